@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// Largest decoded raster accepted from outside data, in bytes (at 4 bytes a
+// pixel). Claims above it are refused before any pixel memory is taken.
+inline constexpr qint64 kMaxDecodedImageBytes = 512ll * 1024 * 1024;
+
+// Decodes the first frame of encoded image bytes (PNG, JPEG, WEBP, ...).
+// Returns a null image when the bytes cannot be decoded, are truncated, or
+// claim a raster larger than kMaxDecodedImageBytes.
+QImage decodeImageBytes(const QByteArray& bytes);
+
+// The pixel size the bytes claim, without decoding pixels; invalid when unknown.
+QSize probeImageSize(const QByteArray& bytes);

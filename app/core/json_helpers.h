@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+using Json = nlohmann::ordered_json;
+
+// A stored form that does not have the expected shape.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string toStdUtf8(const QString& text);
+QString fromStdUtf8(const std::string& text);
+
+// The low 32 bits of a JSON number taken as an integer (a floating-point value
+// is truncated first), as an ARGB colour. Non-finite numbers give nothing.
+std::optional<uint32_t> jsonNumberToArgb(const Json& value);
+
+// Pretty-printed text: two-space indentation, non-ASCII written as is,
+// invalid UTF-8 in strings replaced, no trailing newline.
+std::string dumpPretty(const Json& value);
+
+// Parses JSON text; nothing on a syntax error or nesting deeper than maxDepth.
+std::optional<Json> parseJsonBounded(const std::string& text, int maxDepth = 512);
+
+// Standard-alphabet Base64 decoding that rejects malformed input.
+std::optional<QByteArray> decodeBase64Strict(const QByteArray& text);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/json_helpers.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A saved scene layout: user preset or generated tracking template.
+struct PresetItem {
+    QString name = QStringLiteral("Preset");
+    std::optional<QString> description;
+    uint32_t backgroundColorValue = 0xFF69F0AEu;
+    std::vector<Json> shapesJson; // marker objects, kept uninterpreted
+    std::optional<QString> backgroundImageB64;
+    std::optional<QString> backgroundImagePath;
+    std::optional<QString> thumbnailB64;
+    std::optional<double> canvasWidth;
+    std::optional<double> canvasHeight;
+    bool showGrid = false;
+    bool snapToGrid = false;
+    double gridSize = 16.0;
+    bool isTemplate = false;
+
+    // All thirteen keys in declaration order; absent optionals as null; grid and
+    // canvas sizes as floating-point numbers.
+    Json toJson() const;
+
+    // Reads a stored object with defaults for missing or null keys; gridSize is
+    // clamped to 4..200. Throws FormatError for a value of the wrong JSON type.
+    static PresetItem fromJson(const Json& json);
+
+    bool operator==(const PresetItem&) const = default;
+};
