@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// A one-page PDF whose page measures image.width() x image.height() points,
+// with no margins, holding the image stretched over the whole page. The image
+// is embedded losslessly: 8-bit RGB compressed with Flate and PNG predictors,
+// plus an 8-bit /SMask when some pixel is not fully opaque. Returns empty
+// bytes for a null image. May throw std::bad_alloc when memory runs out.
+QByteArray buildSingleImagePdf(const QImage& image);

@@ -1,0 +1,488 @@
+#include "services/png_encoder.h"
+
+#include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// zlib settings for the filtered rows. The filters leave long runs of zeros
+// and small values; level 2 with the default strategy keeps the files close
+// to what level 6 gives at a fraction of the time.
+constexpr int kDeflateLevel = 2;
+constexpr int kDeflateStrategy = Z_DEFAULT_STRATEGY;
+constexpr int kDeflateMemLevel = 9;
+
+// Rows are compressed in pieces of about this many filtered bytes; each piece
+// is primed with the 32 KiB that precede it, so splitting costs little.
+constexpr qint64 kPieceBytes = 2 * 1024 * 1024;
+constexpr int kWindowBytes = 32 * 1024;
+constexpr int kFeedBytes = 128 * 1024;
+constexpr int kOutBytes = 64 * 1024;
+constexpr int kIdatChunkBytes = 1024 * 1024;
+
+// Brings any image into one of the three 32-bit layouts the row reader knows.
+// Those three are taken as they are (a shallow copy).
+QImage rowReadable(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return image;
+    default:
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+}
+
+// Reads rows of a rowReadable() image as packed 8-bit samples.
+class RowReader {
+public:
+    RowReader(const QImage& image, int channels) : m_image(image), m_channels(channels) {}
+
+    int width() const { return m_image.width(); }
+    int height() const { return m_image.height(); }
+    int rowBytes() const { return m_image.width() * m_channels; }
+
+    void read(int y, uchar* out) const
+    {
+        const auto* pixels = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        const int width = m_image.width();
+        const bool premultiplied = m_image.format() == QImage::Format_ARGB32_Premultiplied;
+        const bool opaqueFormat = m_image.format() == QImage::Format_RGB32;
+        switch (m_channels) {
+        case 1:
+            for (int x = 0; x < width; ++x)
+                out[x] = opaqueFormat ? 0xFF : static_cast<uchar>(qAlpha(pixels[x]));
+            break;
+        case 3:
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = premultiplied ? qUnpremultiply(pixels[x]) : pixels[x];
+                out[3 * x] = static_cast<uchar>(qRed(p));
+                out[3 * x + 1] = static_cast<uchar>(qGreen(p));
+                out[3 * x + 2] = static_cast<uchar>(qBlue(p));
+            }
+            break;
+        default:
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = premultiplied ? qUnpremultiply(pixels[x]) : pixels[x];
+                out[4 * x] = static_cast<uchar>(qRed(p));
+                out[4 * x + 1] = static_cast<uchar>(qGreen(p));
+                out[4 * x + 2] = static_cast<uchar>(qBlue(p));
+                out[4 * x + 3] = opaqueFormat ? 0xFF : static_cast<uchar>(qAlpha(p));
+            }
+            break;
+        }
+    }
+
+private:
+    QImage m_image;
+    int m_channels;
+};
+
+inline int paethPredictor(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+inline unsigned cost(uchar filtered)
+{
+    return static_cast<unsigned>(std::abs(static_cast<int>(static_cast<signed char>(filtered))));
+}
+
+// Chooses a filter for each row with the usual heuristic: the smallest sum
+// of the filtered bytes taken as signed values. The result is deterministic
+// per row, which lets a piece rebuild the bytes that precede it.
+class RowFilter {
+public:
+    RowFilter(int rowBytes, int bpp) : m_rowBytes(rowBytes), m_bpp(bpp)
+    {
+        for (auto& candidate : m_candidates)
+            candidate.resize(static_cast<size_t>(rowBytes) + 1);
+    }
+
+    // Returns the filter-type byte followed by the filtered row (rowBytes + 1
+    // bytes), valid until the next call. `prev` is null for the first row.
+    const uchar* filter(const uchar* cur, const uchar* prev)
+    {
+        if (!prev) {
+            // Up, Average and Paeth reduce to None and Sub on the first row.
+            const unsigned sub = filterSub(cur, m_candidates[1].data());
+            const unsigned none = filterNone(cur, m_candidates[0].data());
+            return none < sub ? m_candidates[0].data() : m_candidates[1].data();
+        }
+        unsigned best = filterUp(cur, prev, m_candidates[2].data());
+        int bestIndex = 2;
+        auto consider = [&](unsigned sum, int index) {
+            if (sum < best) {
+                best = sum;
+                bestIndex = index;
+            }
+        };
+        if (best != 0)
+            consider(filterSub(cur, m_candidates[1].data()), 1);
+        if (best != 0)
+            consider(filterPaeth(cur, prev, m_candidates[4].data()), 4);
+        if (best != 0)
+            consider(filterAverage(cur, prev, m_candidates[3].data()), 3);
+        if (best != 0)
+            consider(filterNone(cur, m_candidates[0].data()), 0);
+        return m_candidates[bestIndex].data();
+    }
+
+private:
+    unsigned filterNone(const uchar* cur, uchar* out) const
+    {
+        out[0] = 0;
+        unsigned sum = 0;
+        for (int i = 0; i < m_rowBytes; ++i) {
+            out[i + 1] = cur[i];
+            sum += cost(cur[i]);
+        }
+        return sum;
+    }
+
+    unsigned filterSub(const uchar* cur, uchar* out) const
+    {
+        out[0] = 1;
+        unsigned sum = 0;
+        const int head = std::min(m_bpp, m_rowBytes);
+        for (int i = 0; i < head; ++i) {
+            out[i + 1] = cur[i];
+            sum += cost(cur[i]);
+        }
+        for (int i = head; i < m_rowBytes; ++i) {
+            const auto v = static_cast<uchar>(cur[i] - cur[i - m_bpp]);
+            out[i + 1] = v;
+            sum += cost(v);
+        }
+        return sum;
+    }
+
+    unsigned filterUp(const uchar* cur, const uchar* prev, uchar* out) const
+    {
+        out[0] = 2;
+        unsigned sum = 0;
+        for (int i = 0; i < m_rowBytes; ++i) {
+            const auto v = static_cast<uchar>(cur[i] - prev[i]);
+            out[i + 1] = v;
+            sum += cost(v);
+        }
+        return sum;
+    }
+
+    unsigned filterAverage(const uchar* cur, const uchar* prev, uchar* out) const
+    {
+        out[0] = 3;
+        unsigned sum = 0;
+        const int head = std::min(m_bpp, m_rowBytes);
+        for (int i = 0; i < head; ++i) {
+            const auto v = static_cast<uchar>(cur[i] - (prev[i] >> 1));
+            out[i + 1] = v;
+            sum += cost(v);
+        }
+        for (int i = head; i < m_rowBytes; ++i) {
+            const auto v = static_cast<uchar>(cur[i] - ((cur[i - m_bpp] + prev[i]) >> 1));
+            out[i + 1] = v;
+            sum += cost(v);
+        }
+        return sum;
+    }
+
+    unsigned filterPaeth(const uchar* cur, const uchar* prev, uchar* out) const
+    {
+        out[0] = 4;
+        unsigned sum = 0;
+        const int head = std::min(m_bpp, m_rowBytes);
+        for (int i = 0; i < head; ++i) {
+            const auto v = static_cast<uchar>(cur[i] - prev[i]);
+            out[i + 1] = v;
+            sum += cost(v);
+        }
+        for (int i = head; i < m_rowBytes; ++i) {
+            const auto v =
+                static_cast<uchar>(cur[i] - paethPredictor(cur[i - m_bpp], prev[i], prev[i - m_bpp]));
+            out[i + 1] = v;
+            sum += cost(v);
+        }
+        return sum;
+    }
+
+    int m_rowBytes;
+    int m_bpp;
+    std::array<std::vector<uchar>, 5> m_candidates;
+};
+
+// One independently compressed run of rows: raw deflate data that ends on a
+// byte boundary (sync flush) unless it is the last piece of the stream.
+struct Piece {
+    QByteArray data;
+    uLong adler = 1;
+    qint64 length = 0;
+};
+
+class Deflater {
+public:
+    Deflater()
+    {
+        std::memset(&m_stream, 0, sizeof(m_stream));
+        if (deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy) != Z_OK)
+            throw std::bad_alloc();
+        m_out.resize(kOutBytes);
+    }
+    ~Deflater() { deflateEnd(&m_stream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void setDictionary(const uchar* data, int length)
+    {
+        if (length > 0)
+            deflateSetDictionary(&m_stream, data, static_cast<uInt>(length));
+    }
+
+    void feed(const uchar* data, size_t length, int flush, QByteArray& sink)
+    {
+        m_stream.next_in = const_cast<Bytef*>(data);
+        m_stream.avail_in = static_cast<uInt>(length);
+        for (;;) {
+            m_stream.next_out = m_out.data();
+            m_stream.avail_out = static_cast<uInt>(m_out.size());
+            const int result = deflate(&m_stream, flush);
+            if (result == Z_STREAM_ERROR)
+                throw std::bad_alloc();
+            const size_t produced = m_out.size() - m_stream.avail_out;
+            if (produced > 0)
+                sink.append(reinterpret_cast<const char*>(m_out.data()), static_cast<qsizetype>(produced));
+            if (result == Z_STREAM_END)
+                break;
+            if (m_stream.avail_out != 0 && m_stream.avail_in == 0)
+                break;
+        }
+    }
+
+private:
+    z_stream m_stream;
+    std::vector<uchar> m_out;
+};
+
+Piece compressRows(const RowReader& reader, int channels, int firstRow, int endRow, bool lastPiece)
+{
+    const int rowBytes = reader.rowBytes();
+    const size_t filteredBytes = static_cast<size_t>(rowBytes) + 1;
+    RowFilter filter(rowBytes, channels);
+    std::vector<uchar> cur(static_cast<size_t>(rowBytes));
+    std::vector<uchar> prev(static_cast<size_t>(rowBytes));
+    Deflater deflater;
+    Piece piece;
+
+    // Rebuild the filtered bytes just before this piece to prime the window,
+    // so that the pieces compress almost as well as one stream.
+    if (firstRow > 0) {
+        const int primeRows =
+            std::min<int>(firstRow, static_cast<int>((kWindowBytes + filteredBytes - 1) / filteredBytes));
+        std::vector<uchar> window;
+        window.reserve(static_cast<size_t>(primeRows) * filteredBytes);
+        const int start = firstRow - primeRows;
+        if (start > 0)
+            reader.read(start - 1, prev.data());
+        for (int y = start; y < firstRow; ++y) {
+            reader.read(y, cur.data());
+            const uchar* filtered = filter.filter(cur.data(), y > 0 ? prev.data() : nullptr);
+            window.insert(window.end(), filtered, filtered + filteredBytes);
+            std::swap(cur, prev);
+        }
+        const size_t keep = std::min<size_t>(window.size(), kWindowBytes);
+        deflater.setDictionary(window.data() + (window.size() - keep), static_cast<int>(keep));
+    }
+
+    std::vector<uchar> feed;
+    feed.reserve(std::max<size_t>(kFeedBytes, filteredBytes));
+    for (int y = firstRow; y < endRow; ++y) {
+        reader.read(y, cur.data());
+        const uchar* filtered = filter.filter(cur.data(), y > 0 ? prev.data() : nullptr);
+        feed.insert(feed.end(), filtered, filtered + filteredBytes);
+        std::swap(cur, prev);
+        const bool lastRow = y + 1 == endRow;
+        if (feed.size() >= kFeedBytes || lastRow) {
+            piece.adler = adler32(piece.adler, feed.data(), static_cast<uInt>(feed.size()));
+            piece.length += static_cast<qint64>(feed.size());
+            const int flush = lastRow ? (lastPiece ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
+            deflater.feed(feed.data(), feed.size(), flush, piece.data);
+            feed.clear();
+        }
+    }
+    return piece;
+}
+
+char zlibHeaderFlags()
+{
+    // FLEVEL for the compression level, with FCHECK making the header a
+    // multiple of 31.
+    if (kDeflateLevel <= 1)
+        return 0x01;
+    if (kDeflateLevel <= 5)
+        return 0x5E;
+    if (kDeflateLevel == 6 || kDeflateLevel == Z_DEFAULT_COMPRESSION)
+        return static_cast<char>(0x9C);
+    return static_cast<char>(0xDA);
+}
+
+void appendBigEndian32(QByteArray& out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype length)
+{
+    appendBigEndian32(out, static_cast<quint32>(length));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    if (length > 0)
+        out.append(data, length);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start),
+                            static_cast<uInt>(out.size() - start));
+    appendBigEndian32(out, static_cast<quint32>(crc));
+}
+
+} // namespace
+
+void runTasksOnCores(int taskCount, const std::function<void(int)>& work)
+{
+    if (taskCount <= 0)
+        return;
+    const int threadCount = std::min(taskCount, std::max(1, QThread::idealThreadCount()));
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    std::atomic<bool> failed{false};
+    auto loop = [&] {
+        for (int index = next++; index < taskCount && !failed; index = next++) {
+            try {
+                work(index);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(threadCount - 1));
+    for (int t = 1; t < threadCount; ++t) {
+        try {
+            helpers.emplace_back(loop);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running share the rest
+        }
+    }
+    loop();
+    for (auto& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool hasTranslucentPixels(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return false;
+    const QImage readable = rowReadable(image);
+    if (readable.format() == QImage::Format_RGB32)
+        return false;
+    for (int y = 0; y < readable.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(readable.constScanLine(y));
+        for (int x = 0; x < readable.width(); ++x) {
+            if (qAlpha(pixels[x]) != 0xFF)
+                return true;
+        }
+    }
+    return false;
+}
+
+QByteArray deflateFilteredRows(const QImage& image, int channels)
+{
+    if (image.isNull() || (channels != 1 && channels != 3 && channels != 4))
+        return {};
+    const RowReader reader(rowReadable(image), channels);
+    const int height = reader.height();
+    const qint64 filteredBytes = static_cast<qint64>(reader.rowBytes()) + 1;
+    const qint64 totalBytes = filteredBytes * height;
+    const int pieceCount =
+        static_cast<int>(std::clamp<qint64>((totalBytes + kPieceBytes - 1) / kPieceBytes, 1, height));
+
+    std::vector<Piece> pieces(static_cast<size_t>(pieceCount));
+    runTasksOnCores(pieceCount, [&](int index) {
+        const int firstRow = static_cast<int>(static_cast<qint64>(height) * index / pieceCount);
+        const int endRow = static_cast<int>(static_cast<qint64>(height) * (index + 1) / pieceCount);
+        pieces[static_cast<size_t>(index)] =
+            compressRows(reader, channels, firstRow, endRow, index + 1 == pieceCount);
+    });
+
+    qsizetype total = 6;
+    for (const Piece& piece : pieces)
+        total += piece.data.size();
+    QByteArray stream;
+    stream.reserve(total);
+    stream.append(0x78);
+    stream.append(zlibHeaderFlags());
+    uLong adler = 1;
+    for (Piece& piece : pieces) {
+        stream.append(piece.data);
+        adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.length));
+        piece.data = QByteArray();
+    }
+    appendBigEndian32(stream, static_cast<quint32>(adler));
+    return stream;
+}
+
+QByteArray encodePng(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const bool translucent = hasTranslucentPixels(image);
+    const QByteArray stream = deflateFilteredRows(image, translucent ? 4 : 3);
+    if (stream.isEmpty())
+        return {};
+
+    QByteArray png;
+    png.reserve(stream.size() + 64 + (stream.size() / kIdatChunkBytes + 1) * 12);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+
+    char header[13];
+    qToBigEndian(static_cast<quint32>(image.width()), header);
+    qToBigEndian(static_cast<quint32>(image.height()), header + 4);
+    header[8] = 8;                     // bit depth
+    header[9] = translucent ? 6 : 2;   // colour type: RGBA or RGB
+    header[10] = 0;                    // deflate
+    header[11] = 0;                    // adaptive filtering
+    header[12] = 0;                    // no interlace
+    appendChunk(png, "IHDR", header, sizeof(header));
+
+    for (qsizetype offset = 0; offset < stream.size(); offset += kIdatChunkBytes) {
+        const qsizetype length = std::min<qsizetype>(kIdatChunkBytes, stream.size() - offset);
+        appendChunk(png, "IDAT", stream.constData() + offset, length);
+    }
+    appendChunk(png, "IEND", nullptr, 0);
+    return png;
+}

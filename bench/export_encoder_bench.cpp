@@ -1,0 +1,155 @@
+// Times the export encoder against libvips doing the same resize and save,
+// both measured in the same run; the ratios are reported as counters.
+#include "services/image_export_encoder.h"
+#include "support/export_scene.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct ExportCase {
+    const char* label;
+    std::optional<int> presetValue;
+    double scale;
+    const char* format; // "png" or "jpeg"
+    int quality;
+};
+
+const ExportCase kCases[] = {
+    {"TV 4K (3840w) x2.0 PNG", 3840, 2.0, "png", 90},
+    {"Desktop / 1080p (1920w) JPEG q90", 1920, 1.0, "jpeg", 90},
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+const QByteArray& sourcePng()
+{
+    static const QByteArray bytes = exportScenePng();
+    return bytes;
+}
+
+// Runs `vips resize` on the source with the kernel our encoder uses for the
+// target size and saves with vips's default settings (JPEG at Q=90). Returns
+// the wall time in seconds, or a negative value when vips failed.
+double runVips(const QString& source, const QString& output, double factor, bool bilinear, int quality,
+               bool jpeg)
+{
+    const QString target = jpeg ? output + QStringLiteral("[Q=%1]").arg(quality) : output;
+    const QStringList arguments{QStringLiteral("resize"), source, target, QString::number(factor, 'g', 17),
+                                QStringLiteral("--kernel"),
+                                bilinear ? QStringLiteral("linear") : QStringLiteral("cubic")};
+    QProcess vips;
+    const auto start = std::chrono::steady_clock::now();
+    vips.start(QStringLiteral("vips"), arguments);
+    if (!vips.waitForFinished(600000) || vips.exitStatus() != QProcess::NormalExit || vips.exitCode() != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void exportBenchmark(benchmark::State& state, const ExportCase& exportCase)
+{
+    const QByteArray& source = sourcePng();
+    const QImage decoded = QImage::fromData(source);
+    const auto target = exportTargetSize(decoded.size(), exportCase.presetValue, exportCase.scale);
+    const bool jpeg = QByteArray(exportCase.format) != "png";
+    const bool bilinear = target->width() >= 3000 || target->height() >= 3000;
+
+    EncodeRequest request;
+    request.bytes = source;
+    request.format = QString::fromLatin1(exportCase.format);
+    request.presetValue = exportCase.presetValue;
+    request.scale = exportCase.scale;
+    request.jpegQuality = exportCase.quality;
+    request.landscape = true;
+
+    std::vector<double> ours;
+    qsizetype ourBytes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray encoded = encodeImage(request);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(encoded.constData());
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        ourBytes = encoded.size();
+    }
+
+    const QImage ourImage = QImage::fromData(encodeImage(request));
+    if (ourImage.size() != *target) {
+        state.SkipWithError("the encoder did not produce the target size");
+        return;
+    }
+
+    QTemporaryDir dir;
+    const QString sourcePath = dir.filePath(QStringLiteral("source.png"));
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size()) {
+        state.SkipWithError("cannot write the source file");
+        return;
+    }
+    file.close();
+    const QString outputPath = dir.filePath(jpeg ? QStringLiteral("out.jpg") : QStringLiteral("out.png"));
+    const double factor = static_cast<double>(target->width()) / decoded.width();
+
+    std::vector<double> vips;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const double seconds = runVips(sourcePath, outputPath, factor, bilinear, exportCase.quality, jpeg);
+        if (seconds < 0) {
+            state.SkipWithError("vips is missing or failed (install libvips-tools)");
+            return;
+        }
+        vips.push_back(seconds);
+    }
+    const qint64 vipsBytes = QFileInfo(outputPath).size();
+    const QSize vipsSize = QImage(outputPath).size();
+
+    const double ourMedian = median(ours);
+    const double vipsMedian = median(vips);
+    state.counters["ours_ms"] = ourMedian * 1000.0;
+    state.counters["vips_ms"] = vipsMedian * 1000.0;
+    state.counters["time_ratio"] = ourMedian / vipsMedian;
+    state.counters["ours_bytes"] = static_cast<double>(ourBytes);
+    state.counters["vips_bytes"] = static_cast<double>(vipsBytes);
+    state.counters["size_ratio"] = static_cast<double>(ourBytes) / static_cast<double>(vipsBytes);
+    state.counters["out_w"] = target->width();
+    state.counters["out_h"] = target->height();
+    state.counters["vips_w"] = vipsSize.width();
+    state.counters["vips_h"] = vipsSize.height();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (const ExportCase& exportCase : kCases) {
+        benchmark::RegisterBenchmark(exportCase.label, exportBenchmark, exportCase)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,166 @@
+#include "services/pdf_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage sampleImage(int width, int height, bool translucent)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba((x * 9 + y) & 0xFF, (x * y) & 0xFF, (y * 17) & 0xFF,
+                                       translucent ? (x * 31 + y * 3) & 0xFF : 0xFF));
+    return image;
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class PdfWriter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+        m_pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        if (m_pdfimages.isEmpty() || m_pdfinfo.isEmpty())
+            GTEST_SKIP() << "poppler-utils (pdfimages, pdfinfo) is not installed";
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    QString writePdf(const QImage& image)
+    {
+        const QByteArray pdf = buildSingleImagePdf(image);
+        EXPECT_TRUE(pdf.startsWith("%PDF-1."));
+        EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+        const QString path = m_dir.filePath(QStringLiteral("page.pdf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+        return path;
+    }
+
+    // "W x H" of the page in points, as pdfinfo reports it.
+    QString pageSize(const QString& path)
+    {
+        const QString info = run(m_pdfinfo, {path});
+        const auto match = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+        const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+        if (!match.hasMatch() || pages.captured(1) != QLatin1String("1"))
+            return QString();
+        return match.captured(1) + QStringLiteral(" x ") + match.captured(2);
+    }
+
+    // The rows of `pdfimages -list` after its two header lines, split on spaces.
+    QList<QStringList> listImages(const QString& path)
+    {
+        QList<QStringList> rows;
+        const QStringList lines = run(m_pdfimages, {QStringLiteral("-list"), path}).split('\n');
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            if (!lines[i].trimmed().isEmpty())
+                rows.append(lines[i].split(' ', Qt::SkipEmptyParts));
+        }
+        return rows;
+    }
+
+    // Extracted images in the order pdfimages numbers them.
+    QList<QImage> extractImages(const QString& path)
+    {
+        const QString prefix = m_dir.filePath(QStringLiteral("out"));
+        run(m_pdfimages, {QStringLiteral("-png"), path, prefix});
+        QList<QImage> images;
+        const QStringList files =
+            QDir(m_dir.path()).entryList({QStringLiteral("out-*.png")}, QDir::Files, QDir::Name);
+        for (const QString& file : files)
+            images.append(QImage(m_dir.filePath(file)));
+        return images;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_pdfimages;
+    QString m_pdfinfo;
+};
+
+TEST_F(PdfWriter, OpaqueImageIsEmbeddedLosslesslyOnAPageOfItsSize)
+{
+    const QImage image = sampleImage(161, 91, false);
+    const QString path = writePdf(image);
+    EXPECT_EQ(pageSize(path), QStringLiteral("161 x 91"));
+
+    const QList<QStringList> rows = listImages(path);
+    ASSERT_EQ(rows.size(), 1);
+    // page num type width height color comp bpc enc ...
+    EXPECT_EQ(rows[0][2], QStringLiteral("image"));
+    EXPECT_EQ(rows[0][3], QStringLiteral("161"));
+    EXPECT_EQ(rows[0][4], QStringLiteral("91"));
+    EXPECT_EQ(rows[0][5], QStringLiteral("rgb"));
+    EXPECT_EQ(rows[0][8], QStringLiteral("image")); // Flate, not a lossy encoding
+    // x-ppi and y-ppi: 72 means one pixel per point, stretched over the page.
+    EXPECT_EQ(rows[0][12], QStringLiteral("72"));
+    EXPECT_EQ(rows[0][13], QStringLiteral("72"));
+
+    const QList<QImage> images = extractImages(path);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(PdfWriter, TranslucentImageGetsASoftMaskWithItsAlpha)
+{
+    const QImage image = sampleImage(57, 120, true);
+    const QString path = writePdf(image);
+    EXPECT_EQ(pageSize(path), QStringLiteral("57 x 120"));
+
+    const QList<QStringList> rows = listImages(path);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][2], QStringLiteral("image"));
+    EXPECT_EQ(rows[1][2], QStringLiteral("smask"));
+    EXPECT_EQ(rows[1][5], QStringLiteral("gray"));
+
+    const QList<QImage> images = extractImages(path);
+    ASSERT_EQ(images.size(), 2);
+    const QImage colour = images[0].convertToFormat(QImage::Format_RGB32);
+    const QImage alpha = images[1].convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(colour.size(), image.size());
+    ASSERT_EQ(alpha.size(), image.size());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb expected = image.pixel(x, y);
+            ASSERT_EQ(colour.pixel(x, y) & 0xFFFFFFu, expected & 0xFFFFFFu) << x << "," << y;
+            ASSERT_EQ(qGray(alpha.pixel(x, y)), qAlpha(expected)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PdfWriter, LargeExportPageIsAsWideAsTheImage)
+{
+    // The size of a "TV 4K" export at double scale.
+    QImage image(7680, 4320, QImage::Format_RGB32);
+    image.fill(QColor(0, 177, 64));
+    for (int i = 0; i < 4320; i += 97)
+        image.setPixel(i, i, qRgb(255, 255, 255));
+    const QString path = writePdf(image);
+    EXPECT_EQ(pageSize(path), QStringLiteral("7680 x 4320"));
+    const QList<QImage> images = extractImages(path);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].convertToFormat(QImage::Format_RGB32), image);
+}
+
+TEST(PdfWriterBytes, NullImageGivesNoDocument)
+{
+    EXPECT_TRUE(buildSingleImagePdf(QImage()).isEmpty());
+}
+
+} // namespace
