@@ -1,3 +1,4 @@
+// Entry point outside Windows (Windows uses win32_main.cpp).
 #include "main/app_main.h"
 
 #include <QString>

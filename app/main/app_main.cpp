@@ -1,19 +1,67 @@
 #include "main/app_main.h"
 
 #include "main/command_line.h"
+#include "main/my_app.h"
+#include "main/qbr_path.h"
+#include "main/qbr_path_channel.h"
+#include "main/root_window.h"
+#include "main/shell_log.h"
+#include "main/single_instance.h"
+#include "main/window_manager.h"
 
 #include <QApplication>
-#include <QLabel>
 
-int runApp(int& argc, char** argv, const QStringList& args)
+void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, QbrPathChannel& channel)
 {
-    if (auto handled = runCommandLine(args))
+    QObject::connect(&server, &SingleInstanceServer::focusRequested, &channel, [&window] {
+        qCInfo(lcShell) << "focus requested";
+        bringWindowToFront(window);
+    });
+    QObject::connect(&server, &SingleInstanceServer::openRequested, &channel, [&window, &channel](const QString& path) {
+        qCInfo(lcShell).noquote() << "open requested:" << path;
+        bringWindowToFront(window);
+        channel.publish(path);
+    });
+}
+
+int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hooks)
+{
+    if (std::optional<int> handled = runCommandLine(args))
         return *handled;
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellbrix"));
-    QLabel placeholder(QStringLiteral("Quellbrix"));
-    placeholder.resize(1280, 720);
-    placeholder.show();
-    return application.exec();
+    QApplication::setOrganizationName(QStringLiteral("Tessarind"));
+    QApplication::setApplicationVersion(QStringLiteral(QB_VERSION_TEXT));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quellbrix"));
+
+    const std::optional<QString> initialQbrPath = resolveInitialQbrPath(args);
+
+    SingleInstanceServer server;
+    const QString socketName = singleinstance::defaultSocketName();
+    if (!server.start(socketName)) {
+        if (singleinstance::sendMessage(socketName, initialQbrPath)) {
+            qCInfo(lcShell) << "handed over to the running instance";
+            return 0;
+        }
+        qCInfo(lcShell) << "no running instance answered; starting without a listener";
+    }
+
+    clearFocusAndHideTextInput();
+
+    QbrPathChannel channel;
+    MyApp root(initialQbrPath, &channel);
+    RootWindow* window = root.window();
+    QtWindowManager windowManager(window);
+    if (server.isListening())
+        connectSingleInstance(server, windowManager, channel);
+
+    // Created hidden, maximized from its first frame.
+    window->setWindowState(Qt::WindowMaximized);
+    if (!window->winId())
+        return 1;
+    if (hooks.windowCreated)
+        hooks.windowCreated(quintptr(window->winId()));
+    prepareWindow(windowManager);
+    return QApplication::exec();
 }

@@ -1,7 +1,26 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
+
+class QbrPathChannel;
+class SingleInstanceServer;
+class WindowManager;
+
+// What the host program may add to the start-up.
+struct HostHooks {
+    // Called with the main window's native handle (an HWND on Windows) once it
+    // exists and before it is first shown.
+    std::function<void(quintptr nativeWindow)> windowCreated;
+};
 
 // The library's entry point. `args` are the command-line arguments without the
-// program name. Returns the process exit code.
-int runApp(int& argc, char** argv, const QStringList& args);
+// program name. Handles the headless options first; otherwise hands the
+// project path to a running instance (exit code 0) or becomes the running
+// instance and shows the application. Returns the process exit code: 1 when
+// the main window cannot be created.
+int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hooks = {});
+
+// Routes the listener's requests: a focus request brings the window to the
+// front; an open request brings it to the front, then publishes the path.
+void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, QbrPathChannel& channel);

@@ -1,0 +1,38 @@
+#include "main/my_app.h"
+
+#include "main/qbr_path_channel.h"
+#include "main/root_window.h"
+#include "screens/placeholder_home_page.h"
+#include "screens/splash_screen.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+
+MyApp::MyApp(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrPathStream, Scheduler& scheduler,
+             PageFactory pageFactory)
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        theme::apply(*app);
+    if (!pageFactory) {
+        pageFactory = [](const std::optional<QString>& path, QbrPathChannel* stream) -> QWidget* {
+            return new PlaceholderHomePage(path, stream);
+        };
+    }
+    m_window = std::make_unique<RootWindow>();
+    QWidget* follower = pageFactory(initialQbrPath, externalQbrPathStream);
+    m_splash = new SplashScreen(follower, scheduler);
+    connect(m_splash, &SplashScreen::finished, this, [this] {
+        if (!m_splash)
+            return;
+        QWidget* next = m_splash->takeFollower();
+        m_window->setPage(next);
+    });
+    m_window->setPage(m_splash);
+}
+
+MyApp::~MyApp() = default;
+
+SplashScreen* MyApp::splash() const
+{
+    return m_splash;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Diagnostics of start-up and the single-instance hand-off. Quiet unless
+// enabled with QT_LOGGING_RULES="quellbrix.shell.info=true".
+Q_DECLARE_LOGGING_CATEGORY(lcShell)

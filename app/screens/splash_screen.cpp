@@ -1,0 +1,190 @@
+#include "screens/splash_screen.h"
+
+#include "ui/theme.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Frame interval of the turning dots.
+constexpr std::chrono::milliseconds kFrameInterval{16};
+
+const QImage& logoImage()
+{
+    // Decoded once per process, before the first frame needs it.
+    static const QImage image = QImage(QLatin1String(SplashScreen::kLogoResource))
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+} // namespace
+
+SplashScreen::SplashScreen(QWidget* follower, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), m_scheduler(&scheduler), m_follower(follower), m_logo(logoImage())
+{
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_follower) {
+        m_follower->hide();
+        m_follower->setParent(this);
+    }
+    m_frameTicker.setInterval(kFrameInterval);
+    connect(&m_frameTicker, &QTimer::timeout, this, [this] {
+        update();
+        if (!isAnimating())
+            m_frameTicker.stop();
+    });
+}
+
+SplashScreen::~SplashScreen()
+{
+    if (m_timer)
+        m_scheduler->cancel(m_timer);
+    m_frameTicker.stop();
+}
+
+int SplashScreen::logoWidthFor(int windowWidth)
+{
+    return std::clamp(int(std::lround(windowWidth * kLogoWidthFraction)), kMinLogoWidth, kMaxLogoWidth);
+}
+
+qreal SplashScreen::rotationAt(std::chrono::milliseconds elapsed)
+{
+    const qreal t = std::clamp(qreal(elapsed.count()) / qreal(kDuration.count()), 0.0, 1.0);
+    return t * 2 * M_PI;
+}
+
+QWidget* SplashScreen::takeFollower()
+{
+    QWidget* follower = m_follower;
+    if (follower)
+        follower->setParent(nullptr);
+    m_follower = nullptr;
+    return follower;
+}
+
+qreal SplashScreen::rotation() const
+{
+    if (m_startedAt < 0)
+        return 0;
+    return rotationAt(std::chrono::milliseconds(m_scheduler->nowMs() - m_startedAt));
+}
+
+bool SplashScreen::isAnimating() const
+{
+    return m_startedAt >= 0 && m_scheduler->nowMs() - m_startedAt < kDuration.count();
+}
+
+void SplashScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_startedAt < 0)
+        start();
+}
+
+void SplashScreen::start()
+{
+    m_startedAt = m_scheduler->nowMs();
+    m_frameTicker.start();
+    m_timer = m_scheduler->schedule(kDuration, this, [this] {
+        m_timer = 0;
+        if (isVisible())
+            Q_EMIT finished();
+    });
+}
+
+QRectF SplashScreen::logoRect() const
+{
+    const qreal l = logoWidth();
+    const qreal aspect = m_logo.isNull() ? 1.0 : qreal(m_logo.height()) / qreal(m_logo.width());
+    const qreal h = l * aspect;
+    const QPointF centre = QRectF(rect()).center() + QPointF(kShiftFraction * l, 0);
+    return QRectF(centre.x() - l / 2, centre.y() - h / 2, l, h);
+}
+
+std::array<QPointF, 4> SplashScreen::dotCentres() const
+{
+    const qreal l = logoWidth();
+    const QPointF square = logoRect().center() + QPointF(kDotSquareOffsetX * l, kDotSquareOffsetY * l);
+    const qreal radius = kDotSquareFraction * l / 2 - kDotInset;
+    const qreal turn = rotation();
+    std::array<QPointF, 4> centres;
+    for (size_t i = 0; i < kDotAngles.size(); ++i) {
+        // Angles grow clockwise on screen (y points down).
+        const qreal a = qDegreesToRadians(kDotAngles[i]) + turn;
+        centres[i] = square + QPointF(radius * std::cos(a), radius * std::sin(a));
+    }
+    return centres;
+}
+
+QImage SplashScreen::fadedLogo(int width, qreal dpr) const
+{
+    if (m_logo.isNull() || width <= 0)
+        return QImage();
+    const qreal aspect = qreal(m_logo.height()) / qreal(m_logo.width());
+    const QSize size(int(std::lround(width * dpr)), int(std::lround(width * aspect * dpr)));
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), m_logo);
+    const qreal w = size.width();
+    const qreal h = size.height();
+    QRadialGradient mask(QPointF(w / 2, h / 2 - kFadeCentreLift * h), kFadeRadiusFactor * std::min(w, h));
+    mask.setColorAt(0.0, QColor(0, 0, 0, 255));
+    mask.setColorAt(kFadeOpaqueUntil, QColor(0, 0, 0, 255));
+    mask.setColorAt(kFadeMidStop, QColor(0, 0, 0, int(std::lround(255 * kFadeMidOpacity))));
+    mask.setColorAt(1.0, QColor(0, 0, 0, 0));
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.fillRect(out.rect(), mask);
+    painter.end();
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+void SplashScreen::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(theme::kPageBackground));
+    const int l = logoWidth();
+    const qreal dpr = devicePixelRatioF();
+    if (m_fadedCacheWidth != l || m_fadedCacheDpr != dpr) {
+        m_fadedCache = QPixmap::fromImage(fadedLogo(l, dpr));
+        m_fadedCacheWidth = l;
+        m_fadedCacheDpr = dpr;
+    }
+    const QRectF logo = logoRect();
+    if (!m_fadedCache.isNull())
+        painter.drawPixmap(logo.topLeft(), m_fadedCache);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor gold = QColor::fromRgba(theme::kGold);
+    const qreal core = kDotDiameter / 2;
+    for (const QPointF& centre : dotCentres()) {
+        // A soft halo, then the bright dot.
+        QRadialGradient glow(centre, core * 2.4);
+        QColor inner = gold;
+        inner.setAlpha(150);
+        QColor outer = gold;
+        outer.setAlpha(0);
+        glow.setColorAt(0.0, inner);
+        glow.setColorAt(1.0, outer);
+        painter.setBrush(glow);
+        painter.drawEllipse(centre, core * 2.4, core * 2.4);
+        QRadialGradient dot(centre - QPointF(core * 0.3, core * 0.3), core);
+        dot.setColorAt(0.0, QColor(0xFF, 0xF3, 0xC4));
+        dot.setColorAt(1.0, gold);
+        painter.setBrush(dot);
+        painter.drawEllipse(centre, core, core);
+    }
+    painter.end();
+    if (!m_painted) {
+        m_painted = true;
+        Q_EMIT firstFramePainted();
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ui/scheduler.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <chrono>
+
+// The first screen: the gold logo on black with four glowing dots that turn
+// once; after three seconds it hands over to the page that follows it.
+class SplashScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kDuration{3000};
+    static constexpr qreal kLogoWidthFraction = 0.62;
+    static constexpr int kMinLogoWidth = 380;
+    static constexpr int kMaxLogoWidth = 720;
+    // Everything is shifted right by this fraction of the logo width.
+    static constexpr qreal kShiftFraction = 0.058;
+    // The square holding the dots, relative to the logo width.
+    static constexpr qreal kDotSquareFraction = 0.39;
+    static constexpr qreal kDotSquareOffsetX = -0.032;
+    static constexpr qreal kDotSquareOffsetY = -0.065;
+    static constexpr qreal kDotDiameter = 14;
+    static constexpr qreal kDotInset = 6;
+    static constexpr std::array<qreal, 4> kDotAngles{35, 145, 230, 310};
+    // The logo's radial fade: opacity stops over the mask radius.
+    static constexpr qreal kFadeOpaqueUntil = 0.62;
+    static constexpr qreal kFadeMidStop = 0.84;
+    static constexpr qreal kFadeMidOpacity = 0.95;
+    static constexpr qreal kFadeRadiusFactor = 0.94;
+    static constexpr qreal kFadeCentreLift = 0.01;
+
+    static constexpr char kLogoResource[] = ":/assets/logo_dourado.png";
+
+    // Takes ownership of `follower` until takeFollower() is called.
+    explicit SplashScreen(QWidget* follower, Scheduler& scheduler = Scheduler::system(),
+                          QWidget* parent = nullptr);
+    ~SplashScreen() override;
+
+    // 62 % of the window width, clamped to 380..720.
+    static int logoWidthFor(int windowWidth);
+    // The dots' turn after `elapsed`: 0 to 2π, linear, once.
+    static qreal rotationAt(std::chrono::milliseconds elapsed);
+
+    QWidget* follower() const { return m_follower; }
+    // Hands the follower over; the splash no longer owns it.
+    QWidget* takeFollower();
+
+    qreal rotation() const;
+    bool isAnimating() const;
+    int logoWidth() const { return logoWidthFor(width()); }
+    // The logo's rectangle and the dot centres, in widget coordinates.
+    QRectF logoRect() const;
+    std::array<QPointF, 4> dotCentres() const;
+    // The logo faded by the radial mask, at the given width and pixel ratio.
+    QImage fadedLogo(int width, qreal dpr) const;
+
+Q_SIGNALS:
+    // The three seconds are over while the splash is shown.
+    void finished();
+    void firstFramePainted();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void start();
+
+    Scheduler* m_scheduler;
+    QPointer<QWidget> m_follower;
+    QImage m_logo;
+    QPixmap m_fadedCache;
+    int m_fadedCacheWidth = -1;
+    qreal m_fadedCacheDpr = 0;
+    QTimer m_frameTicker;
+    qint64 m_startedAt = -1;
+    Scheduler::TaskId m_timer = 0;
+    bool m_painted = false;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QRgb>
+#include <chrono>
+
+class QApplication;
+
+// The application's look: colours, type and shapes shared by every screen.
+namespace theme {
+
+// Colour scheme seed (deep purple) and the light scheme derived from it.
+inline constexpr QRgb kSeed = 0xFF673AB7;
+inline constexpr QRgb kPrimary = 0xFF6B4EB8;
+inline constexpr QRgb kOnPrimary = 0xFFFFFFFF;
+inline constexpr QRgb kPrimaryContainer = 0xFFEADDFF;
+inline constexpr QRgb kSurface = 0xFFFEF7FF;
+inline constexpr QRgb kOnSurface = 0xFF1D1B20;
+
+inline constexpr QRgb kPageBackground = 0xFF000000;
+
+// Dialogs.
+inline constexpr QRgb kDialogBackground = 0xFF1B1F25;
+inline constexpr QRgb kDialogTitle = 0xFF7FD8FF;
+inline constexpr QRgb kDialogBody = 0xB3FFFFFF; // white at 70 %
+inline constexpr qreal kDialogTitleSize = 17.0;
+inline constexpr int kDialogTitleWeight = 800;
+inline constexpr qreal kDialogBodySize = 13.5;
+inline constexpr qreal kDialogBodyLineHeight = 1.25;
+inline constexpr int kDialogRadius = 18;
+
+// Bottom sheets.
+inline constexpr QRgb kSheetBackground = 0xFF1B1F25;
+inline constexpr QRgb kSheetBackgroundDeep = 0xFF14161A;
+inline constexpr int kSheetRadius = 18;
+inline constexpr int kSheetRadiusLarge = 22;
+
+// The dimming behind modal sheets and dialogs.
+inline constexpr QRgb kScrim = 0x8A000000;
+
+// Notices at the bottom of the window.
+inline constexpr QRgb kNoticeBackground = 0xFF313033;
+inline constexpr QRgb kNoticeText = 0xFFF4EFF4;
+inline constexpr qreal kNoticeTextSize = 14.0;
+
+// Accents.
+inline constexpr QRgb kAmber = 0xFFFFC107;
+inline constexpr QRgb kGold = 0xFFE7B84A;
+
+inline constexpr std::chrono::milliseconds kThemeAnimation{200};
+
+// A font of `pixelSize` logical pixels (fractions kept) and the given weight.
+QFont font(qreal pixelSize, int weight = QFont::Normal);
+QFont dialogTitleFont();
+QFont dialogBodyFont();
+
+// Rich text of `plain` (escaped) with the dialog body's line height.
+QString dialogBodyHtml(const QString& plain);
+
+// The palette of the whole application: black pages, the seed's accents.
+QPalette palette();
+
+// Applies the palette, the locale (English, United States, for Qt's own
+// texts) and the application's fonts.
+void apply(QApplication& app);
+
+} // namespace theme
