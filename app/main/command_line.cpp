@@ -1,14 +1,64 @@
 #include "main/command_line.h"
 
+#include "main/headless_export.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 const char* const kUsage =
-    "Usage: Quellbrix [PROJECT.qbr]\n"
-    "       Quellbrix --export PROJECT.qbr OUTPUT [--size LABEL] [--scale S] [--portrait]\n"
-    "                 [--quality Q] [--canvas WxH] [--dpr R]\n"
-    "       Quellbrix --help | --version\n";
+    "Uso: Quellbrix [PROJETO.qbr]\n"
+    "     Quellbrix --export PROJETO.qbr SAIDA [--size ROTULO] [--scale S] [--portrait]\n"
+    "               [--quality Q] [--canvas LxA] [--dpr R]\n"
+    "     Quellbrix --help | --version\n"
+    "\n"
+    "Sem opções, abre o editor (e o projeto .qbr indicado).\n"
+    "\n"
+    "--export desenha o projeto sem abrir janela e grava SAIDA; o formato vem da\n"
+    "extensão (.png, .jpg/.jpeg, .pdf).\n"
+    "  --size ROTULO   \"Original\" (padrão), \"Mobile (360w)\", \"Mobile HD (720w)\",\n"
+    "                  \"Tablet (1280w)\", \"Notebook (1366w)\", \"Desktop / 1080p (1920w)\",\n"
+    "                  \"TV 4K (3840w)\"\n"
+    "  --scale S       escala de 0.5 a 2.0 (padrão 1.0)\n"
+    "  --portrait      orientação retrato (padrão: paisagem)\n"
+    "  --quality Q     qualidade JPEG de 10 a 100 (padrão 90)\n"
+    "  --canvas LxA    tamanho da tela em pixels lógicos (padrão: o do projeto, ou 1280x720)\n"
+    "  --dpr R         densidade de pixels, limitada a 1..2 (padrão 1)\n"
+    "\n"
+    "Códigos de saída: 0 sucesso, 1 projeto ou saída com problema, 2 argumentos inválidos.\n";
+
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "Quellbrix: %s\n", message.toLocal8Bit().constData());
+}
+
+int exportCommand(const QStringList& rest)
+{
+    QString error;
+    const auto options = parseHeadlessExportArgs(rest, error);
+    if (!options) {
+        printError(error);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // Image plugins and the painter want an application object; the offscreen
+    // platform needs no display.
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "Quellbrix";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    const int code = runHeadlessExport(*options, error);
+    if (code != 0)
+        printError(error);
+    return code;
+}
 
 } // namespace
 
@@ -25,5 +75,7 @@ std::optional<int> runCommandLine(const QStringList& args)
         std::printf("Quellbrix %s\n", QB_VERSION_TEXT);
         return 0;
     }
+    if (first == QLatin1String("--export"))
+        return exportCommand(args.mid(1));
     return std::nullopt;
 }

@@ -1,0 +1,181 @@
+#include "core/qbr_file.h"
+
+#include <algorithm>
+
+namespace qbr {
+
+QString suggestedFileName(const QDateTime& now)
+{
+    return QStringLiteral("chroma_%1.qbr").arg(now.toMSecsSinceEpoch());
+}
+
+QString projectNameFromFileName(const QString& fileName)
+{
+    const QString trimmed = fileName.trimmed();
+    if (trimmed.endsWith(QLatin1String(".qbr"), Qt::CaseInsensitive))
+        return trimmed.left(trimmed.size() - 4);
+    return trimmed;
+}
+
+QString exportedAtText(const QDateTime& localTime)
+{
+    return localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+Json buildDocument(const Scene& scene, const QString& projectName, QSizeF canvasSize,
+                   const QByteArray& backgroundBytes, const QDateTime& localTime)
+{
+    Json meta = Json::object();
+    meta["format"] = "qbr";
+    meta["version"] = 2;
+    meta["app"] = "Quellbrix";
+    meta["exportedAt"] = toStdUtf8(exportedAtText(localTime));
+
+    Json project = Json::object();
+    project["name"] = toStdUtf8(projectName);
+    project["backgroundColor"] = scene.backgroundColor;
+    project["showGrid"] = scene.showGrid;
+    project["snapToGrid"] = scene.snapToGrid;
+    project["gridSize"] = scene.gridSize;
+    project["canvasWidth"] = static_cast<double>(canvasSize.width());
+    project["canvasHeight"] = static_cast<double>(canvasSize.height());
+    if (backgroundBytes.isEmpty())
+        project["backgroundImageBase64"] = nullptr;
+    else
+        project["backgroundImageBase64"] = backgroundBytes.toBase64().toStdString();
+    project["backgroundImagePath"] = nullptr;
+
+    Json shapes = Json::array();
+    for (const ShapeItem& shape : scene.shapes)
+        shapes.push_back(shape.toJson());
+
+    Json document = Json::object();
+    document["meta"] = std::move(meta);
+    document["project"] = std::move(project);
+    document["shapes"] = std::move(shapes);
+    return document;
+}
+
+QByteArray serializeDocument(const Json& document)
+{
+    const std::string text = dumpPretty(document);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+namespace {
+
+// "meta" of a document: missing or null counts as empty; anything but an
+// object is a defect.
+const Json* metaOf(const Json& document, bool& valid)
+{
+    static const Json empty = Json::object();
+    valid = true;
+    const auto it = document.find("meta");
+    if (it == document.end() || it->is_null())
+        return &empty;
+    if (!it->is_object()) {
+        valid = false;
+        return nullptr;
+    }
+    return &*it;
+}
+
+bool hasQbrFormat(const Json& meta)
+{
+    const auto format = meta.find("format");
+    return format != meta.end() && format->is_string() && format->get<std::string>() == "qbr";
+}
+
+} // namespace
+
+std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes)
+{
+    // Replaces malformed sequences with U+FFFD instead of failing.
+    const std::string text = toStdUtf8(QString::fromUtf8(bytes));
+    std::optional<Json> parsed = parseJsonBounded(text);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    bool metaValid = false;
+    const Json* meta = metaOf(*parsed, metaValid);
+    if (!metaValid || !hasQbrFormat(*meta))
+        return std::nullopt;
+    const auto shapes = parsed->find("shapes");
+    if (shapes == parsed->end() || !shapes->is_array())
+        return std::nullopt;
+    return parsed;
+}
+
+ApplyOutcome applyImportedQbrData(const Json& document, const Scene& current)
+{
+    if (!document.is_object())
+        throw FormatError("O arquivo não contém um objeto JSON");
+    bool metaValid = false;
+    const Json* meta = metaOf(document, metaValid);
+    if (!metaValid)
+        throw FormatError("\"meta\" não é um objeto");
+
+    ApplyOutcome outcome;
+    if (!hasQbrFormat(*meta)) {
+        outcome.kind = ApplyOutcome::Kind::notQbr;
+        outcome.notice = kNotQbrNotice;
+        return outcome;
+    }
+
+    const auto projectIt = document.find("project");
+    const Json& settings = (projectIt != document.end() && projectIt->is_object()) ? *projectIt : document;
+
+    const auto shapesIt = document.find("shapes");
+    if (shapesIt == document.end() || !shapesIt->is_array()) {
+        outcome.kind = ApplyOutcome::Kind::noShapeList;
+        outcome.notice = kNoShapeListNotice;
+        return outcome;
+    }
+
+    std::vector<ShapeItem> shapes;
+    shapes.reserve(shapesIt->size());
+    for (const Json& element : *shapesIt) {
+        if (element.is_object())
+            shapes.push_back(ShapeItem::fromJson(element));
+    }
+
+    Scene scene = current;
+    const auto color = settings.find("backgroundColor");
+    if (color != settings.end() && color->is_number_integer()) {
+        if (const auto argb = jsonNumberToArgb(*color))
+            scene.backgroundColor = *argb;
+    }
+    const auto showGrid = settings.find("showGrid");
+    if (showGrid != settings.end() && showGrid->is_boolean())
+        scene.showGrid = showGrid->get<bool>();
+    const auto snap = settings.find("snapToGrid");
+    if (snap != settings.end() && snap->is_boolean())
+        scene.snapToGrid = snap->get<bool>();
+    const auto grid = settings.find("gridSize");
+    if (grid != settings.end() && grid->is_number())
+        scene.gridSize = std::clamp(grid->get<double>(), kMinGridSize, kMaxGridSize);
+
+    scene.backgroundImageBytes.clear();
+    const auto image = settings.find("backgroundImageBase64");
+    if (image != settings.end() && image->is_string() && !image->get_ref<const std::string&>().empty()) {
+        const std::string& b64 = image->get_ref<const std::string&>();
+        if (auto bytes = decodeBase64Strict(QByteArray(b64.data(), static_cast<qsizetype>(b64.size()))))
+            scene.backgroundImageBytes = *bytes;
+    }
+    scene.backgroundImagePath.clear();
+    scene.shapes = std::move(shapes);
+    scene.selectedIndex.reset();
+
+    outcome.kind = ApplyOutcome::Kind::applied;
+    outcome.notice = importedNotice(static_cast<qsizetype>(scene.shapes.size()));
+    outcome.scene = std::move(scene);
+    return outcome;
+}
+
+QString importedNotice(qsizetype shapeCount)
+{
+    return QStringLiteral("Projeto .qbr importado com sucesso (%1 forma%2)")
+        .arg(shapeCount)
+        .arg(shapeCount == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace qbr

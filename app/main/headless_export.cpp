@@ -1,0 +1,240 @@
+#include "main/headless_export.h"
+
+#include "core/export_helpers.h"
+#include "core/qbr_file.h"
+#include "core/scene.h"
+#include "painters/scene_export_renderer.h"
+#include "services/image_export_encoder.h"
+#include "services/pdf_writer.h"
+#include "services/png_encoder.h"
+#include "core/image_decode.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMaxProjectFileBytes = 1024ll * 1024 * 1024;
+constexpr double kDefaultCanvasWidth = 1280;
+constexpr double kDefaultCanvasHeight = 720;
+
+std::optional<double> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> formatForOutput(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return QStringLiteral("png");
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QStringLiteral("jpeg");
+    if (suffix == QLatin1String("pdf"))
+        return QStringLiteral("pdf");
+    return std::nullopt;
+}
+
+// A canvas size from the project's settings when both sides are usable.
+std::optional<QSizeF> projectCanvasSize(const Json& document)
+{
+    const auto project = document.find("project");
+    const Json& settings = (project != document.end() && project->is_object()) ? *project : document;
+    const auto w = settings.find("canvasWidth");
+    const auto h = settings.find("canvasHeight");
+    if (w == settings.end() || h == settings.end() || !w->is_number() || !h->is_number())
+        return std::nullopt;
+    const double width = w->get<double>();
+    const double height = h->get<double>();
+    // Sizes that could not be rendered are dropped in favour of the default.
+    if (!(width > 1) || !(height > 1) || width > kMaxExportRenderSide || height > kMaxExportRenderSide)
+        return std::nullopt;
+    return QSizeF(width, height);
+}
+
+} // namespace
+
+std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& args, QString& error)
+{
+    HeadlessExportOptions options;
+    QStringList positional;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        auto value = [&](const char* name) -> std::optional<QString> {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("a opção %1 precisa de um valor").arg(QLatin1String(name));
+                return std::nullopt;
+            }
+            return args.at(++i);
+        };
+        if (arg == QLatin1String("--size")) {
+            const auto label = value("--size");
+            if (!label)
+                return std::nullopt;
+            if (!isExportSizeLabel(*label)) {
+                error = QStringLiteral("tamanho desconhecido: \"%1\"").arg(*label);
+                return std::nullopt;
+            }
+            options.sizeLabel = *label;
+        } else if (arg == QLatin1String("--scale")) {
+            const auto text = value("--scale");
+            if (!text)
+                return std::nullopt;
+            const auto scale = parseNumber(*text);
+            if (!scale || *scale < 0.5 || *scale > 2.0) {
+                error = QStringLiteral("--scale deve estar entre 0.5 e 2.0");
+                return std::nullopt;
+            }
+            options.scale = *scale;
+        } else if (arg == QLatin1String("--portrait")) {
+            options.landscape = false;
+        } else if (arg == QLatin1String("--quality")) {
+            const auto text = value("--quality");
+            if (!text)
+                return std::nullopt;
+            const auto quality = parseNumber(*text);
+            if (!quality || *quality < 10 || *quality > 100) {
+                error = QStringLiteral("--quality deve estar entre 10 e 100");
+                return std::nullopt;
+            }
+            options.jpegQuality = static_cast<int>(std::trunc(*quality));
+        } else if (arg == QLatin1String("--canvas")) {
+            const auto text = value("--canvas");
+            if (!text)
+                return std::nullopt;
+            const QStringList parts = text->toLower().split(QLatin1Char('x'));
+            const auto w = parts.size() == 2 ? parseNumber(parts[0]) : std::nullopt;
+            const auto h = parts.size() == 2 ? parseNumber(parts[1]) : std::nullopt;
+            if (!w || !h || *w <= 1 || *h <= 1 || *w > kMaxExportRenderSide || *h > kMaxExportRenderSide) {
+                error = QStringLiteral("--canvas deve ser LARGURAxALTURA, cada lado entre 2 e %1")
+                            .arg(kMaxExportRenderSide);
+                return std::nullopt;
+            }
+            options.canvasWidth = *w;
+            options.canvasHeight = *h;
+        } else if (arg == QLatin1String("--dpr")) {
+            const auto text = value("--dpr");
+            if (!text)
+                return std::nullopt;
+            const auto ratio = parseNumber(*text);
+            if (!ratio || *ratio <= 0) {
+                error = QStringLiteral("--dpr deve ser um número positivo");
+                return std::nullopt;
+            }
+            options.devicePixelRatio = std::clamp(*ratio, 1.0, 2.0);
+        } else if (arg.startsWith(QLatin1String("--")) && arg.size() > 2) {
+            error = QStringLiteral("opção desconhecida: %1").arg(arg);
+            return std::nullopt;
+        } else {
+            positional << arg;
+        }
+    }
+    if (positional.size() != 2) {
+        error = QStringLiteral("indique o projeto .qbr e o arquivo de saída");
+        return std::nullopt;
+    }
+    options.projectPath = positional[0];
+    options.outputPath = positional[1];
+    const auto format = formatForOutput(options.outputPath);
+    if (!format) {
+        error = QStringLiteral("extensão de saída desconhecida (use .png, .jpg, .jpeg ou .pdf): %1")
+                    .arg(options.outputPath);
+        return std::nullopt;
+    }
+    options.format = *format;
+    return options;
+}
+
+int runHeadlessExport(const HeadlessExportOptions& options, QString& error)
+{
+    QFile projectFile(options.projectPath);
+    if (!projectFile.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("não foi possível ler o projeto %1: %2")
+                    .arg(options.projectPath, projectFile.errorString());
+        return 1;
+    }
+    if (projectFile.size() > kMaxProjectFileBytes) {
+        error = QStringLiteral("o projeto %1 é grande demais").arg(options.projectPath);
+        return 1;
+    }
+    const QByteArray bytes = projectFile.readAll();
+    projectFile.close();
+
+    const auto document = qbr::decodeQbrDataFromBytes(bytes);
+    if (!document) {
+        error = qbr::kInvalidFileNotice + QStringLiteral(": ") + options.projectPath;
+        return 1;
+    }
+
+    Scene scene;
+    try {
+        qbr::ApplyOutcome outcome = qbr::applyImportedQbrData(*document, scene);
+        if (outcome.kind != qbr::ApplyOutcome::Kind::applied) {
+            error = outcome.notice;
+            return 1;
+        }
+        scene = std::move(outcome.scene);
+    } catch (const std::exception& e) {
+        error = QStringLiteral("projeto inválido: ") + QString::fromUtf8(e.what());
+        return 1;
+    }
+
+    QSizeF canvas(kDefaultCanvasWidth, kDefaultCanvasHeight);
+    if (options.canvasWidth && options.canvasHeight)
+        canvas = QSizeF(*options.canvasWidth, *options.canvasHeight);
+    else if (const auto fromFile = projectCanvasSize(*document))
+        canvas = *fromFile;
+
+    ExportCanvas exportCanvas;
+    exportCanvas.canvasSize = canvas;
+    exportCanvas.windowSize = canvas;
+    exportCanvas.referenceSize = canvas;
+    exportCanvas.devicePixelRatio = options.devicePixelRatio;
+    const auto rendered = renderSceneForExport(scene, exportCanvas);
+    if (!rendered) {
+        error = QStringLiteral("não foi possível desenhar a cena em %1 x %2 (tamanho de tela inválido ou grande demais)")
+                    .arg(canvas.width())
+                    .arg(canvas.height());
+        return 1;
+    }
+    const QByteArray sourcePng = encodePng(*rendered);
+    if (sourcePng.isEmpty()) {
+        error = QStringLiteral("não foi possível gerar a imagem");
+        return 1;
+    }
+
+    EncodeRequest request;
+    request.bytes = sourcePng;
+    request.format = options.format == QLatin1String("pdf") ? QStringLiteral("png") : options.format;
+    request.presetValue = exportPresetWidth(options.sizeLabel);
+    request.scale = options.scale;
+    request.jpegQuality = options.format == QLatin1String("pdf") ? 100 : options.jpegQuality;
+    request.landscape = options.landscape;
+    QByteArray output = encodeImage(request);
+
+    if (options.format == QLatin1String("pdf")) {
+        const QImage page = decodeImageBytes(output);
+        if (page.isNull()) {
+            error = QStringLiteral("Erro ao processar imagem");
+            return 1;
+        }
+        output = buildSingleImagePdf(page);
+        if (output.isEmpty()) {
+            error = QStringLiteral("não foi possível gerar o PDF");
+            return 1;
+        }
+    }
+
+    QSaveFile file(options.outputPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(output) != output.size() || !file.commit()) {
+        error = QStringLiteral("não foi possível gravar %1: %2").arg(options.outputPath, file.errorString());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "models/shape_type.h"
+
+#include <QSizeF>
+#include <cstdint>
+
+class QPainter;
+
+// Paints one marker of a kind and colour into an area at the painter's origin.
+class ShapePainter {
+public:
+    ShapePainter(ShapeType type, uint32_t color) : m_type(type), m_color(color) {}
+
+    // Paints into the area (0, 0)-(size.width, size.height); the marker's side
+    // is the area's width.
+    void paint(QPainter& painter, QSizeF size) const;
+
+    // True when the kind or the colour differs from `previous`.
+    bool shouldRepaint(const ShapePainter& previous) const;
+
+    ShapeType type() const { return m_type; }
+    uint32_t color() const { return m_color; }
+
+private:
+    ShapeType m_type;
+    uint32_t m_color;
+};
