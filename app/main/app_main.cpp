@@ -10,6 +10,7 @@
 #include "main/window_manager.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, QbrPathChannel& channel)
 {
@@ -40,7 +41,12 @@ int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hoo
     SingleInstanceServer server;
     const QString socketName = singleinstance::defaultSocketName();
     if (!server.start(socketName)) {
-        if (singleinstance::sendMessage(socketName, initialQbrPath)) {
+        // The running instance may have another working folder: hand over an
+        // absolute path.
+        std::optional<QString> handedOver = initialQbrPath;
+        if (handedOver && QFileInfo(*handedOver).isRelative())
+            handedOver = QFileInfo(*handedOver).absoluteFilePath();
+        if (singleinstance::sendMessage(socketName, handedOver)) {
             qCInfo(lcShell) << "handed over to the running instance";
             return 0;
         }
