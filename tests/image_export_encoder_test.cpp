@@ -141,11 +141,15 @@ TEST(ExportEncoder, UndecodableOrUnusableInputIsReturnedUnchanged)
 
 TEST(ExportEncoder, JpegOutputHonoursTheQuality)
 {
-    // Fine detail makes the quality visible in both size and error.
+    // Grey detail (no colour, which chroma subsampling would blur at any
+    // quality) makes the quality visible in both size and error.
     QImage detailed(640, 360, QImage::Format_RGB32);
-    for (int y = 0; y < detailed.height(); ++y)
-        for (int x = 0; x < detailed.width(); ++x)
-            detailed.setPixel(x, y, qRgb((x * 7 + y * 3) & 0xFF, (x * y) & 0xFF, ((x ^ y) * 5) & 0xFF));
+    for (int y = 0; y < detailed.height(); ++y) {
+        for (int x = 0; x < detailed.width(); ++x) {
+            const int v = (x * 2 + y + ((x / 4 * y / 4) & 0x3F)) & 0xFF;
+            detailed.setPixel(x, y, qRgb(v, v, v));
+        }
+    }
     const QByteArray source = testsupport::qtPng(detailed);
 
     auto encodeAt = [&](int quality, const char* format) {

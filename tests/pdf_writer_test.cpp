@@ -96,16 +96,17 @@ protected:
 
 TEST_F(PdfWriter, OpaqueImageIsEmbeddedLosslesslyOnAPageOfItsSize)
 {
-    const QImage image = sampleImage(161, 91, false);
+    // Large enough for its rows to be compressed in several pieces.
+    const QImage image = sampleImage(1201, 903, false);
     const QString path = writePdf(image);
-    EXPECT_EQ(pageSize(path), QStringLiteral("161 x 91"));
+    EXPECT_EQ(pageSize(path), QStringLiteral("1201 x 903"));
 
     const QList<QStringList> rows = listImages(path);
     ASSERT_EQ(rows.size(), 1);
     // page num type width height color comp bpc enc ...
     EXPECT_EQ(rows[0][2], QStringLiteral("image"));
-    EXPECT_EQ(rows[0][3], QStringLiteral("161"));
-    EXPECT_EQ(rows[0][4], QStringLiteral("91"));
+    EXPECT_EQ(rows[0][3], QStringLiteral("1201"));
+    EXPECT_EQ(rows[0][4], QStringLiteral("903"));
     EXPECT_EQ(rows[0][5], QStringLiteral("rgb"));
     EXPECT_EQ(rows[0][8], QStringLiteral("image")); // Flate, not a lossy encoding
     // x-ppi and y-ppi: 72 means one pixel per point, stretched over the page.
@@ -149,13 +150,13 @@ TEST_F(PdfWriter, LargeExportPageIsAsWideAsTheImage)
     // The size of a "TV 4K" export at double scale.
     QImage image(7680, 4320, QImage::Format_RGB32);
     image.fill(QColor(0, 177, 64));
-    for (int i = 0; i < 4320; i += 97)
-        image.setPixel(i, i, qRgb(255, 255, 255));
     const QString path = writePdf(image);
     EXPECT_EQ(pageSize(path), QStringLiteral("7680 x 4320"));
-    const QList<QImage> images = extractImages(path);
-    ASSERT_EQ(images.size(), 1);
-    EXPECT_EQ(images[0].convertToFormat(QImage::Format_RGB32), image);
+    const QList<QStringList> rows = listImages(path);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][3], QStringLiteral("7680"));
+    EXPECT_EQ(rows[0][4], QStringLiteral("4320"));
+    EXPECT_EQ(rows[0][12], QStringLiteral("72"));
 }
 
 TEST(PdfWriterBytes, NullImageGivesNoDocument)

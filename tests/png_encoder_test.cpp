@@ -128,7 +128,9 @@ TEST(PngEncoder, OtherFormatsAreWrittenAsTheirColours)
         const QImage source = base.convertToFormat(format);
         const QImage decoded = QImage::fromData(encodePng(source), "PNG");
         ASSERT_FALSE(decoded.isNull());
-        expectSamePixels(decoded, source);
+        // Compared in the source's own format: a premultiplied pixel of low
+        // alpha has several straight forms that premultiply back to it.
+        EXPECT_EQ(decoded.convertToFormat(format), source);
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <QThread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,9 +16,9 @@
 
 namespace {
 
-// Weights are fixed-point with this many fraction bits. 255 times the sum of
-// the absolute Catmull-Rom weights stays well inside 32 bits.
-constexpr int kWeightBits = 22;
+// Weights are fixed-point with this many fraction bits, so that each fits a
+// signed 16-bit lane (the largest normalised Catmull-Rom weight stays below 1.1).
+constexpr int kWeightBits = 14;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kRounding = 1 << (kWeightBits - 1);
 
@@ -117,6 +121,64 @@ inline uchar clampByte(int value)
     return static_cast<uchar>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
+// One output row of the vertical pass: the weighted sum of `taps` source rows,
+// byte by byte, rounded and clamped to 0..255.
+void blendRows(const uchar* const* rows, const int* weights, int taps, int rowBytes, uchar* out,
+               std::vector<int>& sums)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Pairs of rows are interleaved into 16-bit lanes and multiplied with a
+    // pair of weights by _mm_madd_epi16; an odd tap pairs with weight zero.
+    __m128i pairs[32];
+    const int pairCount = std::min((taps + 1) / 2, 32);
+    if ((taps + 1) / 2 <= 32) {
+        for (int k = 0; k < pairCount; ++k) {
+            const int w0 = weights[2 * k];
+            const int w1 = 2 * k + 1 < taps ? weights[2 * k + 1] : 0;
+            pairs[k] = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(w1) << 16) |
+                                                       (static_cast<unsigned>(w0) & 0xFFFFu)));
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i rounding = _mm_set1_epi32(kRounding);
+        for (; x + 16 <= rowBytes; x += 16) {
+            __m128i acc0 = rounding, acc1 = rounding, acc2 = rounding, acc3 = rounding;
+            for (int k = 0; k < pairCount; ++k) {
+                const uchar* r0 = rows[2 * k];
+                const uchar* r1 = 2 * k + 1 < taps ? rows[2 * k + 1] : r0;
+                const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+                const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+                const __m128i low = _mm_unpacklo_epi8(p0, p1);
+                const __m128i high = _mm_unpackhi_epi8(p0, p1);
+                acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), pairs[k]));
+                acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), pairs[k]));
+                acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), pairs[k]));
+                acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), pairs[k]));
+            }
+            acc0 = _mm_srai_epi32(acc0, kWeightBits);
+            acc1 = _mm_srai_epi32(acc1, kWeightBits);
+            acc2 = _mm_srai_epi32(acc2, kWeightBits);
+            acc3 = _mm_srai_epi32(acc3, kWeightBits);
+            // Saturating packs clamp to 0..255.
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_packs_epi32(acc0, acc1), _mm_packs_epi32(acc2, acc3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+        }
+    }
+#endif
+    if (x >= rowBytes)
+        return;
+    std::fill(sums.begin() + x, sums.begin() + rowBytes, kRounding);
+    for (int k = 0; k < taps; ++k) {
+        const uchar* in = rows[k];
+        const int weight = weights[k];
+        for (int i = x; i < rowBytes; ++i)
+            sums[static_cast<size_t>(i)] += weight * in[i];
+    }
+    for (int i = x; i < rowBytes; ++i)
+        out[i] = clampByte(sums[static_cast<size_t>(i)]);
+}
+
 // Splits `rows` into tasks of consecutive rows and runs them over the cores.
 template<typename RowWork>
 void forRowsOnCores(int rows, RowWork rowWork)
@@ -191,39 +253,34 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
         const int rowBytes = width * 4;
         forRowsOnCores(height, [&](int begin, int end) {
             std::vector<int> sums(static_cast<size_t>(rowBytes));
+            std::vector<const uchar*> tapRows(static_cast<size_t>(taps.stride));
             for (int y = begin; y < end; ++y) {
-                const int* w = taps.weights.data() + static_cast<size_t>(y) * taps.stride;
                 const int first = taps.first[static_cast<size_t>(y)];
-                std::fill(sums.begin(), sums.end(), kRounding);
-                for (int k = 0, n = taps.count[static_cast<size_t>(y)]; k < n; ++k) {
-                    const uchar* in = rows + static_cast<size_t>(rowStride) * static_cast<size_t>(first + k);
-                    const int weight = w[k];
-                    int* s = sums.data();
-                    for (int i = 0; i < rowBytes; ++i)
-                        s[i] += weight * in[i];
-                }
+                const int count = taps.count[static_cast<size_t>(y)];
+                for (int k = 0; k < count; ++k)
+                    tapRows[static_cast<size_t>(k)] = rows + static_cast<size_t>(rowStride) * static_cast<size_t>(first + k);
                 auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+                blendRows(tapRows.data(), taps.weights.data() + static_cast<size_t>(y) * taps.stride, count, rowBytes,
+                          reinterpret_cast<uchar*>(out), sums);
+                if (!alpha) {
+                    for (int x = 0; x < width; ++x)
+                        out[x] |= 0xFF000000u;
+                    continue;
+                }
                 for (int x = 0; x < width; ++x) {
-                    uchar bytes[4] = {clampByte(sums[4 * x]), clampByte(sums[4 * x + 1]),
-                                      clampByte(sums[4 * x + 2]), clampByte(sums[4 * x + 3])};
-                    QRgb pixel;
-                    std::memcpy(&pixel, bytes, sizeof(pixel));
-                    if (!alpha) {
-                        out[x] = pixel | 0xFF000000u;
+                    const QRgb pixel = out[x];
+                    const int a = qAlpha(pixel);
+                    if (a == 255)
+                        continue;
+                    if (a == 0) {
+                        out[x] = 0;
                         continue;
                     }
-                    const int a = qAlpha(pixel);
-                    if (a == 255) {
-                        out[x] = pixel;
-                    } else if (a == 0) {
-                        out[x] = 0;
-                    } else {
-                        // Overshoot of the cubic may leave colour above alpha.
-                        const int r = std::min(qRed(pixel), a);
-                        const int g = std::min(qGreen(pixel), a);
-                        const int b = std::min(qBlue(pixel), a);
-                        out[x] = qRgba((r * 255 + a / 2) / a, (g * 255 + a / 2) / a, (b * 255 + a / 2) / a, a);
-                    }
+                    // Overshoot of the cubic may leave colour above alpha.
+                    const int r = std::min(qRed(pixel), a);
+                    const int g = std::min(qGreen(pixel), a);
+                    const int b = std::min(qBlue(pixel), a);
+                    out[x] = qRgba((r * 255 + a / 2) / a, (g * 255 + a / 2) / a, (b * 255 + a / 2) / a, a);
                 }
             }
         });

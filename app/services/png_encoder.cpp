@@ -5,6 +5,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -108,6 +112,49 @@ inline unsigned cost(uchar filtered)
     return static_cast<unsigned>(std::abs(static_cast<int>(static_cast<signed char>(filtered))));
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the filtered bytes and the sum of their costs.
+inline __m128i load16(const uchar* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store16(uchar* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Adds the costs (|v| with v read as signed) of 16 bytes to two 64-bit lanes.
+inline __m128i addCosts(__m128i sums, __m128i v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(zero, v));
+    return _mm_add_epi64(sums, _mm_sad_epu8(magnitude, zero));
+}
+
+inline unsigned totalCosts(__m128i sums)
+{
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+inline __m128i abs16(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+// Paeth predictions for eight 16-bit lanes.
+inline __m128i paeth8(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i pa = abs16(_mm_sub_epi16(b, c));
+    const __m128i pb = abs16(_mm_sub_epi16(a, c));
+    const __m128i pc = abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i useC = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_and_si128(useC, c), _mm_andnot_si128(useC, b));
+    return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+}
+#endif
+
 // Chooses a filter for each row with the usual heuristic: the smallest sum
 // of the filtered bytes taken as signed values. The result is deterministic
 // per row, which lets a piece rebuild the bytes that precede it.
@@ -149,12 +196,26 @@ public:
     }
 
 private:
+    // Each filter writes its type byte and the filtered row after it, and
+    // returns the heuristic cost. The first `bpp` bytes have no left
+    // neighbour; the vector loops start after them.
     unsigned filterNone(const uchar* cur, uchar* out) const
     {
         out[0] = 0;
+        ++out;
         unsigned sum = 0;
-        for (int i = 0; i < m_rowBytes; ++i) {
-            out[i + 1] = cur[i];
+        int i = 0;
+#if defined(__SSE2__)
+        __m128i sums = _mm_setzero_si128();
+        for (; i + 16 <= m_rowBytes; i += 16) {
+            const __m128i v = load16(cur + i);
+            store16(out + i, v);
+            sums = addCosts(sums, v);
+        }
+        sum = totalCosts(sums);
+#endif
+        for (; i < m_rowBytes; ++i) {
+            out[i] = cur[i];
             sum += cost(cur[i]);
         }
         return sum;
@@ -163,16 +224,25 @@ private:
     unsigned filterSub(const uchar* cur, uchar* out) const
     {
         out[0] = 1;
+        ++out;
         unsigned sum = 0;
-        const int head = std::min(m_bpp, m_rowBytes);
-        for (int i = 0; i < head; ++i) {
-            out[i + 1] = cur[i];
+        int i = 0;
+        for (; i < std::min(m_bpp, m_rowBytes); ++i) {
+            out[i] = cur[i];
             sum += cost(cur[i]);
         }
-        for (int i = head; i < m_rowBytes; ++i) {
-            const auto v = static_cast<uchar>(cur[i] - cur[i - m_bpp]);
-            out[i + 1] = v;
-            sum += cost(v);
+#if defined(__SSE2__)
+        __m128i sums = _mm_setzero_si128();
+        for (; i + 16 <= m_rowBytes; i += 16) {
+            const __m128i v = _mm_sub_epi8(load16(cur + i), load16(cur + i - m_bpp));
+            store16(out + i, v);
+            sums = addCosts(sums, v);
+        }
+        sum += totalCosts(sums);
+#endif
+        for (; i < m_rowBytes; ++i) {
+            out[i] = static_cast<uchar>(cur[i] - cur[i - m_bpp]);
+            sum += cost(out[i]);
         }
         return sum;
     }
@@ -180,11 +250,21 @@ private:
     unsigned filterUp(const uchar* cur, const uchar* prev, uchar* out) const
     {
         out[0] = 2;
+        ++out;
         unsigned sum = 0;
-        for (int i = 0; i < m_rowBytes; ++i) {
-            const auto v = static_cast<uchar>(cur[i] - prev[i]);
-            out[i + 1] = v;
-            sum += cost(v);
+        int i = 0;
+#if defined(__SSE2__)
+        __m128i sums = _mm_setzero_si128();
+        for (; i + 16 <= m_rowBytes; i += 16) {
+            const __m128i v = _mm_sub_epi8(load16(cur + i), load16(prev + i));
+            store16(out + i, v);
+            sums = addCosts(sums, v);
+        }
+        sum = totalCosts(sums);
+#endif
+        for (; i < m_rowBytes; ++i) {
+            out[i] = static_cast<uchar>(cur[i] - prev[i]);
+            sum += cost(out[i]);
         }
         return sum;
     }
@@ -192,17 +272,31 @@ private:
     unsigned filterAverage(const uchar* cur, const uchar* prev, uchar* out) const
     {
         out[0] = 3;
+        ++out;
         unsigned sum = 0;
-        const int head = std::min(m_bpp, m_rowBytes);
-        for (int i = 0; i < head; ++i) {
-            const auto v = static_cast<uchar>(cur[i] - (prev[i] >> 1));
-            out[i + 1] = v;
-            sum += cost(v);
+        int i = 0;
+        for (; i < std::min(m_bpp, m_rowBytes); ++i) {
+            out[i] = static_cast<uchar>(cur[i] - (prev[i] >> 1));
+            sum += cost(out[i]);
         }
-        for (int i = head; i < m_rowBytes; ++i) {
-            const auto v = static_cast<uchar>(cur[i] - ((cur[i - m_bpp] + prev[i]) >> 1));
-            out[i + 1] = v;
-            sum += cost(v);
+#if defined(__SSE2__)
+        const __m128i one = _mm_set1_epi8(1);
+        __m128i sums = _mm_setzero_si128();
+        for (; i + 16 <= m_rowBytes; i += 16) {
+            const __m128i left = load16(cur + i - m_bpp);
+            const __m128i up = load16(prev + i);
+            // _mm_avg_epu8 rounds up; the filter's average rounds down.
+            const __m128i average =
+                _mm_sub_epi8(_mm_avg_epu8(left, up), _mm_and_si128(_mm_xor_si128(left, up), one));
+            const __m128i v = _mm_sub_epi8(load16(cur + i), average);
+            store16(out + i, v);
+            sums = addCosts(sums, v);
+        }
+        sum += totalCosts(sums);
+#endif
+        for (; i < m_rowBytes; ++i) {
+            out[i] = static_cast<uchar>(cur[i] - ((cur[i - m_bpp] + prev[i]) >> 1));
+            sum += cost(out[i]);
         }
         return sum;
     }
@@ -210,18 +304,33 @@ private:
     unsigned filterPaeth(const uchar* cur, const uchar* prev, uchar* out) const
     {
         out[0] = 4;
+        ++out;
         unsigned sum = 0;
-        const int head = std::min(m_bpp, m_rowBytes);
-        for (int i = 0; i < head; ++i) {
-            const auto v = static_cast<uchar>(cur[i] - prev[i]);
-            out[i + 1] = v;
-            sum += cost(v);
+        int i = 0;
+        for (; i < std::min(m_bpp, m_rowBytes); ++i) {
+            out[i] = static_cast<uchar>(cur[i] - prev[i]);
+            sum += cost(out[i]);
         }
-        for (int i = head; i < m_rowBytes; ++i) {
-            const auto v =
-                static_cast<uchar>(cur[i] - paethPredictor(cur[i - m_bpp], prev[i], prev[i - m_bpp]));
-            out[i + 1] = v;
-            sum += cost(v);
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sums = _mm_setzero_si128();
+        for (; i + 16 <= m_rowBytes; i += 16) {
+            const __m128i a = load16(cur + i - m_bpp);
+            const __m128i b = load16(prev + i);
+            const __m128i c = load16(prev + i - m_bpp);
+            const __m128i low = paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                       _mm_unpacklo_epi8(c, zero));
+            const __m128i high = paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                        _mm_unpackhi_epi8(c, zero));
+            const __m128i v = _mm_sub_epi8(load16(cur + i), _mm_packus_epi16(low, high));
+            store16(out + i, v);
+            sums = addCosts(sums, v);
+        }
+        sum += totalCosts(sums);
+#endif
+        for (; i < m_rowBytes; ++i) {
+            out[i] = static_cast<uchar>(cur[i] - paethPredictor(cur[i - m_bpp], prev[i], prev[i - m_bpp]));
+            sum += cost(out[i]);
         }
         return sum;
     }
@@ -410,9 +519,11 @@ bool hasTranslucentPixels(const QImage& image)
     const QImage readable = rowReadable(image);
     if (readable.format() == QImage::Format_RGB32)
         return false;
-    for (int y = 0; y < readable.height(); ++y) {
+    const int width = readable.width();
+    const int height = readable.height();
+    for (int y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const QRgb*>(readable.constScanLine(y));
-        for (int x = 0; x < readable.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (qAlpha(pixels[x]) != 0xFF)
                 return true;
         }
