@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -119,6 +120,25 @@ TEST_F(HeadlessExport, RendersPngJpegAndPdf)
     QFile pdfFile(path("out.pdf"));
     ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdfFile.readAll().startsWith("%PDF-"));
+}
+
+TEST_F(HeadlessExport, PdfHoldsExactlyThePngPixels)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    const QString qbr = project();
+    const QStringList options = {"--portrait", "--scale", "0.7", "--size", "Mobile HD (720w)"};
+    ASSERT_EQ(runProgram(QStringList{"--export", qbr, path("same.png")} + options).exitCode, 0);
+    ASSERT_EQ(runProgram(QStringList{"--export", qbr, path("same.pdf")} + options).exitCode, 0);
+    QProcess extract;
+    extract.start(QStringLiteral("pdfimages"), {"-png", path("same.pdf"), path("extracted")});
+    ASSERT_TRUE(extract.waitForFinished(60000));
+    ASSERT_EQ(extract.exitCode(), 0);
+    const QImage fromPdf = QImage(path("extracted-000.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage fromPng = QImage(path("same.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(fromPng.isNull());
+    EXPECT_EQ(fromPng.size(), QSize(504, 1008));
+    EXPECT_TRUE(fromPdf == fromPng);
 }
 
 TEST_F(HeadlessExport, HelpVersionAndArgumentErrors)

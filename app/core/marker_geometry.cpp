@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,24 @@ MarkerGeometry MarkerGeometry::compute(ShapeType type, QPointF origin, double si
     g.crossPenWidth = innerWidth * 0.15;
     return g;
 }
+
+namespace {
+
+// The outline of the ellipse inscribed in `r`, as a filled ring of width `w`
+// centred on the ellipse: the same pixels as a stroke, at a fraction of the
+// cost of stroking.
+void drawEllipseOutline(QPainter& painter, const QRectF& r, double w, const QColor& color)
+{
+    const double half = w / 2;
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(r.adjusted(-half, -half, half, half));
+    if (r.width() > w && r.height() > w)
+        ring.addEllipse(r.adjusted(half, half, -half, -half));
+    painter.fillPath(ring, color);
+}
+
+} // namespace
 
 void drawMarker(QPainter& painter, ShapeType type, uint32_t argb, QPointF origin, double side, double height)
 {
@@ -39,7 +58,7 @@ void drawMarker(QPainter& painter, ShapeType type, uint32_t argb, QPointF origin
         painter.drawRect(r);
         break;
     case ShapeType::circle:
-        painter.drawEllipse(r);
+        drawEllipseOutline(painter, r, g.outlineWidth, color);
         break;
     case ShapeType::x:
         painter.drawLine(QLineF(r.topLeft(), r.bottomRight()));
@@ -50,7 +69,7 @@ void drawMarker(QPainter& painter, ShapeType type, uint32_t argb, QPointF origin
         painter.drawLine(QLineF(r.left(), r.center().y(), r.right(), r.center().y()));
         break;
     case ShapeType::filledCircleCross: {
-        painter.drawEllipse(r);
+        drawEllipseOutline(painter, r, g.outlineWidth, color);
         QPen cross(color, g.crossPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(cross);
         const double dy = r.height() * 0.18;
