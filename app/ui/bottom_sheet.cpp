@@ -27,6 +27,7 @@ BottomSheet::BottomSheet(QWidget* anchor, QWidget* content, const BottomSheetOpt
     layout->addWidget(m_scroll);
     // Follow the content's size as it is rebuilt.
     m_content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 }
 
 QRect BottomSheet::panelRect(const QRect& area) const
@@ -39,6 +40,7 @@ QRect BottomSheet::panelRect(const QRect& area) const
     int contentHeight = m_content->heightForWidth(width);
     if (contentHeight < 0)
         contentHeight = m_content->sizeHint().height();
+    contentHeight = std::clamp(contentHeight, m_content->minimumHeight(), m_content->maximumHeight());
     const int height = std::clamp(contentHeight + margins, 0, maxHeight);
     const int left = area.left() + (area.width() - width) / 2;
     return QRect(left, area.bottom() + 1 - height + int(m_dragOffset), width, height);
@@ -97,7 +99,8 @@ void BottomSheet::mouseReleaseEvent(QMouseEvent* event)
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
+    if ((watched == m_content || watched == m_scroll->viewport()) && event->type() == QEvent::LayoutRequest &&
+        isVisible())
         relayout();
     return ModalOverlay::eventFilter(watched, event);
 }
