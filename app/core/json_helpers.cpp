@@ -1,5 +1,6 @@
 #include "core/json_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::string toStdUtf8(const QString& text)
@@ -37,21 +38,49 @@ std::string dumpPretty(const Json& value)
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// The deepest nesting of arrays and objects in JSON text, brackets inside
+// strings not counted. Stops early once `limit` is exceeded.
+int nestingDepth(const std::string& text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
 std::optional<Json> parseJsonBounded(const std::string& text, int maxDepth)
 {
-    bool tooDeep = false;
-    Json::parser_callback_t guard = [&](int depth, Json::parse_event_t, Json&) {
-        if (depth > maxDepth) {
-            tooDeep = true;
-            throw std::runtime_error("nesting too deep");
-        }
-        return true;
-    };
+    // The parser itself is iterative, but copying and printing values recurse:
+    // refuse absurd nesting up front.
+    if (nestingDepth(text, maxDepth) > maxDepth)
+        return std::nullopt;
     try {
-        Json parsed = Json::parse(text, guard, true, false);
-        if (tooDeep)
-            return std::nullopt;
-        return parsed;
+        return Json::parse(text, nullptr, true, false);
     } catch (...) {
         return std::nullopt;
     }
