@@ -307,7 +307,7 @@ TEST(BottomSheet, SizesToContentWithinItsLimits)
         {{800, 600}, 2000, 0.8, std::nullopt, QRect(0, 600 - 480, 800, 480)},
         {{800, 600}, 2000, 0.85, std::nullopt, QRect(0, 600 - 510, 800, 510)},
         // Short content keeps its own height (plus the top inset).
-        {{800, 600}, 100, 0.8, std::nullopt, QRect(0, 600 - 109, 800, 109)},
+        {{800, 600}, 100, 0.8, std::nullopt, QRect(0, 600 - 118, 800, 118)},
         // Wide windows get a centred sheet of at most the given width.
         {{1000, 600}, 2000, 0.8, 760, QRect(120, 600 - 480, 760, 480)},
         {{600, 600}, 2000, 0.8, 760, QRect(0, 600 - 480, 600, 480)},

@@ -14,7 +14,7 @@ BottomSheet::BottomSheet(QWidget* anchor, QWidget* content, const BottomSheetOpt
     setDismissOnTapOutside(options.dismissOnTapOutside);
     auto* layout = new QVBoxLayout(panel());
     // Keep the content clear of the rounded corners.
-    layout->setContentsMargins(0, options.topRadius / 2, 0, 0);
+    layout->setContentsMargins(0, options.topRadius, 0, 0);
     layout->setSpacing(0);
     m_scroll = new QScrollArea(panel());
     m_scroll->setFrameShape(QFrame::NoFrame);
