@@ -6,7 +6,7 @@
 
 // Largest decoded raster accepted from outside data, in bytes (at 4 bytes a
 // pixel). Claims above it are refused before any pixel memory is taken.
-inline constexpr qint64 kMaxDecodedImageBytes = 512ll * 1024 * 1024;
+inline constexpr qint64 kMaxDecodedImageBytes = 256ll * 1024 * 1024;
 
 // Decodes the first frame of encoded image bytes (PNG, JPEG, WEBP, ...).
 // Returns a null image when the bytes cannot be decoded, are truncated, or
