@@ -4,9 +4,10 @@
 #include <QImage>
 #include <QSize>
 
-// Largest decoded raster accepted from outside data, in bytes (at 4 bytes a
-// pixel). Claims above it are refused before any pixel memory is taken.
-inline constexpr qint64 kMaxDecodedImageBytes = 256ll * 1024 * 1024;
+// Largest decoded raster accepted, in bytes (at 4 bytes a pixel): room for the
+// largest export (10000 x 10000) and the largest export rendering. Claims
+// above it are refused before any pixel memory is taken.
+inline constexpr qint64 kMaxDecodedImageBytes = 512ll * 1024 * 1024;
 
 // Decodes the first frame of encoded image bytes (PNG, JPEG, WEBP, ...).
 // Returns a null image when the bytes cannot be decoded, are truncated, or

@@ -8,7 +8,7 @@
 
 // Largest raster the export rendering will allocate.
 inline constexpr int kMaxExportRenderSide = 20000;
-inline constexpr qint64 kMaxExportRenderPixels = 120'000'000;
+inline constexpr qint64 kMaxExportRenderPixels = 100'000'000;
 
 // What the export rendering needs to know about the editor canvas.
 struct ExportCanvas {
