@@ -2,6 +2,7 @@
 
 #include "main/qbr_path_channel.h"
 #include "main/root_window.h"
+#include "main/shell_log.h"
 #include "screens/placeholder_home_page.h"
 #include "screens/splash_screen.h"
 #include "ui/theme.h"
@@ -26,6 +27,7 @@ MyApp::MyApp(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrP
             return;
         QWidget* next = m_splash->takeFollower();
         m_window->setPage(next);
+        qCInfo(lcShell) << "editor page shown";
     });
     m_window->setPage(m_splash);
 }

@@ -1,0 +1,247 @@
+// Starts the real program twice (or more) on a virtual display and checks the
+// single-instance hand-off as a user would see it.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A later start must have handed over and quit within this time.
+constexpr auto kHandOverTimeout = 5s;
+// The first window shows and the splash gives way to the page within this time.
+constexpr auto kStartTimeout = 15s;
+// Messages reach the running instance within this time.
+constexpr auto kDeliveryTimeout = 5s;
+// How long a started instance must keep running to count as running.
+constexpr auto kStaysRunning = 2s;
+
+int ms(std::chrono::milliseconds d)
+{
+    return int(d.count());
+}
+
+// Xvfb and openbox for the whole suite.
+class VirtualDisplay {
+public:
+    bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        const QString openbox = QStandardPaths::findExecutable("openbox");
+        if (xvfb.isEmpty() || openbox.isEmpty())
+            return false;
+        // Xvfb picks a free display and writes its number to stdout.
+        m_xvfb.start(xvfb, {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        if (!m_xvfb.waitForStarted(5000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray out;
+        while (!out.contains('\n') && timer.elapsed() < 10000) {
+            m_xvfb.waitForReadyRead(200);
+            out += m_xvfb.readAllStandardOutput();
+        }
+        if (!out.contains('\n'))
+            return false;
+        m_display = ":" + QString::fromLatin1(out.trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        m_openbox.setProcessEnvironment(env);
+        m_openbox.start(openbox, {});
+        return m_openbox.waitForStarted(5000);
+    }
+    ~VirtualDisplay()
+    {
+        for (QProcess* p : {&m_openbox, &m_xvfb}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(1000);
+            }
+        }
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_xvfb;
+    QProcess m_openbox;
+    QString m_display;
+};
+
+std::unique_ptr<VirtualDisplay> g_display;
+
+class ShellEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_display = std::make_unique<VirtualDisplay>();
+        if (!g_display->start())
+            g_display.reset();
+    }
+    static void TearDownTestSuite() { g_display.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_display) << "Xvfb or openbox is missing or did not start";
+        ASSERT_TRUE(m_home.isValid() && m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("DISPLAY", g_display->display());
+        m_env.insert("HOME", m_home.path());
+        m_env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        m_env.insert("QT_QPA_PLATFORM", "xcb");
+        m_env.insert("QT_LOGGING_RULES", "quellbrix.shell.info=true");
+    }
+
+    void TearDown() override
+    {
+        for (auto& p : m_started) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+    }
+
+    QProcess* launch(const QStringList& args)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(m_env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setWorkingDirectory(m_home.path());
+        p->start(QB_PROGRAM, args);
+        EXPECT_TRUE(p->waitForStarted(5000));
+        m_started.push_back(std::move(p));
+        return m_started.back().get();
+    }
+
+    // Reads the process's output until it holds `text` (or time runs out).
+    bool waitForOutput(QProcess* p, const QString& text, std::chrono::milliseconds timeout)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!output(p).contains(text)) {
+            if (timer.elapsed() > timeout.count())
+                return false;
+            p->waitForReadyRead(100);
+        }
+        return true;
+    }
+
+    QString output(QProcess* p)
+    {
+        m_output[p] += QString::fromUtf8(p->readAll());
+        return m_output[p];
+    }
+
+    int xdotool(const QStringList& args, QByteArray* out = nullptr)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_env);
+        tool.start("xdotool", args);
+        tool.waitForFinished(10000);
+        if (out)
+            *out = tool.readAllStandardOutput();
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    }
+
+    bool windowVisible() { return xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$"}) == 0; }
+
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > timeout.count())
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
+    // Starts an instance and waits until its editor page listens.
+    QProcess* startFirst(const QStringList& args = {})
+    {
+        QProcess* first = launch(args);
+        EXPECT_TRUE(waitForOutput(first, "editor page shown", kStartTimeout)) << output(first).toStdString();
+        return first;
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+    QProcessEnvironment m_env;
+    std::vector<std::unique_ptr<QProcess>> m_started;
+    std::map<QProcess*, QString> m_output;
+};
+
+} // namespace
+
+TEST_F(ShellEndToEnd, SecondStartHandsItsProjectToTheFirstAndQuits)
+{
+    QProcess* first = startFirst();
+    EXPECT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout));
+    const QString project = QDir(m_home.path()).filePath("Cenas/Estúdio Ção.QBR");
+
+    QProcess* second = launch({"--verbose", "\"" + project + "\""});
+    ASSERT_TRUE(second->waitForFinished(ms(kHandOverTimeout))) << "the second start did not quit";
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+
+    const QString delivered = "project path delivered: " + project;
+    ASSERT_TRUE(waitForOutput(first, delivered, kDeliveryTimeout)) << output(first).toStdString();
+    // Exactly once.
+    QThread::sleep(1);
+    EXPECT_EQ(output(first).count(delivered), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ShellEndToEnd, SecondStartWithoutProjectBringsTheFirstToTheFront)
+{
+    QProcess* first = startFirst();
+    QByteArray ids;
+    ASSERT_EQ(xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$"}, &ids), 0);
+    const QString window = QString::fromLatin1(ids.split('\n').first());
+    ASSERT_EQ(xdotool({"windowminimize", "--sync", window}), 0);
+    ASSERT_TRUE(waitFor([&] { return !windowVisible(); }, kDeliveryTimeout));
+
+    QProcess* second = launch({});
+    ASSERT_TRUE(second->waitForFinished(ms(kHandOverTimeout)));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(waitForOutput(first, "focus requested", kDeliveryTimeout));
+    EXPECT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout)) << "the window was not restored";
+    EXPECT_FALSE(output(first).contains("project path delivered"));
+}
+
+TEST_F(ShellEndToEnd, SocketOfAKilledInstanceDoesNotBlockANewStart)
+{
+    QProcess* crashed = launch({});
+    ASSERT_TRUE(waitFor([&] { return !QDir(m_runtime.path()).entryList(QDir::System).isEmpty(); }, kStartTimeout));
+    crashed->kill();
+    crashed->waitForFinished(5000);
+    ASSERT_FALSE(QDir(m_runtime.path()).entryList(QDir::System).isEmpty()) << "the socket should be left behind";
+
+    QProcess* next = launch({});
+    EXPECT_FALSE(next->waitForFinished(ms(kStaysRunning))) << output(next).toStdString();
+    ASSERT_TRUE(waitForOutput(next, "editor page shown", kStartTimeout));
+
+    // And it serves later starts.
+    QProcess* third = launch({"late.qbr"});
+    ASSERT_TRUE(third->waitForFinished(ms(kHandOverTimeout)));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_TRUE(waitForOutput(next, "project path delivered: " + QDir(m_home.path()).filePath("late.qbr"),
+                              kDeliveryTimeout))
+        << output(next).toStdString();
+}
