@@ -265,6 +265,11 @@ TEST(ImageResampler, SameSizeKeepsThePixelsAndGivesTheDocumentedFormats)
         const QImage b = resampleImage(opaque, 19, 11, filter);
         EXPECT_EQ(b.format(), QImage::Format_RGB32);
         EXPECT_EQ(b, opaque.convertToFormat(QImage::Format_RGB32));
+        // An alpha format with only opaque pixels comes back as RGB, resized or not.
+        const QImage opaqueAlpha = opaque.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(resampleImage(opaqueAlpha, 19, 11, filter).format(), QImage::Format_RGB32);
+        EXPECT_EQ(resampleImage(opaqueAlpha, 7, 30, filter).format(), QImage::Format_RGB32);
+        EXPECT_EQ(resampleImage(translucent, 7, 30, filter).format(), QImage::Format_ARGB32);
     }
 }
 

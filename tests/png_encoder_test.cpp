@@ -4,15 +4,18 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-// Pixels with every kind of neighbourhood: gradients, noise and flat runs, so
-// that each row filter gets chosen somewhere.
+// Pixels with every kind of neighbourhood: gradients, noise, flat runs and
+// rows of extremes, so that each row filter gets chosen somewhere.
 QImage patternImage(int width, int height, bool translucent, quint32 seed = 7)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -27,6 +30,12 @@ QImage patternImage(int width, int height, bool translucent, quint32 seed = 7)
             const int b = (x * y) & 0xFF;
             const int a = translucent ? static_cast<int>((noise >> 8) & 0xFF) : 0xFF;
             row[x] = qRgba(r, g, b, a);
+            if (y % 13 == 5) {
+                // Bytes near 0 and 255 in random order: small unfiltered,
+                // large after any prediction.
+                row[x] = qRgba(noise & 1 ? 0xFF : 0, noise & 2 ? 0xFF : 1, noise & 4 ? 0xFE : 0,
+                               translucent ? (noise & 8 ? 0xFF : 0) : 0xFF);
+            }
         }
     }
     return image;
@@ -164,6 +173,87 @@ TEST(TasksOnCores, RunsEveryTaskOnceAndPassesOnAFailure)
                                          throw std::runtime_error("task failed");
                                  }),
                  std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+// Undoes the PNG row filters (a plain reading of the format's definition) and
+// returns the filter type of each row in `types`.
+std::vector<uchar> unfilter(const std::vector<uchar>& filtered, int rowBytes, int bpp, std::vector<int>& types)
+{
+    const size_t stride = static_cast<size_t>(rowBytes) + 1;
+    const size_t rows = filtered.size() / stride;
+    std::vector<uchar> out(rows * static_cast<size_t>(rowBytes));
+    for (size_t y = 0; y < rows; ++y) {
+        const uchar type = filtered[y * stride];
+        types.push_back(type);
+        const uchar* in = filtered.data() + y * stride + 1;
+        uchar* row = out.data() + y * static_cast<size_t>(rowBytes);
+        const uchar* up = y > 0 ? row - rowBytes : nullptr;
+        for (int i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0;
+            const int b = up ? up[i] : 0;
+            const int c = up && i >= bpp ? up[i - bpp] : 0;
+            int predictor = 0;
+            switch (type) {
+            case 1: predictor = a; break;
+            case 2: predictor = b; break;
+            case 3: predictor = (a + b) / 2; break;
+            case 4: {
+                const int p = a + b - c;
+                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                break;
+            }
+            default: break;
+            }
+            row[i] = static_cast<uchar>(in[i] + predictor);
+        }
+    }
+    return out;
+}
+
+TEST(FilteredRows, InflateWithAValidChecksumToEveryChannelLayout)
+{
+    // Tall enough to be compressed in several pieces; uncompress() checks the
+    // Adler-32 of the joined stream.
+    const QImage image = patternImage(333, 7001, true, 11);
+    for (const int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        const QByteArray stream = deflateFilteredRows(image, channels);
+        const int rowBytes = image.width() * channels;
+        std::vector<uchar> filtered(static_cast<size_t>(rowBytes + 1) * image.height() + 1);
+        uLongf length = static_cast<uLongf>(filtered.size());
+        ASSERT_EQ(uncompress(filtered.data(), &length, reinterpret_cast<const Bytef*>(stream.constData()),
+                             static_cast<uLong>(stream.size())),
+                  Z_OK);
+        ASSERT_EQ(length, static_cast<uLongf>(rowBytes + 1) * image.height());
+        filtered.resize(length);
+
+        std::vector<int> types;
+        const std::vector<uchar> rows = unfilter(filtered, rowBytes, channels, types);
+        // The pattern makes every filter the best one somewhere, so each
+        // filter's code is checked by the comparison below.
+        for (int type = 0; type <= 4; ++type)
+            EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << "filter " << type;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const uchar* row = rows.data() + static_cast<size_t>(y) * rowBytes;
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = pixels[x];
+                const uchar expected[4] = {static_cast<uchar>(qRed(p)), static_cast<uchar>(qGreen(p)),
+                                           static_cast<uchar>(qBlue(p)), static_cast<uchar>(qAlpha(p))};
+                const uchar* actual = row + x * channels;
+                if (channels == 1)
+                    ASSERT_EQ(actual[0], expected[3]) << x << "," << y;
+                else
+                    for (int c = 0; c < channels; ++c)
+                        ASSERT_EQ(actual[c], expected[c]) << x << "," << y << " channel " << c;
+            }
+        }
+    }
 }
 
 } // namespace

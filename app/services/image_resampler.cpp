@@ -179,6 +179,53 @@ void blendRows(const uchar* const* rows, const int* weights, int taps, int rowBy
         out[i] = clampByte(sums[static_cast<size_t>(i)]);
 }
 
+// One row of the horizontal pass: each output pixel the weighted sum of its
+// taps' pixels, channel by channel, rounded and clamped to 0..255.
+void blendPixels(const uchar* in, const AxisTaps& taps, int width, uchar* out)
+{
+    for (int x = 0; x < width; ++x) {
+        const int* w = taps.weights.data() + static_cast<size_t>(x) * taps.stride;
+        const uchar* p = in + static_cast<size_t>(taps.first[static_cast<size_t>(x)]) * 4;
+        const int n = taps.count[static_cast<size_t>(x)];
+#if defined(__SSE2__)
+        // Two neighbouring pixels per step: their channels interleaved in
+        // 16-bit lanes, multiplied with the pair of weights by _mm_madd_epi16.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i acc = _mm_set1_epi32(kRounding);
+        int k = 0;
+        for (; k + 1 < n; k += 2, p += 8) {
+            const __m128i both = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+            const __m128i paired = _mm_unpacklo_epi16(both, _mm_unpackhi_epi64(both, both));
+            const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(w[k + 1]) << 16) |
+                                                                    (static_cast<unsigned>(w[k]) & 0xFFFFu)));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(paired, weights));
+        }
+        if (k < n) {
+            int last;
+            std::memcpy(&last, p, 4);
+            const __m128i pixel = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(last), zero), zero);
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(pixel, _mm_set1_epi32(w[k] & 0xFFFF)));
+        }
+        acc = _mm_srai_epi32(acc, kWeightBits);
+        const __m128i packed = _mm_packs_epi32(acc, acc);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+        std::memcpy(out + 4 * x, &bytes, 4);
+#else
+        int a0 = kRounding, a1 = kRounding, a2 = kRounding, a3 = kRounding;
+        for (int k = 0; k < n; ++k, p += 4) {
+            a0 += w[k] * p[0];
+            a1 += w[k] * p[1];
+            a2 += w[k] * p[2];
+            a3 += w[k] * p[3];
+        }
+        out[4 * x] = clampByte(a0);
+        out[4 * x + 1] = clampByte(a1);
+        out[4 * x + 2] = clampByte(a2);
+        out[4 * x + 3] = clampByte(a3);
+#endif
+    }
+}
+
 // Splits `rows` into tasks of consecutive rows and runs them over the cores.
 template<typename RowWork>
 void forRowsOnCores(int rows, RowWork rowWork)
@@ -198,7 +245,8 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
     try {
-        const bool alpha = source.hasAlphaChannel();
+        // An alpha format whose pixels are all opaque is resized as RGB.
+        const bool alpha = hasTranslucentPixels(source);
         if (width == source.width() && height == source.height())
             return source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         // Premultiplied samples make every channel a plain weighted sum.
@@ -224,21 +272,7 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
                 for (int y = begin; y < end; ++y) {
                     const uchar* in = input.constScanLine(y);
                     uchar* out = intermediate.data() + static_cast<size_t>(rowStride) * static_cast<size_t>(y);
-                    for (int x = 0; x < width; ++x) {
-                        const int* w = taps.weights.data() + static_cast<size_t>(x) * taps.stride;
-                        const uchar* p = in + static_cast<size_t>(taps.first[static_cast<size_t>(x)]) * 4;
-                        int a0 = kRounding, a1 = kRounding, a2 = kRounding, a3 = kRounding;
-                        for (int k = 0, n = taps.count[static_cast<size_t>(x)]; k < n; ++k, p += 4) {
-                            a0 += w[k] * p[0];
-                            a1 += w[k] * p[1];
-                            a2 += w[k] * p[2];
-                            a3 += w[k] * p[3];
-                        }
-                        out[4 * x] = clampByte(a0);
-                        out[4 * x + 1] = clampByte(a1);
-                        out[4 * x + 2] = clampByte(a2);
-                        out[4 * x + 3] = clampByte(a3);
-                    }
+                    blendPixels(in, taps, width, out);
                 }
             });
             rows = intermediate.data();

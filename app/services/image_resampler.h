@@ -9,7 +9,7 @@ enum class ResampleFilter { bilinear, bicubic };
 // shrinking, the filter is widened by the reduction factor so that the result
 // is antialiased. Translucent pixels are weighted by their alpha, so colour
 // does not bleed from transparent areas. The work is split over the cores.
-// Returns Format_ARGB32 (non-premultiplied) when the source has an alpha
-// channel, Format_RGB32 otherwise; a null image when the source is null, a
-// size is not positive, or memory runs out.
+// Returns Format_ARGB32 (non-premultiplied) when some source pixel is not
+// fully opaque, Format_RGB32 otherwise; a null image when the source is null,
+// a size is not positive, or memory runs out.
 QImage resampleImage(const QImage& source, int width, int height, ResampleFilter filter);

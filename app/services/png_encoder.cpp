@@ -22,12 +22,14 @@
 
 namespace {
 
-// zlib settings for the filtered rows. The filters leave long runs of zeros
-// and small values; level 2 with the default strategy keeps the files close
-// to what level 6 gives at a fraction of the time.
-constexpr int kDeflateLevel = 2;
-constexpr int kDeflateStrategy = Z_DEFAULT_STRATEGY;
-constexpr int kDeflateMemLevel = 9;
+// zlib settings for the filtered rows. The filters turn flat areas into runs
+// of zeros; run-length matching (distance one) finds those at the speed of
+// level 1 and, on rendered scenes, gives smaller files than level 6.
+constexpr int kDeflateLevel = 1;
+constexpr int kDeflateStrategy = Z_RLE;
+// A small hash table: run-length matching does not use it, but zlib
+// re-bases it whenever the window slides, and that cost grows with its size.
+constexpr int kDeflateMemLevel = 5;
 
 // Rows are compressed in pieces of about this many filtered bytes; each piece
 // is primed with the 32 KiB that precede it, so splitting costs little.
@@ -154,6 +156,51 @@ inline __m128i paeth8(__m128i a, __m128i b, __m128i c)
     return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
 }
 #endif
+
+// Adler-32 of the bytes, continuing from `adler`; the same value as zlib's
+// adler32(), computed sixteen bytes at a time where SSE2 is available.
+uLong updateAdler32(uLong adler, const uchar* data, size_t length)
+{
+#if defined(__SSE2__)
+    constexpr quint64 kBase = 65521;
+    // The largest multiple of 16 for which the 32-bit sums cannot overflow
+    // before the modulo (zlib's NMAX is 5552).
+    constexpr size_t kBlock = 5552 / 16 * 16;
+    quint64 s1 = adler & 0xFFFF;
+    quint64 s2 = (adler >> 16) & 0xFFFF;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (length >= 16) {
+        const size_t block = std::min(length, kBlock) & ~size_t(15);
+        // For each 16-byte chunk: earlier chunks' byte sums (for s2), the
+        // chunk's byte sum, and its bytes weighted 16 down to 1.
+        __m128i previous = zero;
+        __m128i sums = zero;
+        __m128i weighted = zero;
+        for (size_t i = 0; i < block; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            previous = _mm_add_epi32(previous, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsHigh));
+        }
+        alignas(16) quint32 lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), previous);
+        const quint64 previousTotal = quint64(lanes[0]) + lanes[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+        const quint64 sumTotal = quint64(lanes[0]) + lanes[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), weighted);
+        const quint64 weightedTotal = quint64(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+        s2 = (s2 + block * s1 + 16 * previousTotal + weightedTotal) % kBase;
+        s1 = (s1 + sumTotal) % kBase;
+        data += block;
+        length -= block;
+    }
+    adler = static_cast<uLong>((s2 << 16) | s1);
+#endif
+    return length > 0 ? adler32(adler, data, static_cast<uInt>(length)) : adler;
+}
 
 // Chooses a filter for each row with the usual heuristic: the smallest sum
 // of the filtered bytes taken as signed values. The result is deterministic
@@ -431,7 +478,7 @@ Piece compressRows(const RowReader& reader, int channels, int firstRow, int endR
         std::swap(cur, prev);
         const bool lastRow = y + 1 == endRow;
         if (feed.size() >= kFeedBytes || lastRow) {
-            piece.adler = adler32(piece.adler, feed.data(), static_cast<uInt>(feed.size()));
+            piece.adler = updateAdler32(piece.adler, feed.data(), feed.size());
             piece.length += static_cast<qint64>(feed.size());
             const int flush = lastRow ? (lastPiece ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
             deflater.feed(feed.data(), feed.size(), flush, piece.data);
