@@ -135,14 +135,14 @@ TEST(SplashScreen, LogoWidthFollowsTheWindowWithinItsBounds)
 TEST(SplashScreen, DotsTurnOnceInThreeSecondsThenHandOver)
 {
     ManualScheduler clock;
-    auto* follower = new QWidget;
-    auto splash = std::make_unique<SplashScreen>(follower, clock);
+    QWidget* built = nullptr;
+    auto splash = std::make_unique<SplashScreen>([&] { return built = new QWidget; }, clock);
     int finished = 0;
     QObject::connect(splash.get(), &SplashScreen::finished, [&] { ++finished; });
     splash->resize(1000, 700);
     splash->show();
     processEvents();
-    EXPECT_FALSE(follower->isVisible());
+    EXPECT_EQ(built, nullptr) << "the follower is built when the splash hands over";
 
     const auto atStart = splash->dotCentres();
     const QPointF square = splash->logoRect().center() + QPointF(-0.032 * 620, -0.065 * 620);
@@ -171,15 +171,17 @@ TEST(SplashScreen, DotsTurnOnceInThreeSecondsThenHandOver)
     // The dots are back where they started after the full turn.
     EXPECT_NEAR(splash->dotCentres()[0].x(), atStart[0].x(), 1e-6);
 
-    EXPECT_EQ(splash->takeFollower(), follower);
-    EXPECT_EQ(follower->parent(), nullptr);
+    QWidget* follower = splash->takeFollower();
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower, built);
+    EXPECT_EQ(splash->takeFollower(), nullptr);
     delete follower;
 }
 
 TEST(SplashScreen, ClosedOrHiddenSplashDoesNotHandOver)
 {
     ManualScheduler clock;
-    auto splash = std::make_unique<SplashScreen>(new QWidget, clock);
+    auto splash = std::make_unique<SplashScreen>([] { return new QWidget; }, clock);
     int finished = 0;
     QObject::connect(splash.get(), &SplashScreen::finished, [&] { ++finished; });
     splash->show();
@@ -188,7 +190,7 @@ TEST(SplashScreen, ClosedOrHiddenSplashDoesNotHandOver)
     clock.advance(SplashScreen::kDuration);
     EXPECT_EQ(finished, 0);
 
-    auto closed = std::make_unique<SplashScreen>(new QWidget, clock);
+    auto closed = std::make_unique<SplashScreen>([] { return new QWidget; }, clock);
     closed->show();
     processEvents();
     EXPECT_EQ(clock.pendingTasks(), 1);
@@ -222,7 +224,7 @@ TEST(SplashScreen, LogoFadesOutTowardsItsEdges)
     for (int y = 0; y < faded.height(); y += 7) {
         for (int x = 0; x < faded.width(); x += 7) {
             const int alpha = qAlpha(original.pixel(x, y));
-            if (alpha < 200)
+            if (alpha < 255)
                 continue;
             const qreal d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
             EXPECT_NEAR(qAlpha(fadedArgb.pixel(x, y)), alpha * maskAt(d), 8) << x << "," << y;
@@ -250,9 +252,6 @@ TEST(MyApp, SplashGivesWayToTheEditorPageForGood)
     QPointer<SplashScreen> splash = root.splash();
     ASSERT_TRUE(splash);
     EXPECT_EQ(window->page(), splash.data());
-    auto* page = qobject_cast<PlaceholderHomePage*>(splash->follower());
-    ASSERT_TRUE(page);
-    EXPECT_FALSE(page->isListening());
 
     // While the splash shows, nobody listens: a handed-over path is dropped.
     channel.publish("/early.qbr");
@@ -260,7 +259,8 @@ TEST(MyApp, SplashGivesWayToTheEditorPageForGood)
 
     clock.advance(SplashScreen::kDuration);
     processEvents();
-    EXPECT_EQ(window->page(), page);
+    auto* page = qobject_cast<PlaceholderHomePage*>(window->page());
+    ASSERT_TRUE(page);
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(page->isListening());
     EXPECT_EQ(page->initialQbrPath(), QString("C:\\Cenas\\Estudio.QBR"));

@@ -8,6 +8,7 @@
 #include "main/shell_log.h"
 #include "main/single_instance.h"
 #include "main/window_manager.h"
+#include "screens/splash_screen.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -30,6 +31,9 @@ int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hoo
     if (std::optional<int> handled = runCommandLine(args))
         return *handled;
 
+    // The logo decodes on a worker while the application and the single
+    // instance are set up.
+    SplashScreen::preloadLogo();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellbrix"));
     QApplication::setOrganizationName(QStringLiteral("Tessarind"));

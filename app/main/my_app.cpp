@@ -20,8 +20,9 @@ MyApp::MyApp(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrP
         };
     }
     m_window = std::make_unique<RootWindow>();
-    QWidget* follower = pageFactory(initialQbrPath, externalQbrPathStream);
-    m_splash = new SplashScreen(follower, scheduler);
+    QPointer<QbrPathChannel> stream = externalQbrPathStream;
+    m_splash = new SplashScreen(
+        [pageFactory, initialQbrPath, stream] { return pageFactory(initialQbrPath, stream.data()); }, scheduler);
     connect(m_splash, &SplashScreen::finished, this, [this] {
         if (!m_splash)
             return;

@@ -2,7 +2,11 @@
 
 #include "ui/theme.h"
 
+#include <QFuture>
+#include <QGuiApplication>
+#include <QMutex>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QRadialGradient>
 #include <QtMath>
 #include <algorithm>
@@ -13,25 +17,47 @@ namespace {
 // Frame interval of the turning dots.
 constexpr std::chrono::milliseconds kFrameInterval{16};
 
+QImage loadFaded(const char* resource)
+{
+    return SplashScreen::applyFade(
+        QImage(QLatin1String(resource)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+QMutex g_preloadMutex;
+QFuture<QImage> g_preload;
+
+// The faded logo at 1x, decoded once per process.
 const QImage& logoImage()
 {
-    // Decoded once per process, before the first frame needs it.
-    static const QImage image = QImage(QLatin1String(SplashScreen::kLogoResource))
-                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    static const QImage image = [] {
+        SplashScreen::preloadLogo();
+        QMutexLocker lock(&g_preloadMutex);
+        return g_preload.result();
+    }();
+    return image;
+}
+
+// The faded logo for high-density screens, decoded when first needed.
+const QImage& logoImage2x()
+{
+    static const QImage image = loadFaded(SplashScreen::kLogoResource2x);
     return image;
 }
 
 } // namespace
 
-SplashScreen::SplashScreen(QWidget* follower, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), m_scheduler(&scheduler), m_follower(follower), m_logo(logoImage())
+void SplashScreen::preloadLogo()
+{
+    QMutexLocker lock(&g_preloadMutex);
+    if (!g_preload.isValid())
+        g_preload = QtConcurrent::run([] { return loadFaded(SplashScreen::kLogoResource); });
+}
+
+SplashScreen::SplashScreen(FollowerFactory follower, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), m_scheduler(&scheduler), m_followerFactory(std::move(follower)), m_logo(logoImage())
 {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (m_follower) {
-        m_follower->hide();
-        m_follower->setParent(this);
-    }
     m_frameTicker.setInterval(kFrameInterval);
     connect(&m_frameTicker, &QTimer::timeout, this, [this] {
         update();
@@ -60,11 +86,9 @@ qreal SplashScreen::rotationAt(std::chrono::milliseconds elapsed)
 
 QWidget* SplashScreen::takeFollower()
 {
-    QWidget* follower = m_follower;
-    if (follower)
-        follower->setParent(nullptr);
-    m_follower = nullptr;
-    return follower;
+    FollowerFactory factory = std::move(m_followerFactory);
+    m_followerFactory = nullptr;
+    return factory ? factory() : nullptr;
 }
 
 qreal SplashScreen::rotation() const
@@ -121,27 +145,34 @@ std::array<QPointF, 4> SplashScreen::dotCentres() const
     return centres;
 }
 
-QImage SplashScreen::fadedLogo(int width, qreal dpr) const
+QImage SplashScreen::applyFade(QImage logo)
 {
-    if (m_logo.isNull() || width <= 0)
-        return QImage();
-    const qreal aspect = qreal(m_logo.height()) / qreal(m_logo.width());
-    const QSize size(int(std::lround(width * dpr)), int(std::lround(width * aspect * dpr)));
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), size), m_logo);
-    const qreal w = size.width();
-    const qreal h = size.height();
+    if (logo.isNull())
+        return logo;
+    logo = logo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal w = logo.width();
+    const qreal h = logo.height();
+    QPainter painter(&logo);
     QRadialGradient mask(QPointF(w / 2, h / 2 - kFadeCentreLift * h), kFadeRadiusFactor * std::min(w, h));
     mask.setColorAt(0.0, QColor(0, 0, 0, 255));
     mask.setColorAt(kFadeOpaqueUntil, QColor(0, 0, 0, 255));
     mask.setColorAt(kFadeMidStop, QColor(0, 0, 0, int(std::lround(255 * kFadeMidOpacity))));
     mask.setColorAt(1.0, QColor(0, 0, 0, 0));
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.fillRect(out.rect(), mask);
+    painter.fillRect(logo.rect(), mask);
     painter.end();
+    return logo;
+}
+
+QImage SplashScreen::fadedLogo(int width, qreal dpr) const
+{
+    const QImage& source = dpr > 1.0 ? logoImage2x() : m_logo;
+    if (source.isNull() || width <= 0)
+        return QImage();
+    const qreal aspect = qreal(source.height()) / qreal(source.width());
+    const QSize size(int(std::lround(width * dpr)), int(std::lround(width * aspect * dpr)));
+    QImage out = size == source.size() ? source
+                                       : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.setDevicePixelRatio(dpr);
     return out;
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <chrono>
+#include <functional>
 
 // The first screen: the gold logo on black with four glowing dots that turn
 // once; after three seconds it hands over to the page that follows it.
@@ -36,10 +37,20 @@ public:
     static constexpr qreal kFadeCentreLift = 0.01;
 
     static constexpr char kLogoResource[] = ":/assets/logo_dourado.png";
+    static constexpr char kLogoResource2x[] = ":/assets/logo_dourado@2x.png";
 
-    // Takes ownership of `follower` until takeFollower() is called.
-    explicit SplashScreen(QWidget* follower, Scheduler& scheduler = Scheduler::system(),
+    // Builds the page that follows the splash. Like a page description, it is
+    // given now and built when the splash hands over, so the start-up does not
+    // wait for the page's widgets.
+    using FollowerFactory = std::function<QWidget*()>;
+
+    explicit SplashScreen(FollowerFactory follower, Scheduler& scheduler = Scheduler::system(),
                           QWidget* parent = nullptr);
+
+    // Starts decoding and fading the logo on a worker thread, so that it is
+    // ready when the first frame needs it. Call as early as possible; safe to
+    // call more than once.
+    static void preloadLogo();
     ~SplashScreen() override;
 
     // 62 % of the window width, clamped to 380..720.
@@ -47,8 +58,7 @@ public:
     // The dots' turn after `elapsed`: 0 to 2π, linear, once.
     static qreal rotationAt(std::chrono::milliseconds elapsed);
 
-    QWidget* follower() const { return m_follower; }
-    // Hands the follower over; the splash no longer owns it.
+    // Builds the follower and hands it over (once; nothing afterwards).
     QWidget* takeFollower();
 
     qreal rotation() const;
@@ -59,6 +69,9 @@ public:
     std::array<QPointF, 4> dotCentres() const;
     // The logo faded by the radial mask, at the given width and pixel ratio.
     QImage fadedLogo(int width, qreal dpr) const;
+    // Applies the radial fade to an image of the logo at its own size (the
+    // mask is proportional to the logo's box, so fading and scaling commute).
+    static QImage applyFade(QImage logo);
 
 Q_SIGNALS:
     // The three seconds are over while the splash is shown.
@@ -73,7 +86,7 @@ private:
     void start();
 
     Scheduler* m_scheduler;
-    QPointer<QWidget> m_follower;
+    FollowerFactory m_followerFactory;
     QImage m_logo;
     QPixmap m_fadedCache;
     int m_fadedCacheWidth = -1;

@@ -1,7 +1,5 @@
 #include "ui/theme.h"
 
-#include "ui/icons.h"
-
 #include <QApplication>
 #include <QLocale>
 
@@ -63,7 +61,6 @@ void apply(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     app.setPalette(palette());
-    icons::ensureFontLoaded();
 }
 
 } // namespace theme

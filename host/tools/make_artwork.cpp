@@ -72,23 +72,26 @@ void drawEmblem(QPainter& p, QPointF c, qreal r)
     p.restore();
 }
 
-QImage logo()
+QImage logo(qreal scale)
 {
     // 3:2 canvas; the ring's centre and radius match the splash's dot circle
     // (centre 0.032 / 0.065 of the width left of and above the middle, radius
     // a little under 0.195 of the width).
+    // Drawn on a 1200 x 800 design grid, output at 720 x 480 times `scale`
+    // (the splash's largest logo width, and twice that for high-density screens).
     const int w = 1200;
     const int h = 800;
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(int(720 * scale), int(480 * scale), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(img.width() / qreal(w), img.height() / qreal(h));
     const QPointF c(w / 2.0 - 0.032 * w, h / 2.0 - 0.065 * w);
     // Soft warm glow behind the emblem.
     QRadialGradient glow(c, 330);
     glow.setColorAt(0.0, QColor(0xE7, 0xB8, 0x4A, 70));
     glow.setColorAt(1.0, QColor(0xE7, 0xB8, 0x4A, 0));
-    p.fillRect(img.rect(), glow);
+    p.fillRect(QRect(0, 0, w, h), glow);
     drawEmblem(p, c, 0.195 * w - 6 * w / 720.0);
 
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -181,7 +184,8 @@ int main(int argc, char** argv)
     }
     const QDir appDir(QString::fromLocal8Bit(argv[1]));
     const QDir hostDir(QString::fromLocal8Bit(argv[2]));
-    bool ok = write(appDir.filePath(QStringLiteral("logo_dourado.png")), png(logo()));
+    bool ok = write(appDir.filePath(QStringLiteral("logo_dourado.png")), png(logo(1.0)));
+    ok = write(appDir.filePath(QStringLiteral("logo_dourado@2x.png")), png(logo(2.0))) && ok;
     ok = write(appDir.filePath(QStringLiteral("quellbrix_icon.png")), png(icon(256))) && ok;
     ok = write(hostDir.filePath(QStringLiteral("quellbrix.ico")), ico({16, 24, 32, 48, 64, 256})) && ok;
     return ok ? 0 : 1;
