@@ -80,24 +80,6 @@ void exportBenchmark(benchmark::State& state, const ExportCase& exportCase)
     request.jpegQuality = exportCase.quality;
     request.landscape = true;
 
-    std::vector<double> ours;
-    qsizetype ourBytes = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const QByteArray encoded = encodeImage(request);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(encoded.constData());
-        state.SetIterationTime(seconds);
-        ours.push_back(seconds);
-        ourBytes = encoded.size();
-    }
-
-    const QImage ourImage = QImage::fromData(encodeImage(request));
-    if (ourImage.size() != *target) {
-        state.SkipWithError("the encoder did not produce the target size");
-        return;
-    }
-
     QTemporaryDir dir;
     const QString sourcePath = dir.filePath(QStringLiteral("source.png"));
     QFile file(sourcePath);
@@ -109,14 +91,32 @@ void exportBenchmark(benchmark::State& state, const ExportCase& exportCase)
     const QString outputPath = dir.filePath(jpeg ? QStringLiteral("out.jpg") : QStringLiteral("out.png"));
     const double factor = static_cast<double>(target->width()) / decoded.width();
 
+    // Ours and vips alternate, so that load from other processes falls on both.
+    std::vector<double> ours;
     std::vector<double> vips;
-    for (size_t i = 0; i < ours.size(); ++i) {
-        const double seconds = runVips(sourcePath, outputPath, factor, bilinear, exportCase.quality, jpeg);
-        if (seconds < 0) {
+    qsizetype ourBytes = 0;
+    QSize ourSize;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray encoded = encodeImage(request);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(encoded.constData());
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        ourBytes = encoded.size();
+        if (ourSize.isEmpty())
+            ourSize = QImage::fromData(encoded).size();
+
+        const double vipsSeconds = runVips(sourcePath, outputPath, factor, bilinear, exportCase.quality, jpeg);
+        if (vipsSeconds < 0) {
             state.SkipWithError("vips is missing or failed (install libvips-tools)");
             return;
         }
-        vips.push_back(seconds);
+        vips.push_back(vipsSeconds);
+    }
+    if (ourSize != *target) {
+        state.SkipWithError("the encoder did not produce the target size");
+        return;
     }
     const qint64 vipsBytes = QFileInfo(outputPath).size();
     const QSize vipsSize = QImage(outputPath).size();
