@@ -52,6 +52,11 @@ struct SizeCase {
     int expectedHeight;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ExportSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ExportSizes, GivesTheTargetSizeWithTheMarkWhereATurnPutsIt)

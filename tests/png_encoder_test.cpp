@@ -85,6 +85,11 @@ struct RoundTripCase {
     bool translucent;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PngRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(PngRoundTrip, DecodesToTheSamePixelsWithTheRightColourType)

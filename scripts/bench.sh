@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs the export encoder benchmarks in ./build-bench, next to
+# libvips as the reference (installs libvips-tools when it is missing).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/bootstrap.sh"
+
+if ! command -v vips >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+  fi
+  echo "Installing libvips-tools (the reference for the encoder benchmark)" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends libvips-tools >/dev/null
+fi
+
+build="${QB_BENCH_BUILD_DIR:-$root/build-bench}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BUILD_BENCH=ON -DQB_BUILD_TESTS=OFF >/dev/null
+jobs="${QB_BENCH_JOBS:-1}"
+cmake --build "$build" -j "$jobs" --target bench_export_encoder bench_export_memory
+
+export QT_QPA_PLATFORM=offscreen
+# Time and size, ours against `vips resize` with default save settings.
+"$build/bench_export_encoder" "$@"
+# Peak memory of the largest export, in a process of its own.
+"$build/bench_export_memory"
