@@ -282,9 +282,13 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
         if (result.isNull())
             return {};
 
-        // Vertical pass, a row at a time, then back to straight alpha.
+        // Vertical pass, a row at a time, then back to straight alpha. Rows
+        // are addressed from bits() taken once: scanLine() on a mutable image
+        // is not safe to call from several threads.
         const AxisTaps taps = computeTaps(sourceHeight, height, filter);
         const int rowBytes = width * 4;
+        uchar* const resultBits = result.bits();
+        const qsizetype resultStride = result.bytesPerLine();
         forRowsOnCores(height, [&](int begin, int end) {
             std::vector<int> sums(static_cast<size_t>(rowBytes));
             std::vector<const uchar*> tapRows(static_cast<size_t>(taps.stride));
@@ -293,7 +297,7 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
                 const int count = taps.count[static_cast<size_t>(y)];
                 for (int k = 0; k < count; ++k)
                     tapRows[static_cast<size_t>(k)] = rows + static_cast<size_t>(rowStride) * static_cast<size_t>(first + k);
-                auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+                auto* out = reinterpret_cast<QRgb*>(resultBits + resultStride * y);
                 blendRows(tapRows.data(), taps.weights.data() + static_cast<size_t>(y) * taps.stride, count, rowBytes,
                           reinterpret_cast<uchar*>(out), sums);
                 if (!alpha) {

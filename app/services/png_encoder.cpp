@@ -1,5 +1,6 @@
 #include "services/png_encoder.h"
 
+#include <QMutex>
 #include <QThread>
 #include <QtEndian>
 
@@ -15,9 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -528,33 +528,32 @@ void runTasksOnCores(int taskCount, const std::function<void(int)>& work)
         return;
     const int threadCount = std::min(taskCount, std::max(1, QThread::idealThreadCount()));
     std::atomic<int> next{0};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
     std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    QMutex failureMutex;
     auto loop = [&] {
         for (int index = next++; index < taskCount && !failed; index = next++) {
             try {
                 work(index);
             } catch (...) {
-                std::lock_guard lock(failureMutex);
+                QMutexLocker lock(&failureMutex);
                 if (!failure)
                     failure = std::current_exception();
                 failed = true;
             }
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(threadCount - 1));
+    // Tasks are taken from a shared counter, so a helper that fails to start
+    // only leaves more for the others.
+    std::vector<std::unique_ptr<QThread>> helpers;
     for (int t = 1; t < threadCount; ++t) {
-        try {
-            helpers.emplace_back(loop);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones running share the rest
-        }
+        std::unique_ptr<QThread> helper(QThread::create(loop));
+        helper->start();
+        helpers.push_back(std::move(helper));
     }
     loop();
-    for (auto& helper : helpers)
-        helper.join();
+    for (const auto& helper : helpers)
+        helper->wait();
     if (failure)
         std::rethrow_exception(failure);
 }
