@@ -24,7 +24,8 @@ std::optional<int> roundClamped(double value, int low, int high)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    return static_cast<int>(std::clamp(std::round(value), static_cast<double>(low), static_cast<double>(high)));
+    return static_cast<int>(
+        std::clamp(std::round(value), static_cast<double>(low), static_cast<double>(high)));
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality)

@@ -194,7 +194,8 @@ void blendPixels(const uchar* in, const AxisTaps& taps, int width, uchar* out)
         __m128i acc = _mm_set1_epi32(kRounding);
         int k = 0;
         for (; k + 1 < n; k += 2, p += 8) {
-            const __m128i both = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+            const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            const __m128i both = _mm_unpacklo_epi8(two, zero);
             const __m128i paired = _mm_unpacklo_epi16(both, _mm_unpackhi_epi64(both, both));
             const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(w[k + 1]) << 16) |
                                                                     (static_cast<unsigned>(w[k]) & 0xFFFFu)));
@@ -271,7 +272,7 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
             forRowsOnCores(sourceHeight, [&](int begin, int end) {
                 for (int y = begin; y < end; ++y) {
                     const uchar* in = input.constScanLine(y);
-                    uchar* out = intermediate.data() + static_cast<size_t>(rowStride) * static_cast<size_t>(y);
+                    uchar* out = intermediate.data() + static_cast<size_t>(rowStride) * y;
                     blendPixels(in, taps, width, out);
                 }
             });
@@ -296,9 +297,10 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
                 const int first = taps.first[static_cast<size_t>(y)];
                 const int count = taps.count[static_cast<size_t>(y)];
                 for (int k = 0; k < count; ++k)
-                    tapRows[static_cast<size_t>(k)] = rows + static_cast<size_t>(rowStride) * static_cast<size_t>(first + k);
+                    tapRows[static_cast<size_t>(k)] = rows + static_cast<size_t>(rowStride) * (first + k);
                 auto* out = reinterpret_cast<QRgb*>(resultBits + resultStride * y);
-                blendRows(tapRows.data(), taps.weights.data() + static_cast<size_t>(y) * taps.stride, count, rowBytes,
+                const int* weights = taps.weights.data() + static_cast<size_t>(y) * taps.stride;
+                blendRows(tapRows.data(), weights, count, rowBytes,
                           reinterpret_cast<uchar*>(out), sums);
                 if (!alpha) {
                     for (int x = 0; x < width; ++x)

@@ -400,7 +400,9 @@ public:
     Deflater()
     {
         std::memset(&m_stream, 0, sizeof(m_stream));
-        if (deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy) != Z_OK)
+        const int result =
+            deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy);
+        if (result != Z_OK)
             throw std::bad_alloc();
         m_out.resize(kOutBytes);
     }
@@ -427,7 +429,7 @@ public:
             const size_t produced = m_out.size() - m_stream.avail_out;
             if (produced > 0)
                 sink.append(reinterpret_cast<const char*>(m_out.data()), static_cast<qsizetype>(produced));
-            if (result == Z_STREAM_END)
+            if (result == Z_STREAM_END || result == Z_BUF_ERROR)
                 break;
             if (m_stream.avail_out != 0 && m_stream.avail_in == 0)
                 break;
