@@ -49,3 +49,10 @@ QSize probeImageSize(const QByteArray& bytes)
         return {};
     return reader.size();
 }
+
+QImage loadBuiltInPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}

@@ -16,3 +16,8 @@ QImage decodeImageBytes(const QByteArray& bytes);
 
 // The pixel size the bytes claim, without decoding pixels; invalid when unknown.
 QSize probeImageSize(const QByteArray& bytes);
+
+// Reads a PNG file or resource with Qt's built-in decoder only, without
+// probing (and so loading) the image-format plugins. For the program's own
+// artwork, where start-up time matters.
+QImage loadBuiltInPng(const QString& path);

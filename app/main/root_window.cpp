@@ -1,9 +1,11 @@
 #include "main/root_window.h"
 
+#include "core/image_decode.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QInputMethod>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,7 +20,7 @@ void clearFocusAndHideTextInput()
 RootWindow::RootWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QLatin1String(kTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/assets/quellbrix_icon.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(loadBuiltInPng(QStringLiteral(":/assets/quellbrix_icon.png")))));
     setGeometry(kInitialGeometry);
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -1,5 +1,6 @@
 #include "screens/splash_screen.h"
 
+#include "core/image_decode.h"
 #include "ui/theme.h"
 
 #include <QFuture>
@@ -20,7 +21,8 @@ constexpr std::chrono::milliseconds kFrameInterval{16};
 QImage loadFaded(const char* resource)
 {
     return SplashScreen::applyFade(
-        QImage(QLatin1String(resource)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        // Naming the format keeps Qt from loading every image plugin to probe.
+        loadBuiltInPng(QLatin1String(resource)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 QMutex g_preloadMutex;
