@@ -1,6 +1,8 @@
 // Times the export encoder against libvips doing the same resize and save,
 // both measured in the same run; the ratios are reported as counters.
 #include "services/image_export_encoder.h"
+#include "services/image_resampler.h"
+#include "services/png_encoder.h"
 #include "support/export_scene.h"
 
 #include <QDir>
@@ -135,6 +137,61 @@ void exportBenchmark(benchmark::State& state, const ExportCase& exportCase)
     state.counters["vips_h"] = vipsSize.height();
 }
 
+// The PNG encoders alone on the same 7680 x 4320 raster: ours from memory,
+// vips saving its own resize result from its native format (memory-mapped).
+void pngSaveBenchmark(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString sourcePath = dir.filePath(QStringLiteral("source.png"));
+    const QString rasterPath = dir.filePath(QStringLiteral("raster.v"));
+    const QString outputPath = dir.filePath(QStringLiteral("out.png"));
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(sourcePng()) != sourcePng().size()) {
+        state.SkipWithError("cannot write the source file");
+        return;
+    }
+    file.close();
+    const QImage decoded = QImage::fromData(sourcePng());
+    const QImage raster = resampleImage(decoded, 7680, 4320, ResampleFilter::bilinear);
+    QProcess prepare;
+    prepare.start(QStringLiteral("vips"), {QStringLiteral("resize"), sourcePath, rasterPath,
+                                           QString::number(7680.0 / decoded.width(), 'g', 17),
+                                           QStringLiteral("--kernel"), QStringLiteral("linear")});
+    if (!prepare.waitForFinished(600000) || prepare.exitCode() != 0) {
+        state.SkipWithError("vips is missing or failed (install libvips-tools)");
+        return;
+    }
+
+    std::vector<double> ours;
+    std::vector<double> vips;
+    qsizetype ourBytes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray png = encodePng(raster);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(png.constData());
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        ourBytes = png.size();
+
+        QProcess save;
+        const auto vipsStart = std::chrono::steady_clock::now();
+        save.start(QStringLiteral("vips"), {QStringLiteral("copy"), rasterPath, outputPath});
+        if (!save.waitForFinished(600000) || save.exitCode() != 0) {
+            state.SkipWithError("vips copy failed");
+            return;
+        }
+        vips.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - vipsStart).count());
+    }
+    const qint64 vipsBytes = QFileInfo(outputPath).size();
+    state.counters["ours_ms"] = median(ours) * 1000.0;
+    state.counters["vips_ms"] = median(vips) * 1000.0;
+    state.counters["time_ratio"] = median(ours) / median(vips);
+    state.counters["ours_bytes"] = static_cast<double>(ourBytes);
+    state.counters["vips_bytes"] = static_cast<double>(vipsBytes);
+    state.counters["size_ratio"] = static_cast<double>(ourBytes) / static_cast<double>(vipsBytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +205,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
     }
+    benchmark::RegisterBenchmark("PNG save only, 7680x4320", pngSaveBenchmark)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
