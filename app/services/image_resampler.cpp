@@ -4,7 +4,9 @@
 
 #include <QThread>
 
-#if defined(__SSE2__)
+// SSE2 is part of every x86-64 processor; QB_NO_SIMD builds the plain loops.
+#if !defined(QB_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#define QB_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -127,7 +129,7 @@ void blendRows(const uchar* const* rows, const int* weights, int taps, int rowBy
                std::vector<int>& sums)
 {
     int x = 0;
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
     // Pairs of rows are interleaved into 16-bit lanes and multiplied with a
     // pair of weights by _mm_madd_epi16; an odd tap pairs with weight zero.
     __m128i pairs[32];
@@ -187,7 +189,7 @@ void blendPixels(const uchar* in, const AxisTaps& taps, int width, uchar* out)
         const int* w = taps.weights.data() + static_cast<size_t>(x) * taps.stride;
         const uchar* p = in + static_cast<size_t>(taps.first[static_cast<size_t>(x)]) * 4;
         const int n = taps.count[static_cast<size_t>(x)];
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
         // Two neighbouring pixels per step: their channels interleaved in
         // 16-bit lanes, multiplied with the pair of weights by _mm_madd_epi16.
         const __m128i zero = _mm_setzero_si128();

@@ -6,7 +6,9 @@
 
 #include <zlib.h>
 
-#if defined(__SSE2__)
+// SSE2 is part of every x86-64 processor; QB_NO_SIMD builds the plain loops.
+#if !defined(QB_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#define QB_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -114,7 +116,7 @@ inline unsigned cost(uchar filtered)
     return static_cast<unsigned>(std::abs(static_cast<int>(static_cast<signed char>(filtered))));
 }
 
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
 // Sixteen bytes at a time: the filtered bytes and the sum of their costs.
 inline __m128i load16(const uchar* p)
 {
@@ -161,7 +163,7 @@ inline __m128i paeth8(__m128i a, __m128i b, __m128i c)
 // adler32(), computed sixteen bytes at a time where SSE2 is available.
 uLong updateAdler32(uLong adler, const uchar* data, size_t length)
 {
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
     constexpr quint64 kBase = 65521;
     // The largest multiple of 16 for which the 32-bit sums cannot overflow
     // before the modulo (zlib's NMAX is 5552).
@@ -252,7 +254,7 @@ private:
         ++out;
         unsigned sum = 0;
         int i = 0;
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
         __m128i sums = _mm_setzero_si128();
         for (; i + 16 <= m_rowBytes; i += 16) {
             const __m128i v = load16(cur + i);
@@ -278,7 +280,7 @@ private:
             out[i] = cur[i];
             sum += cost(cur[i]);
         }
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
         __m128i sums = _mm_setzero_si128();
         for (; i + 16 <= m_rowBytes; i += 16) {
             const __m128i v = _mm_sub_epi8(load16(cur + i), load16(cur + i - m_bpp));
@@ -300,7 +302,7 @@ private:
         ++out;
         unsigned sum = 0;
         int i = 0;
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
         __m128i sums = _mm_setzero_si128();
         for (; i + 16 <= m_rowBytes; i += 16) {
             const __m128i v = _mm_sub_epi8(load16(cur + i), load16(prev + i));
@@ -326,7 +328,7 @@ private:
             out[i] = static_cast<uchar>(cur[i] - (prev[i] >> 1));
             sum += cost(out[i]);
         }
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
         const __m128i one = _mm_set1_epi8(1);
         __m128i sums = _mm_setzero_si128();
         for (; i + 16 <= m_rowBytes; i += 16) {
@@ -358,7 +360,7 @@ private:
             out[i] = static_cast<uchar>(cur[i] - prev[i]);
             sum += cost(out[i]);
         }
-#if defined(__SSE2__)
+#if defined(QB_SSE2)
         const __m128i zero = _mm_setzero_si128();
         __m128i sums = _mm_setzero_si128();
         for (; i + 16 <= m_rowBytes; i += 16) {
