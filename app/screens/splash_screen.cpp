@@ -149,20 +149,38 @@ std::array<QPointF, 4> SplashScreen::dotCentres() const
 
 QImage SplashScreen::applyFade(QImage logo)
 {
+    // Plain pixel arithmetic, no QPainter: this runs on a worker while the
+    // application object is still being built.
     if (logo.isNull())
         return logo;
     logo = logo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const qreal w = logo.width();
     const qreal h = logo.height();
-    QPainter painter(&logo);
-    QRadialGradient mask(QPointF(w / 2, h / 2 - kFadeCentreLift * h), kFadeRadiusFactor * std::min(w, h));
-    mask.setColorAt(0.0, QColor(0, 0, 0, 255));
-    mask.setColorAt(kFadeOpaqueUntil, QColor(0, 0, 0, 255));
-    mask.setColorAt(kFadeMidStop, QColor(0, 0, 0, int(std::lround(255 * kFadeMidOpacity))));
-    mask.setColorAt(1.0, QColor(0, 0, 0, 0));
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.fillRect(logo.rect(), mask);
-    painter.end();
+    const qreal cx = w / 2;
+    const qreal cy = h / 2 - kFadeCentreLift * h;
+    const qreal radius = kFadeRadiusFactor * std::min(w, h);
+    const auto opacityAt = [](qreal t) -> qreal {
+        if (t <= kFadeOpaqueUntil)
+            return 1.0;
+        if (t <= kFadeMidStop)
+            return 1.0 + (kFadeMidOpacity - 1.0) * (t - kFadeOpaqueUntil) / (kFadeMidStop - kFadeOpaqueUntil);
+        if (t < 1.0)
+            return kFadeMidOpacity * (1.0 - t) / (1.0 - kFadeMidStop);
+        return 0.0;
+    };
+    for (int y = 0; y < logo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(logo.scanLine(y));
+        const qreal dy = y + 0.5 - cy;
+        for (int x = 0; x < logo.width(); ++x) {
+            const qreal dx = x + 0.5 - cx;
+            const qreal opacity = opacityAt(std::sqrt(dx * dx + dy * dy) / radius);
+            if (opacity >= 1.0)
+                continue;
+            const int f = int(std::lround(opacity * 256));
+            const QRgb p = row[x];
+            row[x] = qRgba((qRed(p) * f) >> 8, (qGreen(p) * f) >> 8, (qBlue(p) * f) >> 8, (qAlpha(p) * f) >> 8);
+        }
+    }
     return logo;
 }
 

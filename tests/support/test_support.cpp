@@ -1,14 +1,15 @@
 #include "support/test_support.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 
 namespace testsupport {
 
 QString programPath()
 {
-    const QString dir = qEnvironmentVariable("QB_BUILD_DIR");
-    return QDir(dir.isEmpty() ? QDir::currentPath() : dir).filePath(QStringLiteral("Quellbrix"));
+    // Test programs are built next to the program.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Quellbrix"));
 }
 
 QByteArray qtPng(const QImage& image)
