@@ -58,7 +58,21 @@ public:
         env.insert("DISPLAY", m_display);
         m_openbox.setProcessEnvironment(env);
         m_openbox.start(openbox, {});
-        return m_openbox.waitForStarted(5000);
+        if (!m_openbox.waitForStarted(5000))
+            return false;
+        // Windows mapped before the window manager manages the screen are
+        // not framed, minimized or maximized: wait until it announces itself.
+        timer.restart();
+        while (timer.elapsed() < 10000) {
+            QProcess xprop;
+            xprop.setProcessEnvironment(env);
+            xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            xprop.waitForFinished(2000);
+            if (xprop.readAllStandardOutput().contains("window id"))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
     }
     ~VirtualDisplay()
     {
