@@ -31,9 +31,6 @@ int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hoo
     if (std::optional<int> handled = runCommandLine(args))
         return *handled;
 
-    // The logo decodes on a worker while the application and the single
-    // instance are set up.
-    SplashScreen::preloadLogo();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellbrix"));
     QApplication::setOrganizationName(QStringLiteral("Tessarind"));

@@ -1,6 +1,6 @@
 #include "main/root_window.h"
 
-#include "core/image_decode.h"
+#include "ui/raw_image.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@ void clearFocusAndHideTextInput()
 RootWindow::RootWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QLatin1String(kTitle));
-    setWindowIcon(QIcon(QPixmap::fromImage(loadBuiltInPng(QStringLiteral(":/assets/quellbrix_icon.png")))));
+    setWindowIcon(QIcon(QPixmap::fromImage(loadRawImage(QStringLiteral(":/assets/quellbrix_icon.qbraw")))));
     setGeometry(kInitialGeometry);
     setAutoFillBackground(true);
     QPalette p = palette();

@@ -1,13 +1,12 @@
 #include "screens/splash_screen.h"
 
 #include "core/image_decode.h"
+#include "ui/logo_fade.h"
+#include "ui/raw_image.h"
 #include "ui/theme.h"
 
-#include <QFuture>
 #include <QGuiApplication>
-#include <QMutex>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QRadialGradient>
 #include <QtMath>
 #include <algorithm>
@@ -20,21 +19,16 @@ constexpr std::chrono::milliseconds kFrameInterval{16};
 
 QImage loadFaded(const char* resource)
 {
-    return SplashScreen::applyFade(
-        // Naming the format keeps Qt from loading every image plugin to probe.
-        loadBuiltInPng(QLatin1String(resource)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return logo_fade::apply(loadBuiltInPng(QLatin1String(resource)));
 }
 
-QMutex g_preloadMutex;
-QFuture<QImage> g_preload;
-
-// The faded logo at 1x, decoded once per process.
+// The faded logo at 1x, baked at build time: a copy, no decoding.
 const QImage& logoImage()
 {
     static const QImage image = [] {
-        SplashScreen::preloadLogo();
-        QMutexLocker lock(&g_preloadMutex);
-        return g_preload.result();
+        QImage baked = loadRawImage(QLatin1String(SplashScreen::kBakedLogoResource));
+        // Without the baked raster (a build without it), fade the PNG here.
+        return baked.isNull() ? loadFaded(SplashScreen::kLogoResource) : baked;
     }();
     return image;
 }
@@ -47,13 +41,6 @@ const QImage& logoImage2x()
 }
 
 } // namespace
-
-void SplashScreen::preloadLogo()
-{
-    QMutexLocker lock(&g_preloadMutex);
-    if (!g_preload.isValid())
-        g_preload = QtConcurrent::run([] { return loadFaded(SplashScreen::kLogoResource); });
-}
 
 SplashScreen::SplashScreen(FollowerFactory follower, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent), m_scheduler(&scheduler), m_followerFactory(std::move(follower)), m_logo(logoImage())
@@ -147,52 +134,16 @@ std::array<QPointF, 4> SplashScreen::dotCentres() const
     return centres;
 }
 
-QImage SplashScreen::applyFade(QImage logo)
-{
-    // Plain pixel arithmetic, no QPainter: this runs on a worker while the
-    // application object is still being built.
-    if (logo.isNull())
-        return logo;
-    logo = logo.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const qreal w = logo.width();
-    const qreal h = logo.height();
-    const qreal cx = w / 2;
-    const qreal cy = h / 2 - kFadeCentreLift * h;
-    const qreal radius = kFadeRadiusFactor * std::min(w, h);
-    const auto opacityAt = [](qreal t) -> qreal {
-        if (t <= kFadeOpaqueUntil)
-            return 1.0;
-        if (t <= kFadeMidStop)
-            return 1.0 + (kFadeMidOpacity - 1.0) * (t - kFadeOpaqueUntil) / (kFadeMidStop - kFadeOpaqueUntil);
-        if (t < 1.0)
-            return kFadeMidOpacity * (1.0 - t) / (1.0 - kFadeMidStop);
-        return 0.0;
-    };
-    for (int y = 0; y < logo.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(logo.scanLine(y));
-        const qreal dy = y + 0.5 - cy;
-        for (int x = 0; x < logo.width(); ++x) {
-            const qreal dx = x + 0.5 - cx;
-            const qreal opacity = opacityAt(std::sqrt(dx * dx + dy * dy) / radius);
-            if (opacity >= 1.0)
-                continue;
-            const int f = int(std::lround(opacity * 256));
-            const QRgb p = row[x];
-            row[x] = qRgba((qRed(p) * f) >> 8, (qGreen(p) * f) >> 8, (qBlue(p) * f) >> 8, (qAlpha(p) * f) >> 8);
-        }
-    }
-    return logo;
-}
-
-QImage SplashScreen::fadedLogo(int width, qreal dpr) const
+QImage SplashScreen::fadedLogo(int width, qreal dpr, bool smooth) const
 {
     const QImage& source = dpr > 1.0 ? logoImage2x() : m_logo;
     if (source.isNull() || width <= 0)
         return QImage();
     const qreal aspect = qreal(source.height()) / qreal(source.width());
     const QSize size(int(std::lround(width * dpr)), int(std::lround(width * aspect * dpr)));
-    QImage out = size == source.size() ? source
-                                       : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out = source;
+    if (size != source.size())
+        out = source.scaled(size, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     out.setDevicePixelRatio(dpr);
     return out;
 }
@@ -203,10 +154,15 @@ void SplashScreen::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor::fromRgba(theme::kPageBackground));
     const int l = logoWidth();
     const qreal dpr = devicePixelRatioF();
-    if (m_fadedCacheWidth != l || m_fadedCacheDpr != dpr) {
-        m_fadedCache = QPixmap::fromImage(fadedLogo(l, dpr));
+    if (m_fadedCacheWidth != l || m_fadedCacheDpr != dpr || !m_fadedCacheSmooth) {
+        // The first frame shows a quickly scaled logo; the next frame (the
+        // dots turn at once) brings the smoothly scaled one.
+        m_fadedCacheSmooth = m_painted;
+        m_fadedCache = QPixmap::fromImage(fadedLogo(l, dpr, m_fadedCacheSmooth));
         m_fadedCacheWidth = l;
         m_fadedCacheDpr = dpr;
+        if (!m_fadedCacheSmooth)
+            update();
     }
     const QRectF logo = logoRect();
     if (!m_fadedCache.isNull())

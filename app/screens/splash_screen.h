@@ -29,15 +29,11 @@ public:
     static constexpr qreal kDotDiameter = 14;
     static constexpr qreal kDotInset = 6;
     static constexpr std::array<qreal, 4> kDotAngles{35, 145, 230, 310};
-    // The logo's radial fade: opacity stops over the mask radius.
-    static constexpr qreal kFadeOpaqueUntil = 0.62;
-    static constexpr qreal kFadeMidStop = 0.84;
-    static constexpr qreal kFadeMidOpacity = 0.95;
-    static constexpr qreal kFadeRadiusFactor = 0.94;
-    static constexpr qreal kFadeCentreLift = 0.01;
 
     static constexpr char kLogoResource[] = ":/assets/logo_dourado.png";
     static constexpr char kLogoResource2x[] = ":/assets/logo_dourado@2x.png";
+    // The 1x logo with its fade applied at build time.
+    static constexpr char kBakedLogoResource[] = ":/assets/logo_dourado.qbraw";
 
     // Builds the page that follows the splash. Like a page description, it is
     // given now and built when the splash hands over, so the start-up does not
@@ -47,10 +43,6 @@ public:
     explicit SplashScreen(FollowerFactory follower, Scheduler& scheduler = Scheduler::system(),
                           QWidget* parent = nullptr);
 
-    // Starts decoding and fading the logo on a worker thread, so that it is
-    // ready when the first frame needs it. Call as early as possible; safe to
-    // call more than once.
-    static void preloadLogo();
     ~SplashScreen() override;
 
     // 62 % of the window width, clamped to 380..720.
@@ -68,10 +60,10 @@ public:
     QRectF logoRect() const;
     std::array<QPointF, 4> dotCentres() const;
     // The logo faded by the radial mask, at the given width and pixel ratio.
-    QImage fadedLogo(int width, qreal dpr) const;
-    // Applies the radial fade to an image of the logo at its own size (the
-    // mask is proportional to the logo's box, so fading and scaling commute).
-    static QImage applyFade(QImage logo);
+    // `smooth` false gives a quick nearest-pixel version, used for the very
+    // first frame only.
+    QImage fadedLogo(int width, qreal dpr, bool smooth = true) const;
+
 
 Q_SIGNALS:
     // The three seconds are over while the splash is shown.
@@ -91,6 +83,7 @@ private:
     QPixmap m_fadedCache;
     int m_fadedCacheWidth = -1;
     qreal m_fadedCacheDpr = 0;
+    bool m_fadedCacheSmooth = false;
     QTimer m_frameTicker;
     qint64 m_startedAt = -1;
     Scheduler::TaskId m_timer = 0;
