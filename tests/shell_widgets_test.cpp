@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,21 +32,10 @@
 
 using namespace std::chrono_literals;
 
+using testsupport::waitUntil;
+
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 void processEvents()
 {

@@ -10,6 +10,8 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -22,22 +24,12 @@
 
 using namespace instancemessage;
 
+using testsupport::waitUntil;
+
 namespace {
 
 constexpr int kWaitMs = 3000;
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Lets queued work run for a moment (for "nothing else happens" checks).
 void settle(int ms = 100)

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace testsupport {
 
@@ -15,5 +16,9 @@ QByteArray qtPng(const QImage& image);
 
 // A solid image of the given size and colour.
 QImage solidImage(int width, int height, QColor color, QImage::Format format = QImage::Format_ARGB32);
+
+// Runs the event loop (deferred deletions included) until `done` holds or
+// the time runs out; false on time-out.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 
 } // namespace testsupport
