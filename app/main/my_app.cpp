@@ -1,8 +1,8 @@
 #include "main/my_app.h"
 
-#include "main/qbr_path_channel.h"
+#include "services/qbr_path_channel.h"
 #include "main/root_window.h"
-#include "main/shell_log.h"
+#include "services/shell_log.h"
 #include "screens/placeholder_home_page.h"
 #include "screens/splash_screen.h"
 #include "ui/theme.h"

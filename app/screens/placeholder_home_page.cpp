@@ -1,6 +1,6 @@
 #include "screens/placeholder_home_page.h"
 
-#include "main/qbr_path_channel.h"
+#include "services/qbr_path_channel.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/theme.h"

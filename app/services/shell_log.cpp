@@ -1,3 +1,3 @@
-#include "main/shell_log.h"
+#include "services/shell_log.h"
 
 Q_LOGGING_CATEGORY(lcShell, "quellbrix.shell", QtWarningMsg)

@@ -1,6 +1,6 @@
-#include "main/qbr_path_channel.h"
+#include "services/qbr_path_channel.h"
 
-#include "main/shell_log.h"
+#include "services/shell_log.h"
 
 #include <QMetaMethod>
 #include <QMetaObject>
