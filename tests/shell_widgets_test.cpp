@@ -1,5 +1,5 @@
 #include "main/my_app.h"
-#include "main/qbr_path_channel.h"
+#include "services/qbr_path_channel.h"
 #include "main/root_window.h"
 #include "screens/placeholder_home_page.h"
 #include "screens/splash_screen.h"

@@ -1,7 +1,7 @@
 #include "main/app_main.h"
 #include "main/instance_message.h"
 #include "main/qbr_path.h"
-#include "main/qbr_path_channel.h"
+#include "services/qbr_path_channel.h"
 #include "main/single_instance.h"
 #include "main/window_manager.h"
 
