@@ -25,8 +25,12 @@ QString defaultSocketName()
     // The runtime folder belongs to the user alone (mode 0700; Qt checks the
     // owner and the mode), so no other user can reach or squat the socket.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
+    if (folder.isEmpty()) {
+        // Never a shared folder such as /tmp, where another user could put a
+        // socket of their own under this name: fall back to the user's cache.
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        QDir().mkpath(folder);
+    }
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = QStringLiteral("user");
