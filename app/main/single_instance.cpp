@@ -1,6 +1,8 @@
 #include "main/single_instance.h"
 
 #include "main/instance_message.h"
+#include "main/peer_identity.h"
+#include "services/shell_log.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -45,6 +47,12 @@ bool sendMessage(const QString& socketName, const std::optional<QString>& path,
     socket.connectToServer(socketName);
     if (!socket.waitForConnected(int(connectTimeout.count())))
         return false;
+    // Hand nothing to a listener that another user put under our name.
+    if (!localPeerIsCurrentUser(static_cast<std::intptr_t>(socket.socketDescriptor()))) {
+        qCWarning(lcShell) << "the running instance belongs to another user; starting on our own";
+        socket.abort();
+        return false;
+    }
     const QByteArray line = instancemessage::encode(path);
     if (socket.write(line) != line.size())
         return false;

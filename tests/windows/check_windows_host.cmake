@@ -19,6 +19,15 @@ foreach(src win32_main.cpp win32_console.cpp win32_theme.cpp host_text.cpp)
   endif()
   list(APPEND objects ${OUT}/${name}.o)
 endforeach()
+# The application's Win32 pieces that are free of Qt (the peer check of the
+# single-instance hand-off).
+execute_process(COMMAND ${CXX} -std=c++20 -Wall -Wextra -Werror -I${APP} -c ${APP}/main/peer_identity.cpp
+    -o ${OUT}/peer_identity.o
+  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "app/main/peer_identity.cpp does not compile for Windows:\n${out}${err}")
+endif()
+
 execute_process(COMMAND ${CXX} ${flags} -c ${STUB} -o ${OUT}/stub.o
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -34,7 +43,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 execute_process(COMMAND ${CXX} -municode -mwindows -static
-    ${objects} ${OUT}/stub.o ${OUT}/resources.o
+    ${objects} ${OUT}/peer_identity.o ${OUT}/stub.o ${OUT}/resources.o
     -lole32 -ldwmapi -lcomctl32 -lshell32 -ladvapi32 -luser32
     -o ${OUT}/Quellbrix.exe
   RESULT_VARIABLE rc ERROR_VARIABLE err)
