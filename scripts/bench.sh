@@ -3,18 +3,8 @@
 # libvips as the reference (installs libvips-tools when it is missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/bootstrap.sh"
-
-if ! command -v vips >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-  fi
-  echo "Installing libvips-tools (the reference for the encoder benchmark)" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends libvips-tools >/dev/null
-fi
+# libvips-tools is the reference for the encoder benchmark.
+bash "$root/scripts/bootstrap.sh" libvips-tools
 
 build="${QB_BENCH_BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BUILD_BENCH=ON -DQB_BUILD_TESTS=OFF >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test Quellbrix.
-# Does nothing when everything is already present.
+# Installs the Debian packages needed to build, run and test Quellbrix, plus
+# any package named on the command line. Does nothing when all are present.
 set -euo pipefail
 
 PKGS=(
@@ -15,6 +15,8 @@ PKGS=(
   mingw-w64 binutils-mingw-w64-x86-64
   fonts-material-design-icons-iconfont
 )
+
+PKGS+=("$@")
 
 missing=()
 for p in "${PKGS[@]}"; do

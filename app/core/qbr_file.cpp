@@ -105,6 +105,12 @@ std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes)
     return parsed;
 }
 
+const Json& settingsObject(const Json& document)
+{
+    const auto project = document.find("project");
+    return (project != document.end() && project->is_object()) ? *project : document;
+}
+
 ApplyOutcome applyImportedQbrData(const Json& document, const Scene& current)
 {
     if (!document.is_object())
@@ -121,8 +127,7 @@ ApplyOutcome applyImportedQbrData(const Json& document, const Scene& current)
         return outcome;
     }
 
-    const auto projectIt = document.find("project");
-    const Json& settings = (projectIt != document.end() && projectIt->is_object()) ? *projectIt : document;
+    const Json& settings = settingsObject(document);
 
     const auto shapesIt = document.find("shapes");
     if (shapesIt == document.end() || !shapesIt->is_array()) {

@@ -38,6 +38,10 @@ QByteArray serializeDocument(const Json& document);
 // "format" exactly "qbr", and whose "shapes" is an array. Nothing otherwise.
 std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes);
 
+// The object holding the scene settings: "project" when it is an object,
+// else the top-level object itself (the older layout).
+const Json& settingsObject(const Json& document);
+
 // What applying a decoded document gives.
 struct ApplyOutcome {
     enum class Kind { applied, notQbr, noShapeList };

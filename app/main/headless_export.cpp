@@ -44,8 +44,7 @@ std::optional<QString> formatForOutput(const QString& path)
 // A canvas size from the project's settings when both sides are usable.
 std::optional<QSizeF> projectCanvasSize(const Json& document)
 {
-    const auto project = document.find("project");
-    const Json& settings = (project != document.end() && project->is_object()) ? *project : document;
+    const Json& settings = qbr::settingsObject(document);
     const auto w = settings.find("canvasWidth");
     const auto h = settings.find("canvasHeight");
     if (w == settings.end() || h == settings.end() || !w->is_number() || !h->is_number())

@@ -25,11 +25,7 @@ QImage loadFaded(const char* resource)
 // The faded logo at 1x, baked at build time: a copy, no decoding.
 const QImage& logoImage()
 {
-    static const QImage image = [] {
-        QImage baked = loadRawImage(QLatin1String(SplashScreen::kBakedLogoResource));
-        // Without the baked raster (a build without it), fade the PNG here.
-        return baked.isNull() ? loadFaded(SplashScreen::kLogoResource) : baked;
-    }();
+    static const QImage image = loadRawImage(QLatin1String(SplashScreen::kBakedLogoResource));
     return image;
 }
 
