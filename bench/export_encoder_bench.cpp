@@ -51,11 +51,13 @@ const QByteArray& sourcePng()
 // Runs `vips resize` on the source with the kernel our encoder uses for the
 // target size and saves with vips's default settings (JPEG at Q=90). Returns
 // the wall time in seconds, or a negative value when vips failed.
-double runVips(const QString& source, const QString& output, double factor, bool bilinear, int quality,
-               bool jpeg)
+double runVips(const QString& source, const QString& output, double factor, bool bilinear, int quality, bool jpeg)
 {
     const QString target = jpeg ? output + QStringLiteral("[Q=%1]").arg(quality) : output;
-    const QStringList arguments{QStringLiteral("resize"), source, target, QString::number(factor, 'g', 17),
+    const QStringList arguments{QStringLiteral("resize"),
+                                source,
+                                target,
+                                QString::number(factor, 'g', 17),
                                 QStringLiteral("--kernel"),
                                 bilinear ? QStringLiteral("linear") : QStringLiteral("cubic")};
     QProcess vips;

@@ -66,8 +66,8 @@ protected:
     {"type": 5, "x": 300, "y": 0, "size": 100, "color": 4278255360, "isHidden": true}
   ]
 })")
-                                   .arg(extraProject)
-                                   .toUtf8();
+                                    .arg(extraProject)
+                                    .toUtf8();
         return write(QStringLiteral("scene.qbr"), text);
     }
 };
@@ -101,16 +101,16 @@ TEST_F(HeadlessExport, RendersPngJpegAndPdf)
     EXPECT_EQ(image.pixel(50, 50), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(350, 50), qRgb(0, 0, 255));
 
-    const ProgramRun jpg = runProgram({"--export", qbr, path("out.JPEG"), "--size", "Desktop / 1080p (1920w)",
-                                "--quality", "50"});
+    const ProgramRun jpg =
+        runProgram({"--export", qbr, path("out.JPEG"), "--size", "Desktop / 1080p (1920w)", "--quality", "50"});
     ASSERT_EQ(jpg.exitCode, 0) << jpg.err.toStdString();
     QFile jpegFile(path("out.JPEG"));
     ASSERT_TRUE(jpegFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(jpegFile.read(3) == QByteArray("\xFF\xD8\xFF"));
     EXPECT_EQ(QImage(path("out.JPEG")).size(), QSize(1920, 960));
 
-    const ProgramRun portrait = runProgram({"--export", qbr, path("p.png"), "--portrait", "--scale", "0.5",
-                                     "--canvas", "800x400", "--dpr", "3"});
+    const ProgramRun portrait = runProgram(
+        {"--export", qbr, path("p.png"), "--portrait", "--scale", "0.5", "--canvas", "800x400", "--dpr", "3"});
     ASSERT_EQ(portrait.exitCode, 0) << portrait.err.toStdString();
     // Rendered at 1600x800 (ratio capped at 2), turned, then halved.
     EXPECT_EQ(QImage(path("p.png")).size(), QSize(400, 800));
@@ -183,7 +183,8 @@ TEST_F(HeadlessExport, ProjectAndOutputFailuresExitOne)
         {path("missing.qbr"), path("a.png")},
         {write("empty.qbr", {}), path("a.png")},
         {write("wrong.qbr", R"({"meta":{"format":"QBR"},"shapes":[]})"), path("a.png")},
-        {write("badshape.qbr", R"({"meta":{"format":"qbr"},"shapes":[{"type":7,"x":0,"y":0,"size":1,"color":1}]})"),
+        {write("badshape.qbr",
+               R"({"meta":{"format":"qbr"},"shapes":[{"type":7,"x":0,"y":0,"size":1,"color":1}]})"),
          path("a.png")},
         {qbr, path("no/such/folder/a.png")},
     };
@@ -211,7 +212,8 @@ TEST_F(HeadlessExport, HostileFilesNeitherCrashNorHang)
     many += "]}";
 
     const QByteArray bomb = pngClaimingSize(20000, 20000).toBase64();
-    const QByteArray truncated = testsupport::qtPng(testsupport::solidImage(300, 300, Qt::red)).left(200).toBase64();
+    const QByteArray truncated =
+        testsupport::qtPng(testsupport::solidImage(300, 300, Qt::red)).left(200).toBase64();
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
 
     struct Case {
@@ -219,8 +221,10 @@ TEST_F(HeadlessExport, HostileFilesNeitherCrashNorHang)
         QByteArray text;
         int exitCode;
     } cases[] = {
-        {"bomb", R"({"meta":{"format":"qbr"},"shapes":[],"project":{"backgroundImageBase64":")" + bomb + "\"}}", 0},
-        {"truncated", R"({"meta":{"format":"qbr"},"shapes":[],"project":{"backgroundImageBase64":")" + truncated + "\"}}", 0},
+        {"bomb", R"({"meta":{"format":"qbr"},"shapes":[],"project":{"backgroundImageBase64":")" + bomb + "\"}}",
+         0},
+        {"truncated",
+         R"({"meta":{"format":"qbr"},"shapes":[],"project":{"backgroundImageBase64":")" + truncated + "\"}}", 0},
         {"absurd", R"({"meta":{"format":"qbr"},"project":{"canvasWidth":1e308,"canvasHeight":-5,"gridSize":1e308},
            "shapes":[{"type":0,"x":1e308,"y":-1e308,"size":1e308,"color":1e308},
                      {"type":4,"x":10,"y":10,"size":-60,"color":-1},

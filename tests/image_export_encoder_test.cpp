@@ -82,19 +82,18 @@ TEST_P(ExportSizes, GivesTheTargetSizeWithTheMarkWhereATurnPutsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportSizes,
-    ::testing::Values(
-        SizeCase{"OriginalLandscape", 1600, 900, std::nullopt, 1.0, true, 1600, 900},
-        SizeCase{"OriginalPortrait", 1600, 900, std::nullopt, 1.0, false, 900, 1600},
-        SizeCase{"Target1920Landscape", 1600, 900, 1920, 1.0, true, 1920, 1080},
-        SizeCase{"Target1920Portrait", 1600, 900, 1920, 1.0, false, 1920, 3413},
-        SizeCase{"Target360HalfScale", 1600, 900, 360, 0.5, true, 180, 101},
-        SizeCase{"Target100HalfScaleRaisedTo100", 1600, 900, 100, 0.5, true, 100, 56},
-        SizeCase{"Target3840DoubleScale", 1600, 900, 3840, 2.0, true, 7680, 4320},
-        SizeCase{"OriginalScaledRoundsHalfUp", 161, 91, std::nullopt, 0.5, true, 81, 46},
-        // A square counts as landscape: asking for portrait turns it.
-        SizeCase{"SquarePortraitIsTurned", 64, 64, std::nullopt, 1.0, false, 64, 64},
-        SizeCase{"SquareLandscapeStays", 64, 64, std::nullopt, 1.0, true, 64, 64},
-        SizeCase{"PortraitSourceToLandscape", 90, 160, std::nullopt, 1.0, true, 160, 90}),
+    ::testing::Values(SizeCase{"OriginalLandscape", 1600, 900, std::nullopt, 1.0, true, 1600, 900},
+                      SizeCase{"OriginalPortrait", 1600, 900, std::nullopt, 1.0, false, 900, 1600},
+                      SizeCase{"Target1920Landscape", 1600, 900, 1920, 1.0, true, 1920, 1080},
+                      SizeCase{"Target1920Portrait", 1600, 900, 1920, 1.0, false, 1920, 3413},
+                      SizeCase{"Target360HalfScale", 1600, 900, 360, 0.5, true, 180, 101},
+                      SizeCase{"Target100HalfScaleRaisedTo100", 1600, 900, 100, 0.5, true, 100, 56},
+                      SizeCase{"Target3840DoubleScale", 1600, 900, 3840, 2.0, true, 7680, 4320},
+                      SizeCase{"OriginalScaledRoundsHalfUp", 161, 91, std::nullopt, 0.5, true, 81, 46},
+                      // A square counts as landscape: asking for portrait turns it.
+                      SizeCase{"SquarePortraitIsTurned", 64, 64, std::nullopt, 1.0, false, 64, 64},
+                      SizeCase{"SquareLandscapeStays", 64, 64, std::nullopt, 1.0, true, 64, 64},
+                      SizeCase{"PortraitSourceToLandscape", 90, 160, std::nullopt, 1.0, true, 160, 90}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExportTargetSize, RoundsAndClamps)
@@ -107,16 +106,16 @@ TEST(ExportTargetSize, RoundsAndClamps)
     };
     const Case cases[] = {
         {{1600, 900}, std::nullopt, 1.0, {1600, 900}},
-        {{12000, 50}, std::nullopt, 1.0, {12000, 50}},   // exactly 1.0 keeps the size unclamped
-        {{12000, 50}, std::nullopt, 1.1, {10000, 55}},   // any other scale clamps
+        {{12000, 50}, std::nullopt, 1.0, {12000, 50}}, // exactly 1.0 keeps the size unclamped
+        {{12000, 50}, std::nullopt, 1.1, {10000, 55}}, // any other scale clamps
         {{3, 1}, std::nullopt, 0.1, {1, 1}},
-        {{5, 3}, std::nullopt, 0.5, {3, 2}},             // 2.5 and 1.5 round away from zero
-        {{1600, 900}, 50, 1.0, {100, 56}},               // preset raised to 100
-        {{1600, 900}, 20000, 1.0, {10000, 5625}},        // preset lowered to 10000
+        {{5, 3}, std::nullopt, 0.5, {3, 2}},      // 2.5 and 1.5 round away from zero
+        {{1600, 900}, 50, 1.0, {100, 56}},        // preset raised to 100
+        {{1600, 900}, 20000, 1.0, {10000, 5625}}, // preset lowered to 10000
         {{1600, 900}, 3840, 2.0, {7680, 4320}},
-        {{100, 20000}, 1000, 1.0, {1000, 10000}},        // height clamped to 10000
-        {{20000, 1}, 100, 1.0, {100, 1}},                // height at least 1
-        {{1600, 900}, 1366, 1.0, {1366, 768}},           // 768.375
+        {{100, 20000}, 1000, 1.0, {1000, 10000}}, // height clamped to 10000
+        {{20000, 1}, 100, 1.0, {100, 1}},         // height at least 1
+        {{1600, 900}, 1366, 1.0, {1366, 768}},    // 768.375
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " preset "
@@ -308,12 +307,12 @@ TEST(ImageResampler, FlatColourStaysFlat)
     const QSize sizes[] = {{1, 1}, {7, 3}, {150, 90}, {333, 517}, {1000, 10}};
     for (const ResampleFilter filter : kFilters) {
         for (const QSize size : sizes) {
-            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " filter "
-                                            << static_cast<int>(filter));
-            const QImage opaque = resampleImage(testsupport::solidImage(120, 70, QColor(0, 177, 64)),
-                                                size.width(), size.height(), filter);
-            const QImage translucent = resampleImage(
-                testsupport::solidImage(120, 70, QColor(200, 40, 90, 255)), size.width(), size.height(), filter);
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << " filter " << static_cast<int>(filter));
+            const QImage opaque = resampleImage(testsupport::solidImage(120, 70, QColor(0, 177, 64)), size.width(),
+                                                size.height(), filter);
+            const QImage translucent = resampleImage(testsupport::solidImage(120, 70, QColor(200, 40, 90, 255)),
+                                                     size.width(), size.height(), filter);
             const QImage half = resampleImage(testsupport::solidImage(120, 70, QColor(200, 40, 90, 128)),
                                               size.width(), size.height(), filter);
             ASSERT_EQ(opaque.size(), size);
@@ -344,8 +343,8 @@ TEST(ImageResampler, SamplesAtPixelCentres)
     QImage source(2, 1, QImage::Format_RGB32);
     source.setPixel(0, 0, qRgb(0, 0, 0));
     source.setPixel(1, 0, qRgb(255, 255, 255));
-    for (const Case& c : {Case{ResampleFilter::bilinear, {0, 64, 191, 255}},
-                          Case{ResampleFilter::bicubic, {0, 53, 202, 255}}}) {
+    for (const Case& c :
+         {Case{ResampleFilter::bilinear, {0, 64, 191, 255}}, Case{ResampleFilter::bicubic, {0, 53, 202, 255}}}) {
         const QImage wide = resampleImage(source, 4, 1, c.filter);
         const QImage tall = resampleImage(source.transformed(QTransform().rotate(90)), 1, 4, c.filter);
         for (int i = 0; i < 4; ++i) {

@@ -20,14 +20,16 @@ TEST(ShapeItemJson, LenientNumbersAndFlags)
 {
     const auto a = ShapeItem::fromJson(Json::parse(
         R"({"type":0,"x":120,"y":7,"size":60,"color":4294967295.0,"isLocked":null,"customName":null,"extra":[1]})"));
-    const auto b = ShapeItem::fromJson(Json::parse(R"({"type":0,"x":120.0,"y":7.0,"size":60.0,"color":4294967295})"));
+    const auto b =
+        ShapeItem::fromJson(Json::parse(R"({"type":0,"x":120.0,"y":7.0,"size":60.0,"color":4294967295})"));
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.color, 0xFFFFFFFFu);
     EXPECT_FALSE(a.isLocked);
     EXPECT_FALSE(a.customName.has_value());
     // Floating colours are truncated; values beyond 32 bits keep their low bits.
     EXPECT_EQ(ShapeItem::fromJson(Json::parse(R"({"type":1,"x":0,"y":0,"size":1,"color":255.9})")).color, 255u);
-    EXPECT_EQ(ShapeItem::fromJson(Json::parse(R"({"type":1,"x":0,"y":0,"size":1,"color":-1})")).color, 0xFFFFFFFFu);
+    EXPECT_EQ(ShapeItem::fromJson(Json::parse(R"({"type":1,"x":0,"y":0,"size":1,"color":-1})")).color,
+              0xFFFFFFFFu);
 }
 
 TEST(ShapeItemJson, RejectsBadRequiredFields)
@@ -93,12 +95,15 @@ TEST(PresetItemJson, NumbersAreConvertedAndClamped)
     struct Case {
         const char* json;
         double gridSize;
-    } cases[] = {{R"({"gridSize":2})", 4}, {R"({"gridSize":500})", 200}, {R"({"gridSize":16.5})", 16.5},
+    } cases[] = {{R"({"gridSize":2})", 4},
+                 {R"({"gridSize":500})", 200},
+                 {R"({"gridSize":16.5})", 16.5},
                  {R"({"gridSize":null})", 16}};
     for (const auto& c : cases)
         EXPECT_EQ(PresetItem::fromJson(Json::parse(c.json)).gridSize, c.gridSize) << c.json;
 
-    const auto item = PresetItem::fromJson(Json::parse(R"({"backgroundColorValue":4278249078.0,"canvasWidth":1280})"));
+    const auto item =
+        PresetItem::fromJson(Json::parse(R"({"backgroundColorValue":4278249078.0,"canvasWidth":1280})"));
     EXPECT_EQ(item.backgroundColorValue, 0xFF00E676u);
     ASSERT_TRUE(item.canvasWidth);
     EXPECT_EQ(*item.canvasWidth, 1280.0);
@@ -107,7 +112,7 @@ TEST(PresetItemJson, NumbersAreConvertedAndClamped)
 
 TEST(PresetItemJson, WrongTypesFailTheRead)
 {
-    const char* bad[] = {R"({"name":5})", R"({"gridSize":"16"})", R"({"shapesJson":[1]})",
+    const char* bad[] = {R"({"name":5})",        R"({"gridSize":"16"})",  R"({"shapesJson":[1]})",
                          R"({"shapesJson":{}})", R"({"showGrid":"yes"})", R"({"thumbnailB64":3})"};
     for (const char* text : bad)
         EXPECT_THROW(PresetItem::fromJson(Json::parse(text)), FormatError) << text;
@@ -129,10 +134,10 @@ TEST(PresetItemJson, RoundTripKeepsFieldsAndKeyOrder)
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "description", "backgroundColorValue", "shapesJson",
-                                              "backgroundImageB64", "backgroundImagePath", "thumbnailB64",
-                                              "canvasWidth", "canvasHeight", "showGrid", "snapToGrid",
-                                              "gridSize", "isTemplate"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"name", "description", "backgroundColorValue", "shapesJson",
+                                        "backgroundImageB64", "backgroundImagePath", "thumbnailB64", "canvasWidth",
+                                        "canvasHeight", "showGrid", "snapToGrid", "gridSize", "isTemplate"}));
     EXPECT_EQ(json["gridSize"].dump(), "16.0");
     EXPECT_TRUE(json["thumbnailB64"].is_null());
     EXPECT_EQ(PresetItem::fromJson(json), item);

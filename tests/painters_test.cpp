@@ -16,8 +16,14 @@ QImage blank(int w, int h)
     return image;
 }
 
-bool painted(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; }
-bool clear(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
+bool painted(const QImage& image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y)) > 128;
+}
+bool clear(const QImage& image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y)) == 0;
+}
 
 ShapeItem shape(ShapeType type, double x, double y, double size)
 {
@@ -37,9 +43,9 @@ TEST(MarkerGeometry, WidthsInsetsAndInnerSquare)
         ShapeType type;
         double side, width, inset, inner;
     } cases[] = {
-        {ShapeType::square, 60, 3.6, 7.6, 44.8},  {ShapeType::cross, 60, 3.6, 3.6, 52.8},
-        {ShapeType::circle, 20, 2, 6, 8},         {ShapeType::filledCircleCross, 100, 6, 10, 80},
-        {ShapeType::square, 8, 2, 6, 0},          {ShapeType::x, 8, 2, 2, 4},
+        {ShapeType::square, 60, 3.6, 7.6, 44.8}, {ShapeType::cross, 60, 3.6, 3.6, 52.8},
+        {ShapeType::circle, 20, 2, 6, 8},        {ShapeType::filledCircleCross, 100, 6, 10, 80},
+        {ShapeType::square, 8, 2, 6, 0},         {ShapeType::x, 8, 2, 2, 4},
     };
     for (const auto& c : cases) {
         const auto g = MarkerGeometry::compute(c.type, QPointF(0, 0), c.side, c.side);
@@ -73,9 +79,11 @@ TEST(ShapeDrawing, KindsLandWhereTheyShould)
         paintShapeToCanvas(painter, shape(p.type, 20, 10, 100));
         painter.end();
         for (const QPoint& pt : p.on)
-            EXPECT_TRUE(painted(image, pt.x(), pt.y())) << static_cast<int>(p.type) << " on " << pt.x() << "," << pt.y();
+            EXPECT_TRUE(painted(image, pt.x(), pt.y()))
+                << static_cast<int>(p.type) << " on " << pt.x() << "," << pt.y();
         for (const QPoint& pt : p.off)
-            EXPECT_TRUE(clear(image, pt.x(), pt.y())) << static_cast<int>(p.type) << " off " << pt.x() << "," << pt.y();
+            EXPECT_TRUE(clear(image, pt.x(), pt.y()))
+                << static_cast<int>(p.type) << " off " << pt.x() << "," << pt.y();
         // Nothing outside the marker's box.
         for (int x = 0; x < 140; ++x) {
             EXPECT_TRUE(clear(image, x, 5));

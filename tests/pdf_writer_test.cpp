@@ -16,8 +16,9 @@ QImage sampleImage(int width, int height, bool translucent)
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgba((x * 9 + y) & 0xFF, (x * y) & 0xFF, (y * 17) & 0xFF,
-                                       translucent ? (x * 31 + y * 3) & 0xFF : 0xFF));
+            image.setPixel(x, y,
+                           qRgba((x * 9 + y) & 0xFF, (x * y) & 0xFF, (y * 17) & 0xFF,
+                                 translucent ? (x * 31 + y * 3) & 0xFF : 0xFF));
     return image;
 }
 
@@ -57,7 +58,8 @@ protected:
     QString pageSize(const QString& path)
     {
         const QString info = run(m_pdfinfo, {path});
-        const auto match = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+        const auto match =
+            QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
         const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
         if (!match.hasMatch() || pages.captured(1) != QLatin1String("1"))
             return QString();

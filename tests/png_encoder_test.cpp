@@ -110,15 +110,17 @@ TEST_P(PngRoundTrip, DecodesToTheSamePixelsWithTheRightColourType)
     expectSamePixels(decoded, source);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PngRoundTrip,
-    ::testing::Values(RoundTripCase{"OnePixelOpaque", 1, 1, false}, RoundTripCase{"OnePixelTranslucent", 1, 1, true},
-                      RoundTripCase{"OddOpaque", 37, 23, false}, RoundTripCase{"OddTranslucent", 41, 19, true},
-                      RoundTripCase{"OneColumn", 1, 57, true}, RoundTripCase{"OneRow", 61, 1, false},
-                      // Several megabytes of rows: compressed in pieces by several workers.
-                      RoundTripCase{"SplitOpaque", 1531, 1207, false},
-                      RoundTripCase{"SplitTranslucent", 1203, 1101, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,
+                         ::testing::Values(RoundTripCase{"OnePixelOpaque", 1, 1, false},
+                                           RoundTripCase{"OnePixelTranslucent", 1, 1, true},
+                                           RoundTripCase{"OddOpaque", 37, 23, false},
+                                           RoundTripCase{"OddTranslucent", 41, 19, true},
+                                           RoundTripCase{"OneColumn", 1, 57, true},
+                                           RoundTripCase{"OneRow", 61, 1, false},
+                                           // Several megabytes of rows: compressed in pieces by several workers.
+                                           RoundTripCase{"SplitOpaque", 1531, 1207, false},
+                                           RoundTripCase{"SplitTranslucent", 1203, 1101, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngEncoder, OpacityDecidesTheColourTypeWhateverTheFormat)
 {
@@ -203,16 +205,23 @@ std::vector<uchar> unfilter(const std::vector<uchar>& filtered, int rowBytes, in
             const int c = up && i >= bpp ? up[i - bpp] : 0;
             int predictor = 0;
             switch (type) {
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) / 2; break;
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) / 2;
+                break;
             case 4: {
                 const int p = a + b - c;
                 const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                 predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             row[i] = static_cast<uchar>(in[i] + predictor);
         }

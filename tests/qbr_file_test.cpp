@@ -30,7 +30,10 @@ Scene sampleScene()
     return scene;
 }
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text)
+{
+    return Json::parse(text);
+}
 
 } // namespace
 
@@ -82,8 +85,7 @@ TEST(QbrText, ExactLayout)
     EXPECT_FALSE(text.startsWith("\xEF\xBB\xBF"));
 
     Scene empty;
-    const QByteArray emptyText =
-        qbr::serializeDocument(qbr::buildDocument(empty, "x", QSizeF(2, 2), {}, when));
+    const QByteArray emptyText = qbr::serializeDocument(qbr::buildDocument(empty, "x", QSizeF(2, 2), {}, when));
     EXPECT_TRUE(emptyText.contains("\"shapes\": []"));
     EXPECT_TRUE(emptyText.contains("\"backgroundImageBase64\": null"));
     EXPECT_TRUE(emptyText.endsWith("}"));
@@ -96,8 +98,8 @@ TEST(QbrText, NamesAndEscapes)
     EXPECT_EQ(qbr::suggestedFileName(QDateTime::fromMSecsSinceEpoch(1717171717171)),
               QStringLiteral("chroma_1717171717171.qbr"));
     Scene scene;
-    const QByteArray text = qbr::serializeDocument(
-        qbr::buildDocument(scene, QStringLiteral("a\"b\\c\nd\x01"), QSizeF(2, 2), {}, QDateTime::currentDateTime()));
+    const QByteArray text = qbr::serializeDocument(qbr::buildDocument(
+        scene, QStringLiteral("a\"b\\c\nd\x01"), QSizeF(2, 2), {}, QDateTime::currentDateTime()));
     EXPECT_TRUE(text.contains(R"("name": "a\"b\\c\nd\u0001")")) << text.constData();
 }
 
@@ -126,7 +128,7 @@ TEST(QbrDecode, RejectsDefects)
         "",
         "not json",
         "[]",
-        R"({"shapes":[]})",                                   // meta missing: format cannot match
+        R"({"shapes":[]})", // meta missing: format cannot match
         R"({"meta":{"format":"QBR"},"shapes":[]})",
         R"({"meta":{"format":"qbr "},"shapes":[]})",
         R"({"meta":[],"shapes":[]})",
@@ -145,7 +147,8 @@ TEST(QbrDecode, RejectsDefects)
 
 TEST(QbrDecode, MalformedUtf8BecomesReplacementCharacter)
 {
-    QByteArray bytes = R"({"meta":{"format":"qbr"},"shapes":[{"type":0,"x":0,"y":0,"size":60,"color":1,"customName":"a)";
+    QByteArray bytes =
+        R"({"meta":{"format":"qbr"},"shapes":[{"type":0,"x":0,"y":0,"size":60,"color":1,"customName":"a)";
     bytes += "\xff\xfe";
     bytes += R"(b"}]})";
     const auto decoded = qbr::decodeQbrDataFromBytes(bytes);
@@ -211,8 +214,8 @@ TEST(QbrApply, RefusalsAndErrorsLeaveSceneAlone)
     EXPECT_EQ(qbr::applyImportedQbrData(parse(R"({"meta":{"format":"qbr"},"shapes":3})"), current).notice,
               qbr::kNoShapeListNotice);
     EXPECT_THROW(qbr::applyImportedQbrData(parse(R"({"meta":"qbr","shapes":[]})"), current), FormatError);
-    EXPECT_THROW(qbr::applyImportedQbrData(
-                     parse(R"({"meta":{"format":"qbr"},"shapes":[{"type":9,"x":0,"y":0,"size":1,"color":1}]})"),
-                     current),
-                 FormatError);
+    EXPECT_THROW(
+        qbr::applyImportedQbrData(
+            parse(R"({"meta":{"format":"qbr"},"shapes":[{"type":9,"x":0,"y":0,"size":1,"color":1}]})"), current),
+        FormatError);
 }

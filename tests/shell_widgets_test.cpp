@@ -1,8 +1,8 @@
 #include "main/my_app.h"
-#include "services/qbr_path_channel.h"
 #include "main/root_window.h"
 #include "screens/placeholder_home_page.h"
 #include "screens/splash_screen.h"
+#include "services/qbr_path_channel.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
@@ -10,6 +10,7 @@
 #include "ui/scheduler.h"
 #include "ui/theme.h"
 
+#include "support/test_support.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
-#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,6 @@ using namespace std::chrono_literals;
 using testsupport::waitUntil;
 
 namespace {
-
 
 void processEvents()
 {

@@ -1,16 +1,16 @@
 #include "main/app_main.h"
 #include "main/instance_message.h"
 #include "main/qbr_path.h"
-#include "services/qbr_path_channel.h"
 #include "main/single_instance.h"
 #include "main/window_manager.h"
+#include "services/qbr_path_channel.h"
 
+#include "support/test_support.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,6 @@ using testsupport::waitUntil;
 namespace {
 
 constexpr int kWaitMs = 3000;
-
 
 // Lets queued work run for a moment (for "nothing else happens" checks).
 void settle(int ms = 100)
@@ -153,8 +152,8 @@ TEST(LineSplitter, SplitsOnLfCrAndCrLfAcrossChunks)
 {
     LineSplitter splitter;
     std::vector<QByteArray> lines;
-    for (const QByteArray& chunk : {QByteArray("one\ntw"), QByteArray("o\r"), QByteArray("\nthree\rfo"),
-                                    QByteArray("ur")}) {
+    for (const QByteArray& chunk :
+         {QByteArray("one\ntw"), QByteArray("o\r"), QByteArray("\nthree\rfo"), QByteArray("ur")}) {
         for (QByteArray& l : splitter.push(chunk))
             lines.push_back(l);
     }
@@ -216,8 +215,7 @@ protected:
         const int before = m_opened.size();
         if (!singleinstance::sendMessage(m_name, QString("/still/serving.qbr")))
             return false;
-        return waitUntil([&] { return m_opened.size() == before + 1; }) &&
-               m_opened.last() == "/still/serving.qbr";
+        return waitUntil([&] { return m_opened.size() == before + 1; }) && m_opened.last() == "/still/serving.qbr";
     }
 
     QTemporaryDir m_dir;
@@ -405,8 +403,8 @@ TEST(QbrPathChannel, DeliversLaterInOrderAndDropsWhatNobodyHears)
     QbrPathChannel channel;
     channel.publish("/lost.qbr"); // nobody listens yet
     QStringList heard;
-    auto connection = QObject::connect(&channel, &QbrPathChannel::pathReceived,
-                                       [&](const QString& p) { heard << p; });
+    auto connection =
+        QObject::connect(&channel, &QbrPathChannel::pathReceived, [&](const QString& p) { heard << p; });
     channel.publish("/one.qbr");
     channel.publish("/two.qbr");
     EXPECT_TRUE(heard.isEmpty()); // asynchronous

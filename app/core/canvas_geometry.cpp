@@ -5,10 +5,16 @@
 namespace canvas_geometry {
 
 namespace {
-double fullscreenInset(bool isFullscreen) { return isFullscreen ? 2.0 : 0.0; }
+double fullscreenInset(bool isFullscreen)
+{
+    return isFullscreen ? 2.0 : 0.0;
+}
 } // namespace
 
-QSizeF atLeastOne(QSizeF size) { return {std::max(size.width(), 1.0), std::max(size.height(), 1.0)}; }
+QSizeF atLeastOne(QSizeF size)
+{
+    return {std::max(size.width(), 1.0), std::max(size.height(), 1.0)};
+}
 
 QSizeF renderReferenceCanvasSize(QSizeF canvas, const std::optional<QSizeF>& reference)
 {
@@ -48,7 +54,8 @@ QPointF mapCanvasDeltaToStoredDelta(const ShapeItem& shape, QSizeF canvas, const
     const double rendered = renderedShapeSize(shape, canvas, reference);
     const double inset = fullscreenInset(isFullscreen);
     const double sx = std::max(r.width() - shape.size, 1.0) / std::max(canvas.width() - rendered - 2 * inset, 1.0);
-    const double sy = std::max(r.height() - shape.size, 1.0) / std::max(canvas.height() - rendered - 2 * inset, 1.0);
+    const double sy =
+        std::max(r.height() - shape.size, 1.0) / std::max(canvas.height() - rendered - 2 * inset, 1.0);
     return {delta.x() * sx, delta.y() * sy};
 }
 

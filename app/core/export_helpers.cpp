@@ -8,12 +8,9 @@
 const std::vector<ExportSizePreset>& exportSizePresets()
 {
     static const std::vector<ExportSizePreset> presets = {
-        {QStringLiteral("Original"), std::nullopt},
-        {QStringLiteral("Mobile (360w)"), 360},
-        {QStringLiteral("Mobile HD (720w)"), 720},
-        {QStringLiteral("Tablet (1280w)"), 1280},
-        {QStringLiteral("Notebook (1366w)"), 1366},
-        {QStringLiteral("Desktop / 1080p (1920w)"), 1920},
+        {QStringLiteral("Original"), std::nullopt}, {QStringLiteral("Mobile (360w)"), 360},
+        {QStringLiteral("Mobile HD (720w)"), 720},  {QStringLiteral("Tablet (1280w)"), 1280},
+        {QStringLiteral("Notebook (1366w)"), 1366}, {QStringLiteral("Desktop / 1080p (1920w)"), 1920},
         {QStringLiteral("TV 4K (3840w)"), 3840},
     };
     return presets;
@@ -34,9 +31,15 @@ std::optional<int> exportPresetWidth(const QString& label)
     return preset ? preset->targetWidth : std::nullopt;
 }
 
-bool isExportSizeLabel(const QString& label) { return findPreset(exportSizePresets(), label) != nullptr; }
+bool isExportSizeLabel(const QString& label)
+{
+    return findPreset(exportSizePresets(), label) != nullptr;
+}
 
-double roundHalfAwayFromZero(double value) { return std::round(value); }
+double roundHalfAwayFromZero(double value)
+{
+    return std::round(value);
+}
 
 QSizeF resolveExportCanvasSizeLikeScreenshot(QSizeF size)
 {

@@ -88,8 +88,8 @@ std::optional<Json> parseJsonBounded(const std::string& text, int maxDepth)
 
 std::optional<QByteArray> decodeBase64Strict(const QByteArray& text)
 {
-    const auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding |
-                                                                 QByteArray::AbortOnBase64DecodingErrors);
+    const auto result =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         return std::nullopt;
     return result.decoded;

@@ -3,12 +3,12 @@
 #include "main/command_line.h"
 #include "main/my_app.h"
 #include "main/qbr_path.h"
-#include "services/qbr_path_channel.h"
 #include "main/root_window.h"
-#include "services/shell_log.h"
 #include "main/single_instance.h"
 #include "main/window_manager.h"
 #include "screens/splash_screen.h"
+#include "services/qbr_path_channel.h"
+#include "services/shell_log.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,11 +19,12 @@ void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, 
         qCInfo(lcShell) << "focus requested";
         bringWindowToFront(window);
     });
-    QObject::connect(&server, &SingleInstanceServer::openRequested, &channel, [&window, &channel](const QString& path) {
-        qCInfo(lcShell).noquote() << "open requested:" << path;
-        bringWindowToFront(window);
-        channel.publish(path);
-    });
+    QObject::connect(&server, &SingleInstanceServer::openRequested, &channel,
+                     [&window, &channel](const QString& path) {
+                         qCInfo(lcShell).noquote() << "open requested:" << path;
+                         bringWindowToFront(window);
+                         channel.publish(path);
+                     });
 }
 
 int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hooks)

@@ -1,13 +1,13 @@
 #include "main/headless_export.h"
 
 #include "core/export_helpers.h"
+#include "core/image_decode.h"
 #include "core/qbr_file.h"
 #include "core/scene.h"
 #include "painters/scene_export_renderer.h"
 #include "services/image_export_encoder.h"
 #include "services/pdf_writer.h"
 #include "services/png_encoder.h"
-#include "core/image_decode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -197,7 +197,8 @@ int runHeadlessExport(const HeadlessExportOptions& options, QString& error)
     exportCanvas.devicePixelRatio = options.devicePixelRatio;
     const auto rendered = renderSceneForExport(scene, exportCanvas);
     if (!rendered) {
-        error = QStringLiteral("não foi possível desenhar a cena em %1 x %2 (tamanho de tela inválido ou grande demais)")
+        error = QStringLiteral(
+                    "não foi possível desenhar a cena em %1 x %2 (tamanho de tela inválido ou grande demais)")
                     .arg(canvas.width())
                     .arg(canvas.height());
         return 1;

@@ -58,8 +58,8 @@ std::optional<QByteArray> decodeBase64AnyAlphabet(const QByteArray& text)
             if (values[k] < 0)
                 return std::nullopt;
         }
-        const quint32 group = (quint32(values[0]) << 18) | (quint32(values[1]) << 12) |
-                              (quint32(values[2]) << 6) | quint32(values[3]);
+        const quint32 group = (quint32(values[0]) << 18) | (quint32(values[1]) << 12) | (quint32(values[2]) << 6) |
+                              quint32(values[3]);
         out += char((group >> 16) & 0xFF);
         if (padding < 2)
             out += char((group >> 8) & 0xFF);

@@ -1,10 +1,10 @@
 #include "main/my_app.h"
 
-#include "services/qbr_path_channel.h"
 #include "main/root_window.h"
-#include "services/shell_log.h"
 #include "screens/placeholder_home_page.h"
 #include "screens/splash_screen.h"
+#include "services/qbr_path_channel.h"
+#include "services/shell_log.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -18,8 +18,8 @@ class MyApp : public QObject {
     Q_OBJECT
 public:
     // Builds the page that follows the splash.
-    using PageFactory =
-        std::function<QWidget*(const std::optional<QString>& initialQbrPath, QbrPathChannel* externalQbrPathStream)>;
+    using PageFactory = std::function<QWidget*(const std::optional<QString>& initialQbrPath,
+                                               QbrPathChannel* externalQbrPathStream)>;
 
     MyApp(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrPathStream,
           Scheduler& scheduler = Scheduler::system(), PageFactory pageFactory = {});

@@ -35,8 +35,7 @@ void QtWindowManager::maximize()
 
 namespace {
 
-template <typename Request>
-void attempt(Request&& request)
+template <typename Request> void attempt(Request&& request)
 {
     try {
         request();

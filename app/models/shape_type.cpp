@@ -3,17 +3,26 @@
 QString shapeTypeName(ShapeType type)
 {
     switch (type) {
-    case ShapeType::square: return QStringLiteral("square");
-    case ShapeType::circle: return QStringLiteral("circle");
-    case ShapeType::x: return QStringLiteral("x");
-    case ShapeType::cross: return QStringLiteral("cross");
-    case ShapeType::filledCircleCross: return QStringLiteral("filledCircleCross");
-    case ShapeType::filledCircle: return QStringLiteral("filledCircle");
+    case ShapeType::square:
+        return QStringLiteral("square");
+    case ShapeType::circle:
+        return QStringLiteral("circle");
+    case ShapeType::x:
+        return QStringLiteral("x");
+    case ShapeType::cross:
+        return QStringLiteral("cross");
+    case ShapeType::filledCircleCross:
+        return QStringLiteral("filledCircleCross");
+    case ShapeType::filledCircle:
+        return QStringLiteral("filledCircle");
     }
     return {};
 }
 
-QString shapeTypeText(ShapeType type) { return QStringLiteral("ShapeType.") + shapeTypeName(type); }
+QString shapeTypeText(ShapeType type)
+{
+    return QStringLiteral("ShapeType.") + shapeTypeName(type);
+}
 
 std::optional<ShapeType> shapeTypeFromIndex(long long index)
 {

@@ -2,4 +2,7 @@
 
 #include "core/grid_lines.h"
 
-void GridPainter::paint(QPainter& painter, QSizeF size) const { drawGridLines(painter, size, m_spacing, true); }
+void GridPainter::paint(QPainter& painter, QSizeF size) const
+{
+    drawGridLines(painter, size, m_spacing, true);
+}

@@ -37,7 +37,8 @@ void drawBackgroundImage(QPainter& painter, const QImage& image, QSizeF output)
 
 std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanvas& canvas)
 {
-    const QSizeF s = usable(canvas.canvasSize) ? canvas.canvasSize : canvas_geometry::atLeastOne(canvas.windowSize);
+    const QSizeF s =
+        usable(canvas.canvasSize) ? canvas.canvasSize : canvas_geometry::atLeastOne(canvas.windowSize);
     if (!usable(s))
         return std::nullopt;
     const QSizeF o = resolveExportCanvasSizeLikeScreenshot(s);

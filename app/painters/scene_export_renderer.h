@@ -12,10 +12,10 @@ inline constexpr qint64 kMaxExportRenderPixels = 100'000'000;
 
 // What the export rendering needs to know about the editor canvas.
 struct ExportCanvas {
-    QSizeF canvasSize;                      // current canvas size (may be unusable)
-    QSizeF windowSize;                      // fallback when the canvas size is unusable
-    std::optional<QSizeF> referenceSize;    // the size stored coordinates refer to
-    double devicePixelRatio = 1.0;          // clamped to 1..2
+    QSizeF canvasSize;                   // current canvas size (may be unusable)
+    QSizeF windowSize;                   // fallback when the canvas size is unusable
+    std::optional<QSizeF> referenceSize; // the size stored coordinates refer to
+    double devicePixelRatio = 1.0;       // clamped to 1..2
 };
 
 // Draws the scene again offscreen, without grid, selection or handles: the

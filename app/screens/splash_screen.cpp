@@ -139,7 +139,8 @@ QImage SplashScreen::fadedLogo(int width, qreal dpr, bool smooth) const
     const QSize size(int(std::lround(width * dpr)), int(std::lround(width * aspect * dpr)));
     QImage out = source;
     if (size != source.size())
-        out = source.scaled(size, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+        out =
+            source.scaled(size, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     out.setDevicePixelRatio(dpr);
     return out;
 }

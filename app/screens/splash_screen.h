@@ -64,7 +64,6 @@ public:
     // first frame only.
     QImage fadedLogo(int width, qreal dpr, bool smooth = true) const;
 
-
 Q_SIGNALS:
     // The three seconds are over while the splash is shown.
     void finished();

@@ -24,8 +24,7 @@ std::optional<int> roundClamped(double value, int low, int high)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    return static_cast<int>(
-        std::clamp(std::round(value), static_cast<double>(low), static_cast<double>(high)));
+    return static_cast<int>(std::clamp(std::round(value), static_cast<double>(low), static_cast<double>(high)));
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality)
@@ -94,9 +93,8 @@ QByteArray encodeImage(const EncodeRequest& request)
                 return request.bytes;
         }
 
-        const QByteArray encoded = request.format == QLatin1String("png")
-                                       ? encodePng(image)
-                                       : encodeJpeg(image, request.jpegQuality);
+        const QByteArray encoded =
+            request.format == QLatin1String("png") ? encodePng(image) : encodeJpeg(image, request.jpegQuality);
         return encoded.isEmpty() ? request.bytes : encoded;
     } catch (...) {
         return request.bytes;

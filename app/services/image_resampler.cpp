@@ -138,8 +138,8 @@ void blendRows(const uchar* const* rows, const int* weights, int taps, int rowBy
         for (int k = 0; k < pairCount; ++k) {
             const int w0 = weights[2 * k];
             const int w1 = 2 * k + 1 < taps ? weights[2 * k + 1] : 0;
-            pairs[k] = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(w1) << 16) |
-                                                       (static_cast<unsigned>(w0) & 0xFFFFu)));
+            pairs[k] = _mm_set1_epi32(
+                static_cast<int>((static_cast<unsigned>(w1) << 16) | (static_cast<unsigned>(w0) & 0xFFFFu)));
         }
         const __m128i zero = _mm_setzero_si128();
         const __m128i rounding = _mm_set1_epi32(kRounding);
@@ -162,8 +162,7 @@ void blendRows(const uchar* const* rows, const int* weights, int taps, int rowBy
             acc2 = _mm_srai_epi32(acc2, kWeightBits);
             acc3 = _mm_srai_epi32(acc3, kWeightBits);
             // Saturating packs clamp to 0..255.
-            const __m128i bytes =
-                _mm_packus_epi16(_mm_packs_epi32(acc0, acc1), _mm_packs_epi32(acc2, acc3));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(acc0, acc1), _mm_packs_epi32(acc2, acc3));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
         }
     }
@@ -230,8 +229,7 @@ void blendPixels(const uchar* in, const AxisTaps& taps, int width, uchar* out)
 }
 
 // Splits `rows` into tasks of consecutive rows and runs them over the cores.
-template<typename RowWork>
-void forRowsOnCores(int rows, RowWork rowWork)
+template <typename RowWork> void forRowsOnCores(int rows, RowWork rowWork)
 {
     const int tasks = std::clamp(std::max(1, QThread::idealThreadCount()) * 8, 1, rows);
     runTasksOnCores(tasks, [&](int task) {
@@ -302,8 +300,7 @@ QImage resampleImage(const QImage& source, int width, int height, ResampleFilter
                     tapRows[static_cast<size_t>(k)] = rows + static_cast<size_t>(rowStride) * (first + k);
                 auto* out = reinterpret_cast<QRgb*>(resultBits + resultStride * y);
                 const int* weights = taps.weights.data() + static_cast<size_t>(y) * taps.stride;
-                blendRows(tapRows.data(), weights, count, rowBytes,
-                          reinterpret_cast<uchar*>(out), sums);
+                blendRows(tapRows.data(), weights, count, rowBytes, reinterpret_cast<uchar*>(out), sums);
                 if (!alpha) {
                     for (int x = 0; x < width; ++x)
                         out[x] |= 0xFF000000u;

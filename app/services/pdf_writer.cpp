@@ -107,8 +107,8 @@ QByteArray buildSingleImagePdf(const QImage& image)
     const QByteArray h = QByteArray::number(height);
     pdf.addObject(catalog, "<< /Type /Catalog /Pages " + PdfDocument::reference(pages) + " >>");
     pdf.addObject(pages, "<< /Type /Pages /Kids [" + PdfDocument::reference(page) + "] /Count 1 >>");
-    pdf.addObject(page, "<< /Type /Page /Parent " + PdfDocument::reference(pages) + " /MediaBox [0 0 " + w +
-                            " " + h + "] /Resources << /XObject << /Im0 " + PdfDocument::reference(picture) +
+    pdf.addObject(page, "<< /Type /Page /Parent " + PdfDocument::reference(pages) + " /MediaBox [0 0 " + w + " " +
+                            h + "] /Resources << /XObject << /Im0 " + PdfDocument::reference(picture) +
                             " >> >> /Contents " + PdfDocument::reference(contents) + " >>");
     // The image space is the unit square; scale it over the whole page.
     pdf.addStream(contents, QByteArray(), "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q");

@@ -367,10 +367,10 @@ private:
             const __m128i a = load16(cur + i - m_bpp);
             const __m128i b = load16(prev + i);
             const __m128i c = load16(prev + i - m_bpp);
-            const __m128i low = paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                                       _mm_unpacklo_epi8(c, zero));
-            const __m128i high = paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                                        _mm_unpackhi_epi8(c, zero));
+            const __m128i low =
+                paeth8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+            const __m128i high =
+                paeth8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
             const __m128i v = _mm_sub_epi8(load16(cur + i), _mm_packus_epi16(low, high));
             store16(out + i, v);
             sums = addCosts(sums, v);
@@ -519,8 +519,8 @@ void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetyp
     out.append(type, 4);
     if (length > 0)
         out.append(data, length);
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start),
-                            static_cast<uInt>(out.size() - start));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start), static_cast<uInt>(out.size() - start));
     appendBigEndian32(out, static_cast<quint32>(crc));
 }
 
@@ -633,11 +633,11 @@ QByteArray encodePng(const QImage& image)
     char header[13];
     qToBigEndian(static_cast<quint32>(image.width()), header);
     qToBigEndian(static_cast<quint32>(image.height()), header + 4);
-    header[8] = 8;                     // bit depth
-    header[9] = translucent ? 6 : 2;   // colour type: RGBA or RGB
-    header[10] = 0;                    // deflate
-    header[11] = 0;                    // adaptive filtering
-    header[12] = 0;                    // no interlace
+    header[8] = 8;                   // bit depth
+    header[9] = translucent ? 6 : 2; // colour type: RGBA or RGB
+    header[10] = 0;                  // deflate
+    header[11] = 0;                  // adaptive filtering
+    header[12] = 0;                  // no interlace
     appendChunk(png, "IHDR", header, sizeof(header));
 
     for (qsizetype offset = 0; offset < stream.size(); offset += kIdatChunkBytes) {

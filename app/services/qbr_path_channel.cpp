@@ -17,8 +17,10 @@ void QbrPathChannel::publish(const QString& path)
     if (!hasListeners())
         return;
     QMetaObject::invokeMethod(
-        this, [this, path] {
+        this,
+        [this, path] {
             qCInfo(lcShell).noquote() << "project path delivered:" << path;
             Q_EMIT pathReceived(path);
-        }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }

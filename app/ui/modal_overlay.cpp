@@ -43,8 +43,7 @@ ModalOverlay::ModalOverlay(QWidget* anchor, RoundedPanel* panel)
     m_panel->setParent(this);
     setFocusPolicy(Qt::StrongFocus);
     parentWidget()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
     hide();
 }
 

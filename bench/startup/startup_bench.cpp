@@ -27,8 +27,7 @@ double startToFirstFrameMs(const char* program)
     process.setProgram(QString::fromLocal8Bit(program));
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    env.insert("QB_BENCH_T0_NS",
-               QString::number(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec));
+    env.insert("QB_BENCH_T0_NS", QString::number(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec));
     process.setProcessEnvironment(env);
     process.start();
     if (!process.waitForFinished(kStartTimeoutMs))

@@ -102,7 +102,8 @@ QImage logo(qreal scale)
     text.addText(0, 0, f, QStringLiteral("QUELLBRIX"));
     const QRectF tb = text.boundingRect();
     text.translate(w / 2.0 - tb.center().x(), 660 - tb.bottom());
-    p.fillPath(text, goldGradient(QPointF(0, text.boundingRect().top()), QPointF(0, text.boundingRect().bottom())));
+    p.fillPath(text,
+               goldGradient(QPointF(0, text.boundingRect().top()), QPointF(0, text.boundingRect().bottom())));
     p.end();
     return img;
 }

@@ -11,12 +11,13 @@ TEST(HostText, ConvertsUtf16ToUtf8AndEmptiesInvalidText)
     const Case cases[] = {
         {u"", ""},
         {u"cena.qbr", "cena.qbr"},
-        {u"C:\\Cenas\\Estúdio ção.qbr", "C:\\Cenas\\Est\xC3\xBA" "dio \xC3\xA7\xC3\xA3o.qbr"},
+        {u"C:\\Cenas\\Estúdio ção.qbr", "C:\\Cenas\\Est\xC3\xBA"
+                                        "dio \xC3\xA7\xC3\xA3o.qbr"},
         {u"\u20AC", "\xE2\x82\xAC"},
-        {u"\U0001F3AC.qbr", "\xF0\x9F\x8E\xAC.qbr"}, // surrogate pair
-        {std::u16string(u"a") + char16_t(0xD83C), ""},          // high surrogate at the end
-        {std::u16string(1, char16_t(0xDC00)) + u"b", ""},       // lone low surrogate
-        {std::u16string(u"x") + char16_t(0xD83C) + u"y", ""},   // high surrogate without its pair
+        {u"\U0001F3AC.qbr", "\xF0\x9F\x8E\xAC.qbr"},          // surrogate pair
+        {std::u16string(u"a") + char16_t(0xD83C), ""},        // high surrogate at the end
+        {std::u16string(1, char16_t(0xDC00)) + u"b", ""},     // lone low surrogate
+        {std::u16string(u"x") + char16_t(0xD83C) + u"y", ""}, // high surrogate without its pair
     };
     for (const Case& c : cases)
         EXPECT_EQ(hosttext::utf16ToUtf8(c.in), c.out);
