@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/json_helpers.h"
 #include "core/scene.h"
+#include "models/json_helpers.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_helpers.h"
+#include "models/json_helpers.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_helpers.h"
+#include "models/json_helpers.h"
 #include "models/shape_type.h"
 
 #include <QPointF>

@@ -1,4 +1,4 @@
-#include "core/json_helpers.h"
+#include "models/json_helpers.h"
 
 #include <algorithm>
 #include <cmath>
