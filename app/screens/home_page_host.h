@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/notices.h"
+
+#include <QSizeF>
+#include <QString>
+#include <optional>
+
+class EditingDocument;
+class QWidget;
+class Scheduler;
+
+// What the editor page offers the groups that make it up (menus, full
+// screen, undo, presets, import and export): the document they edit and the
+// page-wide actions. The page implements it; tests can fake it.
+class HomePageHost {
+public:
+    virtual ~HomePageHost() = default;
+
+    // The page widget: the anchor for sheets, dialogs and notices.
+    virtual QWidget* pageWidget() = 0;
+    virtual EditingDocument& document() = 0;
+    virtual Scheduler& scheduler() = 0;
+    // False once the page is closing; delayed steps check it before acting.
+    virtual bool isPageOpen() const = 0;
+
+    virtual void showNotice(const QString& text, NoticeDuration duration = kDefaultNoticeDuration) = 0;
+
+    // The window's logical size (placement of new markers, the marker limit).
+    virtual QSizeF windowSize() const = 0;
+    // The canvas region's current size, and the size stored coordinates refer to.
+    virtual QSizeF canvasSize() const = 0;
+    virtual std::optional<QSizeF> referenceCanvasSize() const = 0;
+
+    virtual bool isUiHidden() const = 0;
+    virtual void toggleUiHidden(bool hide) = 0;
+    virtual void toggleKeepScreenOn() = 0;
+    // Saves the scene and settings; shows the outcome as a notice.
+    virtual void saveConfig() = 0;
+
+    // Menus opened from other menus.
+    virtual void openShapesMenu() = 0;
+    virtual void openGridMenu() = 0;
+    virtual void openLayersMenu() = 0;
+    virtual void openColorMenu() = 0;
+    virtual void openPresetsMenu() = 0;
+    virtual void openImportMenu() = 0;
+    virtual void openExportMenu() = 0;
+    virtual void openShareDialog() = 0;
+};
