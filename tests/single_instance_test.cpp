@@ -2,8 +2,8 @@
 #include "main/instance_message.h"
 #include "main/qbr_path.h"
 #include "main/single_instance.h"
-#include "main/window_manager.h"
 #include "services/qbr_path_channel.h"
+#include "services/window_manager.h"
 
 #include "support/test_support.h"
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 #include "main/qbr_path.h"
 #include "main/root_window.h"
 #include "main/single_instance.h"
-#include "main/window_manager.h"
 #include "screens/splash_screen.h"
 #include "services/qbr_path_channel.h"
 #include "services/shell_log.h"
+#include "services/window_manager.h"
 
 #include <QApplication>
 #include <QFileInfo>

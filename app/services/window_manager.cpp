@@ -1,0 +1,209 @@
+#include "services/window_manager.h"
+
+// The one services file that touches widgets: it adapts the main window.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void unsupported(const char* request)
+{
+    throw std::runtime_error(std::string("pedido de janela não suportado: ") + request);
+}
+
+} // namespace
+
+bool WindowManager::isMaximized()
+{
+    unsupported("isMaximized");
+}
+
+QRect WindowManager::bounds()
+{
+    unsupported("bounds");
+}
+
+void WindowManager::setBounds(const QRect&)
+{
+    unsupported("setBounds");
+}
+
+void WindowManager::unmaximize()
+{
+    unsupported("unmaximize");
+}
+
+void WindowManager::setAlwaysOnTop(bool)
+{
+    unsupported("setAlwaysOnTop");
+}
+
+void WindowManager::setFrameless(bool)
+{
+    unsupported("setFrameless");
+}
+
+void WindowManager::setTitleBarHidden(bool)
+{
+    unsupported("setTitleBarHidden");
+}
+
+QRect WindowManager::screenGeometry()
+{
+    unsupported("screenGeometry");
+}
+
+QtWindowManager::QtWindowManager(QWidget* window) : m_window(window) {}
+
+bool QtWindowManager::isMinimized()
+{
+    return m_window && (m_window->windowState() & Qt::WindowMinimized);
+}
+
+void QtWindowManager::restore()
+{
+    if (m_window)
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+}
+
+void QtWindowManager::show()
+{
+    if (m_window)
+        m_window->show();
+}
+
+void QtWindowManager::focus()
+{
+    if (!m_window)
+        return;
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void QtWindowManager::maximize()
+{
+    if (m_window)
+        m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+bool QtWindowManager::isMaximized()
+{
+    return m_window && (m_window->windowState() & Qt::WindowMaximized);
+}
+
+QRect QtWindowManager::bounds()
+{
+    if (!m_window)
+        throw std::runtime_error("a janela foi fechada");
+    return m_window->normalGeometry();
+}
+
+void QtWindowManager::setBounds(const QRect& bounds)
+{
+    if (bounds.width() < 1 || bounds.height() < 1)
+        throw std::invalid_argument("retângulo da janela vazio");
+    if (!m_window)
+        return;
+    const Qt::WindowStates state = m_window->windowState();
+    if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        m_window->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    m_window->setGeometry(bounds);
+}
+
+void QtWindowManager::unmaximize()
+{
+    if (m_window)
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
+}
+
+void QtWindowManager::setAlwaysOnTop(bool onTop)
+{
+    if (onTop)
+        changeFlags(Qt::WindowStaysOnTopHint, {});
+    else
+        changeFlags({}, Qt::WindowStaysOnTopHint);
+}
+
+void QtWindowManager::setFrameless(bool frameless)
+{
+    if (frameless)
+        changeFlags(Qt::FramelessWindowHint, {});
+    else
+        changeFlags({}, Qt::FramelessWindowHint);
+}
+
+void QtWindowManager::setTitleBarHidden(bool hidden)
+{
+    // With CustomizeWindowHint only the hinted decorations are drawn: none of
+    // the title bar's, the border stays.
+    const Qt::WindowFlags titleBar =
+        Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    if (hidden)
+        changeFlags(Qt::CustomizeWindowHint, titleBar | Qt::FramelessWindowHint);
+    else
+        changeFlags(titleBar, Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
+}
+
+QRect QtWindowManager::screenGeometry()
+{
+    QScreen* screen = m_window ? m_window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        throw std::runtime_error("nenhuma tela conectada");
+    return screen->geometry();
+}
+
+void QtWindowManager::changeFlags(Qt::WindowFlags on, Qt::WindowFlags off)
+{
+    if (!m_window)
+        return;
+    const Qt::WindowFlags before = m_window->windowFlags();
+    const Qt::WindowFlags after = (before | on) & ~off;
+    if (after == before)
+        return;
+    // New flags hide the window (it may be created anew); show it again with
+    // its state and position.
+    const bool visible = m_window->isVisible();
+    const Qt::WindowStates state = m_window->windowState();
+    const QPoint position = m_window->pos();
+    m_window->setWindowFlags(after);
+    m_window->setWindowState(state);
+    if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        m_window->move(position);
+    if (visible)
+        m_window->show();
+}
+
+namespace {
+
+template <typename Request> void attempt(Request&& request)
+{
+    try {
+        request();
+    } catch (...) {
+        // A platform that lacks the request keeps its nearest arrangement.
+    }
+}
+
+} // namespace
+
+void bringWindowToFront(WindowManager& manager)
+{
+    std::optional<bool> minimized;
+    attempt([&] { minimized = manager.isMinimized(); });
+    if (minimized.value_or(false))
+        attempt([&] { manager.restore(); });
+    attempt([&] { manager.show(); });
+    attempt([&] { manager.focus(); });
+}
+
+void prepareWindow(WindowManager& manager)
+{
+    manager.show();
+    manager.focus();
+    manager.maximize();
+}
