@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QVariant;
+
+// What a typed read found. Exactly one of three outcomes:
+// - the key is absent: present false, no value, no error;
+// - the key is held: present true and its value, or no value when it holds
+//   none (a NULL written by hand);
+// - the read failed (the stored type differs, the database failed): error set,
+//   the other fields empty.
+template <typename T> struct PreferenceRead {
+    bool present = false;
+    std::optional<T> value;
+    std::optional<QString> error;
+};
+
+// How open() went.
+struct PreferenceStoreOpening {
+    // Set when there is no usable store: nothing can be read or written.
+    std::optional<QString> error;
+    // Set when the database file was damaged or unreadable and was set aside
+    // under another name: the store is open and empty. Tells what happened, in
+    // words for the user.
+    std::optional<QString> recovered;
+};
+
+// The typed key-value preference store: one SQLite database file,
+// "preferences.sqlite3", in a given folder, with the table
+// preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value) where type is
+// one of "int", "bool", "double", "string".
+//
+// Every write and removal is its own transaction and is on disk when the call
+// returns. Keys this program does not know are never touched. Each instance
+// has its own database connection; use it from one thread.
+class PreferenceStore {
+public:
+    static constexpr const char* kFileName = "preferences.sqlite3";
+
+    // Nothing is opened yet; `folder` is created by open() when missing.
+    explicit PreferenceStore(QString folder);
+    ~PreferenceStore();
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    QString filePath() const;
+
+    // Opens the database, creating it when missing. A file that cannot be
+    // used as the store (not a database, damaged, unreadable, wrong table) is
+    // renamed to "preferences.sqlite3.damaged-<yyyyMMdd-HHmmss>" (with its
+    // journal files beside it) and a fresh store takes its place; it is never
+    // deleted. Once open, later calls return the first call's result.
+    PreferenceStoreOpening open();
+    bool isOpen() const;
+
+    // False also when the store is not open or the question fails.
+    bool contains(const QString& key) const;
+    // Every key held, in no particular order; empty when the store is not open.
+    QStringList keys() const;
+
+    // A value of another stored type is an error, not a conversion.
+    PreferenceRead<qint64> readInt(const QString& key) const;
+    PreferenceRead<bool> readBool(const QString& key) const;
+    PreferenceRead<double> readDouble(const QString& key) const;
+    PreferenceRead<QString> readString(const QString& key) const;
+
+    // Store `value` under `key` with its type, replacing any value of any
+    // type. Return the error text on failure, nothing on success.
+    std::optional<QString> writeInt(const QString& key, qint64 value);
+    std::optional<QString> writeBool(const QString& key, bool value);
+    // NaN cannot be stored.
+    std::optional<QString> writeDouble(const QString& key, double value);
+    std::optional<QString> writeString(const QString& key, const QString& value);
+    // Removing an absent key succeeds.
+    std::optional<QString> remove(const QString& key);
+
+private:
+    enum class ValueType { integer, boolean, real, text };
+
+    // The stored value checked against `type`: absent, no value, a value of
+    // that type (as SQLite gives it), or an error.
+    PreferenceRead<QVariant> readChecked(const QString& key, ValueType type) const;
+    std::optional<QString> write(const QString& key, ValueType type, const QVariant& value);
+
+    struct Attempt {
+        std::optional<QString> error;
+        bool busy = false; // another connection holds the file: it is not damaged
+    };
+    // Opens the connection and checks that the file is a usable store.
+    Attempt tryOpen();
+    void closeConnection();
+    struct SetAside {
+        QString fileName; // the new name
+        std::optional<QString> error;
+    };
+    // Renames the database file (and its journal files) aside.
+    SetAside setDamagedFileAside();
+
+    QString m_folder;
+    QString m_connectionName;
+    std::optional<PreferenceStoreOpening> m_opening;
+};

@@ -1,0 +1,228 @@
+#include "services/preference_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+// Runs statements on the store's file through a connection of its own, as
+// another program would; returns the first column of the last row.
+QVariant rawSql(const QString& file, const QStringList& statements)
+{
+    QVariant last;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const QString& sql : statements) {
+            EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+            while (query.next())
+                last = query.value(0);
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return last;
+}
+
+QStringList damagedFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("preferences.sqlite3.damaged-*")}, QDir::Files, QDir::Name);
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir m_dir;
+    QString folder() const { return m_dir.filePath(QStringLiteral("Tessarind/Quellbrix")); }
+    QString file() const { return folder() + QStringLiteral("/preferences.sqlite3"); }
+};
+
+TEST_F(PreferenceStoreTest, TypedValuesSurviveAReopenAndAreVisibleToOthersAtOnce)
+{
+    PreferenceStore store(folder());
+    const PreferenceStoreOpening opening = store.open();
+    ASSERT_FALSE(opening.error) << opening.error->toStdString();
+    EXPECT_FALSE(opening.recovered);
+    EXPECT_EQ(store.filePath(), file());
+
+    EXPECT_FALSE(store.writeInt("color", 0xFFFFFFFFll));
+    EXPECT_FALSE(store.writeInt("negative", -7));
+    EXPECT_FALSE(store.writeBool("flag", true));
+    EXPECT_FALSE(store.writeDouble("size", 16.5));
+    EXPECT_FALSE(store.writeString("text", QStringLiteral("[{\"a\":\"ç ✓\"}]")));
+    EXPECT_FALSE(store.writeString("empty", QString()));
+    EXPECT_FALSE(store.writeInt("gone", 1));
+    EXPECT_FALSE(store.remove("gone"));
+    EXPECT_FALSE(store.remove("never-there"));
+    EXPECT_TRUE(store.writeDouble("nan", std::numeric_limits<double>::quiet_NaN()));
+
+    // A second store on the same file, while the first is still open: every
+    // write was committed when its call returned.
+    PreferenceStore other(folder());
+    ASSERT_FALSE(other.open().error);
+    EXPECT_EQ(other.readInt("color").value, 0xFFFFFFFFll);
+    EXPECT_EQ(other.readInt("negative").value, -7);
+    EXPECT_EQ(other.readBool("flag").value, true);
+    EXPECT_EQ(other.readDouble("size").value, 16.5);
+    EXPECT_EQ(other.readString("text").value, QStringLiteral("[{\"a\":\"ç ✓\"}]"));
+    const PreferenceRead<QString> empty = other.readString("empty");
+    EXPECT_TRUE(empty.present);
+    EXPECT_EQ(empty.value, QString(""));
+    EXPECT_TRUE(other.contains("flag"));
+    EXPECT_FALSE(other.contains("gone"));
+    QStringList keys = other.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"color", "empty", "flag", "negative", "size", "text"}));
+
+    const PreferenceRead<qint64> absent = other.readInt("gone");
+    EXPECT_FALSE(absent.present);
+    EXPECT_FALSE(absent.value);
+    EXPECT_FALSE(absent.error);
+
+    EXPECT_EQ(rawSql(file(), {"PRAGMA journal_mode"}).toString(), QStringLiteral("wal"));
+}
+
+TEST_F(PreferenceStoreTest, AValueOfAnotherTypeIsAnErrorNotAConversion)
+{
+    PreferenceStore store(folder());
+    ASSERT_FALSE(store.open().error);
+    ASSERT_FALSE(store.writeInt("int", 1));
+    ASSERT_FALSE(store.writeBool("bool", true));
+    ASSERT_FALSE(store.writeDouble("double", 4.0));
+    ASSERT_FALSE(store.writeString("string", "1"));
+
+    EXPECT_TRUE(store.readDouble("int").error);
+    EXPECT_TRUE(store.readBool("int").error);
+    EXPECT_TRUE(store.readInt("bool").error);
+    EXPECT_TRUE(store.readInt("double").error);
+    EXPECT_TRUE(store.readInt("string").error);
+    const PreferenceRead<double> wrong = store.readDouble("string");
+    ASSERT_TRUE(wrong.error);
+    EXPECT_FALSE(wrong.value);
+    EXPECT_TRUE(wrong.error->contains("string")) << wrong.error->toStdString();
+
+    // Writing another type replaces the type too.
+    ASSERT_FALSE(store.writeDouble("int", 2.5));
+    EXPECT_EQ(store.readDouble("int").value, 2.5);
+    EXPECT_TRUE(store.readInt("int").error);
+}
+
+TEST_F(PreferenceStoreTest, ValuesEditedByHandAreReadAsNoValueOrAsDamaged)
+{
+    {
+        PreferenceStore store(folder());
+        ASSERT_FALSE(store.open().error);
+    }
+    rawSql(file(), {"INSERT INTO preferences VALUES('nothing', 'bool', NULL)",
+                    "INSERT INTO preferences VALUES('three', 'bool', 3)",
+                    "INSERT INTO preferences VALUES('textInt', 'int', 'abc')",
+                    "INSERT INTO preferences VALUES('wholeDouble', 'double', 16)"});
+    PreferenceStore store(folder());
+    ASSERT_FALSE(store.open().error);
+    const PreferenceRead<bool> nothing = store.readBool("nothing");
+    EXPECT_TRUE(nothing.present);
+    EXPECT_FALSE(nothing.value);
+    EXPECT_FALSE(nothing.error);
+    EXPECT_TRUE(store.readBool("three").error);
+    EXPECT_TRUE(store.readInt("textInt").error);
+    EXPECT_EQ(store.readDouble("wholeDouble").value, 16.0);
+}
+
+// A file that cannot serve as the store is set aside, never deleted, and a
+// fresh store takes its place.
+TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideAndAFreshStoreOpens)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"garbage bytes",
+         [](const QString& file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, '\x5a') + "not a database");
+         }},
+        {"truncated database",
+         [](const QString& file) {
+             {
+                 PreferenceStore store(QFileInfo(file).path());
+                 ASSERT_FALSE(store.open().error);
+                 for (int i = 0; i < 50; ++i)
+                     ASSERT_FALSE(
+                         store.writeString(QStringLiteral("k%1").arg(i), QString(2000, QChar('x' + i % 3))));
+             }
+             QFile f(file);
+             ASSERT_GT(f.size(), 60000);
+             ASSERT_TRUE(f.resize(f.size() / 2 + 100));
+         }},
+        {"another program's table",
+         [](const QString& file) { rawSql(file, {"CREATE TABLE preferences(a INTEGER)"}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("preferences.sqlite3");
+        c.damage(file);
+        QFile original(file);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray damagedBytes = original.readAll();
+        original.close();
+
+        PreferenceStore store(dir.path());
+        const PreferenceStoreOpening opening = store.open();
+        ASSERT_FALSE(opening.error) << opening.error->toStdString();
+        ASSERT_TRUE(opening.recovered);
+        const QStringList damaged = damagedFiles(dir.path());
+        ASSERT_EQ(damaged.size(), 1);
+        EXPECT_TRUE(opening.recovered->contains(damaged.first())) << opening.recovered->toStdString();
+        QFile kept(dir.filePath(damaged.first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damagedBytes);
+
+        EXPECT_TRUE(store.keys().isEmpty());
+        EXPECT_FALSE(store.writeInt("gridSize", 8));
+        EXPECT_EQ(store.readInt("gridSize").value, 8);
+        // Asking again does not set anything else aside.
+        EXPECT_TRUE(store.open().recovered);
+        EXPECT_EQ(damagedFiles(dir.path()).size(), 1);
+    }
+}
+
+TEST_F(PreferenceStoreTest, ASecondDamageInTheSameSecondKeepsBothDamagedFiles)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    for (int round = 0; round < 2; ++round) {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("garbage ") + QByteArray::number(round) + QByteArray(1000, '!'));
+        f.close();
+        PreferenceStore store(folder());
+        ASSERT_TRUE(store.open().recovered);
+    }
+    EXPECT_EQ(damagedFiles(folder()).size(), 2);
+}
+
+TEST_F(PreferenceStoreTest, AFolderThatCannotBeMadeIsAnErrorAndNothingWorks)
+{
+    QFile blocker(m_dir.filePath("Tessarind"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PreferenceStore store(folder());
+    const PreferenceStoreOpening opening = store.open();
+    EXPECT_TRUE(opening.error);
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_TRUE(store.writeInt("x", 1));
+    EXPECT_TRUE(store.readInt("x").error);
+    EXPECT_FALSE(store.contains("x"));
+}
+
+} // namespace
