@@ -4,13 +4,14 @@
 set -euo pipefail
 
 PKGS=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-image-formats-plugins
   libgl-dev
   nlohmann-json3-dev qcoro-qt6-dev
   zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils
+  dbus
   xvfb xauth openbox xdotool x11-utils imagemagick
   mingw-w64 binutils-mingw-w64-x86-64
   fonts-material-design-icons-iconfont
