@@ -1,0 +1,329 @@
+#include "screens/editor_canvas.h"
+
+#include "core/editing_document.h"
+#include "core/selection_geometry.h"
+#include "painters/overlay_painter.h"
+#include "painters/scene_painter.h"
+#include "screens/home_page_fullscreen_part.h"
+#include "ui/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace {
+
+// Room around a marker for its selection frame, handles, delete button and
+// their shadows.
+constexpr double kOverlayMargin = 30.0;
+
+bool sameShapesExcept(const std::vector<ShapeItem>& a, const std::vector<ShapeItem>& b, std::optional<int> skip)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (skip && int(i) == *skip)
+            continue;
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool sameView(const CanvasView& a, const CanvasView& b)
+{
+    return a.canvas == b.canvas && a.reference == b.reference && a.uiHidden == b.uiHidden;
+}
+
+} // namespace
+
+EditorCanvas::EditorCanvas(EditingDocument& document, MarkerGestures& gestures,
+                           HomePageFullscreenPart& presentation, QWidget* parent)
+    : QWidget(parent), m_document(document), m_gestures(gestures), m_presentation(presentation)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setObjectName(QStringLiteral("editorCanvas"));
+
+    m_longPress.setSingleShot(true);
+    m_longPress.setInterval(kLongPressMs);
+    connect(&m_longPress, &QTimer::timeout, this, [this] {
+        if (m_gestures.longPress(view()))
+            m_suppressRelease = true;
+    });
+    m_wheelBurst.setSingleShot(true);
+    m_wheelBurst.setInterval(kWheelBurstMs);
+    connect(&m_wheelBurst, &QTimer::timeout, this, [this] { m_wheelBurstOpen = false; });
+
+    connect(&m_document, &EditingDocument::changed, this, &EditorCanvas::documentChanged);
+    connect(&m_presentation, &HomePageFullscreenPart::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_presentation, &HomePageFullscreenPart::canvasReplaced, this, &EditorCanvas::resetGestures);
+}
+
+CanvasView EditorCanvas::view() const
+{
+    return CanvasView{QSizeF(size()), m_presentation.referenceCanvasSize(), m_presentation.isUiHidden()};
+}
+
+void EditorCanvas::resetGestures()
+{
+    m_longPress.stop();
+    m_gestures.cancel();
+    m_pinching = false;
+    m_suppressRelease = false;
+    update();
+}
+
+std::optional<int> EditorCanvas::liveIndex() const
+{
+    std::optional<int> live = m_gestures.activeIndex();
+    if (!live && !m_presentation.isUiHidden())
+        live = m_document.selectedIndex();
+    if (live && !m_document.isValidIndex(*live))
+        live.reset();
+    return live;
+}
+
+QRectF EditorCanvas::liveRect(int index) const
+{
+    if (!m_document.isValidIndex(index))
+        return {};
+    return markerRectOnCanvas(m_document, index, view())
+        .adjusted(-kOverlayMargin, -kOverlayMargin, kOverlayMargin, kOverlayMargin);
+}
+
+void EditorCanvas::documentChanged()
+{
+    const std::optional<int> moved = m_document.lastChangeOnlyGeometryOf();
+    if (moved && moved == liveIndex() && moved == m_layerLive) {
+        const QRectF now = liveRect(*moved);
+        update(m_lastLiveRect.united(now).toAlignedRect());
+        m_lastLiveRect = now;
+        return;
+    }
+    update();
+}
+
+void EditorCanvas::ensureLayer(std::optional<int> live)
+{
+    const CanvasView v = view();
+    const qreal dpr = devicePixelRatioF();
+    const bool grid = m_document.showGrid() && !v.uiHidden;
+    const QImage image = m_document.backgroundImage();
+    const bool valid = !m_layer.isNull() && m_layerDpr == dpr && sameView(m_layerView, v) && m_layerLive == live &&
+                       m_layerBackground == m_document.backgroundColor() &&
+                       m_layerImage.cacheKey() == image.cacheKey() && m_layerGrid == grid &&
+                       (!grid || m_layerGridSize == m_document.gridSize()) &&
+                       sameShapesExcept(m_layerShapes, m_document.shapes(), live);
+    if (valid)
+        return;
+
+    const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
+    if (m_layer.size() != pixels)
+        m_layer = QPixmap(pixels);
+    m_layer.setDevicePixelRatio(dpr);
+    QPainter painter(&m_layer);
+    const SceneLayout layout{v.canvas, v.reference, v.uiHidden};
+    scene_painter::paintBackground(painter, v.canvas, m_document.backgroundColor(), image);
+    if (grid)
+        scene_painter::paintGrid(painter, v.canvas, m_document.gridSize(), true);
+    scene_painter::paintMarkers(painter, m_document.shapes(), layout, live);
+    painter.end();
+
+    m_layerDpr = dpr;
+    m_layerView = v;
+    m_layerLive = live;
+    m_layerBackground = m_document.backgroundColor();
+    m_layerImage = image;
+    m_layerGrid = grid;
+    m_layerGridSize = m_document.gridSize();
+    m_layerShapes = m_document.shapes();
+    ++m_layerRenders;
+}
+
+void EditorCanvas::paintEvent(QPaintEvent*)
+{
+    const std::optional<int> live = liveIndex();
+    ensureLayer(live);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_layer);
+
+    const CanvasView v = view();
+    if (live) {
+        const ShapeItem& shape = m_document.shapeAt(*live);
+        const bool selected = !v.uiHidden && m_document.selectedIndex() == live;
+        scene_painter::paintMarker(painter, shape, SceneLayout{v.canvas, v.reference, v.uiHidden}, selected);
+        if (selected && !shape.isHidden)
+            paintSelectionOverlay(painter, SelectionGeometry::forMarker(markerRectOnCanvas(m_document, *live, v)));
+        m_lastLiveRect = liveRect(*live);
+    } else {
+        m_lastLiveRect = {};
+    }
+    if (v.uiHidden && m_presentation.showHiddenUiHint())
+        paintHint(painter);
+}
+
+void EditorCanvas::paintHint(QPainter& painter)
+{
+    const QString text = QString::fromUtf8(kHiddenUiHint);
+    const QFont font = theme::font(18, QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const double maxTextWidth = std::max(width() - 2.0 * 18 - 40, 40.0);
+    const QRectF textBounds =
+        metrics.boundingRect(QRectF(0, 0, maxTextWidth, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text);
+    const QSizeF box(textBounds.width() + 2 * 18, textBounds.height() + 2 * 14);
+    const QRectF boxRect(QPointF((width() - box.width()) / 2, (height() - box.height()) / 2), box);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xA6000000));
+    painter.drawRoundedRect(boxRect, 10, 10);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(boxRect.adjusted(18, 14, -18, -14), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.restore();
+}
+
+void EditorCanvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Q_EMIT laidOut(QSizeF(size()));
+}
+
+void EditorCanvas::updateCursor(QPointF point)
+{
+    const Qt::CursorShape shape = m_gestures.cursorAt(point, view());
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+void EditorCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_suppressRelease = false;
+    m_gestures.press(event->position(), view());
+    m_longPress.start();
+    update();
+}
+
+void EditorCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_gestures.isPressed() && (event->buttons() & Qt::LeftButton)) {
+        m_gestures.move(event->position(), view());
+        if (m_gestures.isDragging())
+            m_longPress.stop();
+    }
+    updateCursor(event->position());
+}
+
+void EditorCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_longPress.stop();
+    if (m_suppressRelease) {
+        m_suppressRelease = false;
+        m_gestures.cancel();
+    } else if (const std::optional<QString> notice = m_gestures.release(event->position(), view())) {
+        Q_EMIT noticeRequested(*notice);
+    }
+    updateCursor(event->position());
+    update();
+}
+
+void EditorCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_longPress.stop();
+    m_gestures.cancel();
+    m_suppressRelease = true;
+    Q_EMIT doubleTapped();
+}
+
+void EditorCanvas::wheelEvent(QWheelEvent* event)
+{
+    const auto selected = m_document.selectedIndex();
+    if (!(event->modifiers() & Qt::ControlModifier) || !selected || view().uiHidden) {
+        event->ignore();
+        return;
+    }
+    const CanvasHit hit = hitTestCanvas(m_document, view(), event->position());
+    if (hit.index != *selected || hit.kind == CanvasHit::Kind::none) {
+        event->ignore();
+        return;
+    }
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        event->accept();
+        return;
+    }
+    m_gestures.scaleSelected(std::pow(kWheelStepFactor, steps), !m_wheelBurstOpen);
+    m_wheelBurstOpen = true;
+    m_wheelBurst.start();
+    event->accept();
+}
+
+bool EditorCanvas::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        const auto& points = touch->points();
+        if (event->type() == QEvent::TouchCancel) {
+            resetGestures();
+            return true;
+        }
+        if (points.size() >= 2) {
+            // Two fingers: a pinch of the marker under the first one.
+            const double distance = QLineF(points[0].position(), points[1].position()).length();
+            if (!m_pinching) {
+                m_longPress.stop();
+                const CanvasHit hit = hitTestCanvas(m_document, view(), points[0].pressPosition());
+                m_gestures.cancel();
+                if (hit.kind == CanvasHit::Kind::marker) {
+                    m_gestures.dragStart(hit.index, view());
+                    m_pinching = true;
+                    m_pinchStartDistance = std::max(distance, 1.0);
+                }
+            } else if (const auto index = m_gestures.activeIndex()) {
+                m_gestures.pinchUpdate(*index, distance / m_pinchStartDistance);
+            }
+            if (event->type() == QEvent::TouchEnd) {
+                m_gestures.dragEnd();
+                m_pinching = false;
+            }
+            event->accept();
+            return true;
+        }
+        if (m_pinching) {
+            if (event->type() == QEvent::TouchEnd) {
+                m_gestures.dragEnd();
+                m_pinching = false;
+            }
+            event->accept();
+            return true;
+        }
+        // One finger: let Qt synthesize the mouse events.
+        return QWidget::event(event);
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
