@@ -1,0 +1,516 @@
+#include "services/scene_settings.h"
+
+#include "core/editing_document.h"
+#include "services/preference_keys.h"
+#include "services/preference_store.h"
+#include "services/wake_lock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace prefkeys;
+
+class RecordingWakeLock : public WakeLock {
+public:
+    QStringList calls;
+    std::optional<QString> acquireError;
+
+    std::optional<QString> acquire() override
+    {
+        calls << "acquire";
+        if (acquireError)
+            return acquireError;
+        m_held = true;
+        return std::nullopt;
+    }
+    std::optional<QString> release() override
+    {
+        calls << "release";
+        m_held = false;
+        return std::nullopt;
+    }
+    bool isHeld() const override { return m_held; }
+
+private:
+    bool m_held = false;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Bytes that are not an image: the settings never decode them.
+QByteArray blob(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 0xff);
+    return bytes;
+}
+
+ShapeItem marker(ShapeType type, double x, double y, double size, uint32_t color)
+{
+    ShapeItem shape;
+    shape.type = type;
+    shape.position = QPointF(x, y);
+    shape.size = size;
+    shape.color = color;
+    return shape;
+}
+
+const char* const kTwoMarkers = R"([{"type":1,"x":10.0,"y":20.0,"size":50.0,"color":4294901760},)"
+                                R"({"type":5,"x":30.5,"y":40.0,"size":25.0,"color":4278190335,"isLocked":true}])";
+
+class SceneSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(m_store->open().error); }
+
+    QString preferencesFolder() const { return m_dir.filePath("prefs"); }
+    QString documentsFolder() const { return m_dir.filePath("Documents"); }
+    QString backgroundsFolder() const { return documentsFolder() + "/backgrounds"; }
+
+    // A new store on the same file and a new document, as at the next start.
+    SceneSettingsLoad restart()
+    {
+        m_store = std::make_unique<PreferenceStore>(preferencesFolder());
+        m_document = std::make_unique<EditingDocument>();
+        return loadSceneSettings(*m_store, *m_document, m_wakeLock);
+    }
+    SceneSettingsLoad load() { return loadSceneSettings(*m_store, *m_document, m_wakeLock); }
+    std::optional<QString> save() { return saveSceneSettings(*m_store, *m_document, documentsFolder()); }
+
+    // Something to undo and an unsaved change, as while editing.
+    void edit()
+    {
+        m_document->changeBackgroundColor(0xFF0000FFu);
+        ASSERT_TRUE(m_document->canUndo());
+        ASSERT_TRUE(m_document->hasUnsavedChanges());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PreferenceStore> m_store = std::make_unique<PreferenceStore>(preferencesFolder());
+    std::unique_ptr<EditingDocument> m_document = std::make_unique<EditingDocument>();
+    RecordingWakeLock m_wakeLock;
+};
+
+TEST_F(SceneSettingsTest, AFirstStartGivesTheInitialValuesAndNoNotice)
+{
+    edit();
+    const SceneSettingsLoad result = load();
+    EXPECT_FALSE(result.error);
+    EXPECT_TRUE(result.completed);
+    EXPECT_FALSE(result.presetsRead);
+
+    const EditingDocument& d = *m_document;
+    EXPECT_EQ(d.backgroundColor(), 0xFF0000FFu); // an absent key leaves the value
+    EXPECT_FALSE(d.keepScreenOn());
+    EXPECT_EQ(d.defaults(), NewShapeDefaults{});
+    EXPECT_FALSE(d.showGrid());
+    EXPECT_FALSE(d.snapToGrid());
+    EXPECT_EQ(d.gridSize(), 16.0);
+    EXPECT_TRUE(d.shapes().empty());
+    EXPECT_TRUE(d.backgroundImageBytes().isEmpty());
+    EXPECT_TRUE(d.backgroundImagePath().isEmpty());
+    EXPECT_TRUE(d.presets().empty());
+    EXPECT_TRUE(d.presetsLoaded());
+    EXPECT_FALSE(d.hasUnsavedChanges());
+    EXPECT_FALSE(d.canUndo());
+    EXPECT_TRUE(m_wakeLock.calls.isEmpty());
+}
+
+TEST_F(SceneSettingsTest, StoredValuesAreTakenWithTheirLimits)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PreferenceStore&)> store;
+        std::function<void(const EditingDocument&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"selectedShape 6 is ignored", [](PreferenceStore& s) { s.writeInt("selectedShape", 6); },
+         [](const EditingDocument& d) { EXPECT_EQ(d.defaults().type, ShapeType::square); }},
+        {"selectedShape -1 is ignored", [](PreferenceStore& s) { s.writeInt("selectedShape", -1); },
+         [](const EditingDocument& d) { EXPECT_EQ(d.defaults().type, ShapeType::square); }},
+        {"selectedShape 5 is filledCircle", [](PreferenceStore& s) { s.writeInt("selectedShape", 5); },
+         [](const EditingDocument& d) { EXPECT_EQ(d.defaults().type, ShapeType::filledCircle); }},
+        {"gridSize 2 loads as 4", [](PreferenceStore& s) { s.writeDouble("gridSize", 2); },
+         [](const EditingDocument& d) { EXPECT_EQ(d.gridSize(), 4.0); }},
+        {"gridSize 500 loads as 200", [](PreferenceStore& s) { s.writeDouble("gridSize", 500); },
+         [](const EditingDocument& d) { EXPECT_EQ(d.gridSize(), 200.0); }},
+        {"shapeSize is not clamped", [](PreferenceStore& s) { s.writeDouble("shapeSize", 5000); },
+         [](const EditingDocument& d) { EXPECT_EQ(d.defaults().size, 5000.0); }},
+        {"colours",
+         [](PreferenceStore& s) {
+             s.writeInt("backgroundColor", 0xFF112233);
+             s.writeInt("selectedShapeColor", 0x80FFEEDD);
+         },
+         [](const EditingDocument& d) {
+             EXPECT_EQ(d.backgroundColor(), 0xFF112233u);
+             EXPECT_EQ(d.defaults().color, 0x80FFEEDDu);
+         }},
+        {"shapes", [](PreferenceStore& s) { s.writeString("shapes", kTwoMarkers); },
+         [](const EditingDocument& d) {
+             ASSERT_EQ(d.shapeCount(), 2);
+             EXPECT_EQ(d.shapeAt(0), marker(ShapeType::circle, 10, 20, 50, 0xFFFF0000u));
+             EXPECT_EQ(d.shapeAt(1).type, ShapeType::filledCircle);
+             EXPECT_TRUE(d.shapeAt(1).isLocked);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        PreferenceStore store(dir.path());
+        ASSERT_FALSE(store.open().error);
+        c.store(store);
+        EditingDocument document;
+        const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+        EXPECT_FALSE(result.error);
+        EXPECT_TRUE(result.completed);
+        c.check(document);
+    }
+}
+
+// A bad value ends the load where it stands: keys before it are applied, the
+// rest are not, and the scene still counts as changed.
+TEST_F(SceneSettingsTest, AFailingKeyEndsTheLoad)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PreferenceStore&)> damage;
+        const char* errorMentions;
+    };
+    const std::vector<Case> cases = {
+        {"gridSize of the wrong type", [](PreferenceStore& s) { s.writeString("gridSize", "16"); }, "gridSize"},
+        {"shapes not JSON", [](PreferenceStore& s) { s.writeString("shapes", "[{"); }, "shapes"},
+        {"shapes not an array", [](PreferenceStore& s) { s.writeString("shapes", R"({"type":0})"); }, "shapes"},
+        {"a malformed marker",
+         [](PreferenceStore& s) { s.writeString("shapes", R"([{"type":9,"x":0,"y":0,"size":1,"color":1}])"); },
+         "shapes"},
+        {"shapes of the wrong type", [](PreferenceStore& s) { s.writeInt("shapes", 0); }, "shapes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        PreferenceStore store(dir.path());
+        ASSERT_FALSE(store.open().error);
+        store.writeInt("backgroundColor", 0xFF112233);
+        store.writeDouble("shapeSize", 90);
+        store.writeString("shapes", kTwoMarkers);
+        store.writeString("backgroundImage", QString::fromLatin1(blob(10).toBase64()));
+        store.writeString("presets", "[]");
+        c.damage(store);
+
+        EditingDocument document;
+        document.changeBackgroundColor(0xFF000001u);
+        const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+        ASSERT_TRUE(result.error);
+        EXPECT_TRUE(result.error->contains(c.errorMentions)) << result.error->toStdString();
+        EXPECT_FALSE(result.completed);
+        EXPECT_EQ(document.backgroundColor(), 0xFF112233u);
+        EXPECT_EQ(document.defaults().size, 90.0);
+        EXPECT_TRUE(document.backgroundImageBytes().isEmpty());
+        EXPECT_FALSE(document.presetsLoaded());
+        EXPECT_TRUE(document.hasUnsavedChanges());
+        EXPECT_TRUE(document.canUndo());
+        // The preset list was never read, so it must not be written over.
+        EXPECT_TRUE(savePresets(store, document));
+    }
+}
+
+TEST_F(SceneSettingsTest, KeepScreenOnSetsTheFlagAndTheWakeLock)
+{
+    m_store->writeBool("keepScreenOn", true);
+    EXPECT_FALSE(load().error);
+    EXPECT_TRUE(m_document->keepScreenOn());
+    EXPECT_EQ(m_wakeLock.calls, QStringList{"acquire"});
+
+    m_store->writeBool("keepScreenOn", false);
+    m_wakeLock.calls.clear();
+    EXPECT_FALSE(load().error);
+    EXPECT_FALSE(m_document->keepScreenOn());
+    EXPECT_EQ(m_wakeLock.calls, QStringList{"release"});
+
+    // A wake lock that fails is told, and the rest still loads.
+    m_store->writeBool("keepScreenOn", true);
+    m_store->writeDouble("gridSize", 32);
+    m_wakeLock.acquireError = QStringLiteral("no screen saver service");
+    m_document = std::make_unique<EditingDocument>();
+    const SceneSettingsLoad result = load();
+    EXPECT_EQ(result.error, QStringLiteral("no screen saver service"));
+    EXPECT_TRUE(result.completed);
+    EXPECT_TRUE(m_document->keepScreenOn());
+    EXPECT_EQ(m_document->gridSize(), 32.0);
+}
+
+TEST_F(SceneSettingsTest, TheBackgroundComesInlineFirstThenFromAnExistingFile)
+{
+    const QString picture = m_dir.filePath("picture.png");
+    writeFile(picture, blob(100));
+    const QString inlineBytes = QString::fromLatin1(blob(50).toBase64());
+    struct Case {
+        const char* name;
+        std::optional<QString> inlineText;
+        std::optional<QString> path;
+        QByteArray expectedBytes;
+        QString expectedPath;
+    };
+    const std::vector<Case> cases = {
+        {"both keys: inline wins", inlineBytes, picture, blob(50), {}},
+        {"path to an existing file", {}, picture, {}, picture},
+        {"path to a deleted file", {}, m_dir.filePath("deleted.png"), {}, {}},
+        {"bad Base64 is skipped and the path not read", QStringLiteral("***"), picture, {}, {}},
+        {"empty inline text leaves no background", QStringLiteral(""), picture, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        PreferenceStore store(dir.path());
+        ASSERT_FALSE(store.open().error);
+        if (c.inlineText)
+            store.writeString("backgroundImage", *c.inlineText);
+        if (c.path)
+            store.writeString("backgroundImagePath", *c.path);
+        EditingDocument document;
+        const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+        EXPECT_FALSE(result.error);
+        EXPECT_TRUE(result.completed);
+        EXPECT_EQ(document.backgroundImageBytes(), c.expectedBytes);
+        EXPECT_EQ(document.backgroundImagePath(), c.expectedPath);
+    }
+}
+
+TEST_F(SceneSettingsTest, UnreadablePresetsLeaveTheListAndForbidWritingIt)
+{
+    const QString badPresets = R"([{"name": 5}])"; // a name that is not text
+    m_store->writeString("presets", badPresets);
+    m_store->writeString("shapes", kTwoMarkers);
+    PresetItem kept;
+    kept.name = QStringLiteral("Mine");
+    m_document->setPresets({kept});
+
+    const SceneSettingsLoad result = load();
+    EXPECT_FALSE(result.error);
+    EXPECT_TRUE(result.completed);
+    EXPECT_FALSE(result.presetsRead);
+    EXPECT_EQ(m_document->shapeCount(), 2);
+    ASSERT_EQ(m_document->presets().size(), 1u);
+    EXPECT_EQ(m_document->presets()[0].name, QStringLiteral("Mine"));
+    EXPECT_FALSE(m_document->presetsLoaded());
+    EXPECT_TRUE(savePresets(*m_store, *m_document));
+    EXPECT_EQ(m_store->readString("presets").value, badPresets);
+}
+
+TEST_F(SceneSettingsTest, PresetsRoundTripOnceRead)
+{
+    PresetItem preset;
+    preset.name = QStringLiteral("Dia 1 — três pontos");
+    preset.shapesJson = {marker(ShapeType::cross, 1, 2, 30, 0xFFFFFFFFu).toJson()};
+    preset.gridSize = 24;
+    m_document->setPresets({preset});
+    EXPECT_TRUE(savePresets(*m_store, *m_document)); // not loaded yet
+
+    ASSERT_FALSE(load().error); // no stored list: the document's stays
+    ASSERT_EQ(m_document->presets().size(), 1u);
+    EXPECT_EQ(savePresets(*m_store, *m_document), std::nullopt);
+    const QString stored = m_store->readString("presets").value.value_or(QString());
+    EXPECT_TRUE(stored.startsWith(R"([{"name":")")) << stored.toStdString(); // compact
+
+    const SceneSettingsLoad result = restart();
+    EXPECT_TRUE(result.presetsRead);
+    ASSERT_EQ(m_document->presets().size(), 1u);
+    EXPECT_EQ(m_document->presets()[0], preset);
+}
+
+TEST_F(SceneSettingsTest, SaveThenLoadGivesTheSameScene)
+{
+    ASSERT_FALSE(load().error);
+    m_document->setBackgroundColorValue(0xFF2962FFu);
+    m_document->setKeepScreenOn(true);
+    m_document->setDefaults({ShapeType::filledCircleCross, 75.5, 0xFF123456u});
+    m_document->setShowGrid(true);
+    m_document->setSnapToGrid(true);
+    m_document->setGridSize(24);
+    ShapeItem named = marker(ShapeType::x, 100.25, 50, 80, 0xFF00FF00u);
+    named.customName = QStringLiteral("Câmera A");
+    named.isHidden = true;
+    m_document->setShapes({named, marker(ShapeType::square, 0, 0, 20, 0xFF000000u)});
+    m_document->setBackgroundImageBytes(blob(1000));
+    edit();
+
+    EXPECT_EQ(save(), std::nullopt);
+    EXPECT_FALSE(m_document->hasUnsavedChanges());
+    EXPECT_TRUE(m_document->canUndo()); // the editor keeps its history across saves
+    const Scene saved = m_document->scene();
+    const NewShapeDefaults savedDefaults = m_document->defaults();
+
+    const SceneSettingsLoad result = restart();
+    EXPECT_FALSE(result.error);
+    const Scene& loaded = m_document->scene();
+    EXPECT_EQ(loaded.backgroundColor, saved.backgroundColor);
+    EXPECT_EQ(loaded.shapes, saved.shapes);
+    EXPECT_EQ(loaded.showGrid, saved.showGrid);
+    EXPECT_EQ(loaded.snapToGrid, saved.snapToGrid);
+    EXPECT_EQ(loaded.gridSize, saved.gridSize);
+    EXPECT_EQ(loaded.backgroundImageBytes, saved.backgroundImageBytes);
+    EXPECT_EQ(m_document->defaults(), savedDefaults);
+    EXPECT_TRUE(m_document->keepScreenOn());
+    EXPECT_TRUE(m_wakeLock.isHeld());
+    EXPECT_FALSE(m_document->hasUnsavedChanges());
+}
+
+// The background keys after a save, by the size of the bytes and the path.
+TEST_F(SceneSettingsTest, TheBackgroundIsSavedInlineUpToTheLimitElseAsAFile)
+{
+    const QString existing = m_dir.filePath("existing.webp");
+    writeFile(existing, blob(10));
+    struct Case {
+        const char* name;
+        qsizetype size; // 0: no bytes
+        QString path;
+        bool inlineKept;
+        QString storedPath; // "" when the key must be absent; relative to the backgrounds folder otherwise
+    };
+    const std::vector<Case> cases = {
+        {"at the limit: inline", kInlineImageLimit, {}, true, {}},
+        {"over the limit, no path: png copy", kInlineImageLimit + 1, {}, false, "current_background.png"},
+        {"over the limit, missing photo.JPG: jpg copy", kInlineImageLimit + 1, "/nowhere/photo.JPG", false,
+         "current_background.jpg"},
+        {"over the limit, missing .gif: png copy", kInlineImageLimit + 1, "/nowhere/anim.gif", false,
+         "current_background.png"},
+        {"over the limit, existing path: kept, no copy", kInlineImageLimit + 1, existing, false, existing},
+        {"no bytes, a path: the path", 0, existing, false, existing},
+        {"nothing: both removed", 0, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(backgroundsFolder()).removeRecursively();
+        // A store that holds both keys, so the save must remove one.
+        m_store->writeString("backgroundImage", "c3RhbGU=");
+        m_store->writeString("backgroundImagePath", "/stale.png");
+        m_document = std::make_unique<EditingDocument>();
+        if (c.size > 0)
+            m_document->setBackgroundImageBytes(blob(c.size));
+        if (!c.path.isEmpty())
+            m_document->setBackgroundImageFileCopy(c.path);
+
+        ASSERT_EQ(save(), std::nullopt);
+        const PreferenceRead<QString> inlineRead = m_store->readString("backgroundImage");
+        EXPECT_EQ(inlineRead.present, c.inlineKept);
+        if (c.inlineKept)
+            EXPECT_EQ(inlineRead.value, QString::fromLatin1(blob(c.size).toBase64()));
+
+        const PreferenceRead<QString> pathRead = m_store->readString("backgroundImagePath");
+        if (c.storedPath.isEmpty()) {
+            EXPECT_FALSE(pathRead.present);
+            continue;
+        }
+        const QString expected =
+            QDir::isAbsolutePath(c.storedPath) ? c.storedPath : backgroundsFolder() + "/" + c.storedPath;
+        EXPECT_EQ(pathRead.value, expected);
+        EXPECT_EQ(m_document->backgroundImagePath(), expected);
+        const bool copied = expected.startsWith(backgroundsFolder());
+        EXPECT_EQ(QDir(backgroundsFolder()).exists(), copied);
+        if (copied) {
+            EXPECT_EQ(fileBytes(expected), blob(c.size));
+            EXPECT_EQ(m_document->backgroundImageBytes(), blob(c.size)); // kept in memory
+        }
+    }
+}
+
+TEST_F(SceneSettingsTest, ALargeBackgroundIsCopiedOnceAndLoadsFromTheCopy)
+{
+    m_document->setBackgroundImageBytes(blob(kInlineImageLimit + 5));
+    ASSERT_EQ(save(), std::nullopt);
+    const QString copy = backgroundsFolder() + "/current_background.png";
+    ASSERT_TRUE(QFile::exists(copy));
+    QFile::remove(copy);
+    writeFile(copy, "changed"); // a second save must not write it again
+    ASSERT_EQ(save(), std::nullopt);
+    EXPECT_EQ(fileBytes(copy), QByteArray("changed"));
+
+    restart();
+    EXPECT_EQ(m_document->backgroundImagePath(), copy);
+    EXPECT_TRUE(m_document->backgroundImageBytes().isEmpty());
+}
+
+TEST_F(SceneSettingsTest, AFailedBackgroundCopyIsAnErrorAndKeepsTheStoredBackground)
+{
+    m_document->setBackgroundImageBytes(blob(100));
+    ASSERT_EQ(save(), std::nullopt);
+    const QString storedBefore = m_store->readString("backgroundImage").value.value_or(QString());
+
+    writeFile(documentsFolder(), "a file where the Documents folder should be");
+    m_document->setGridSize(40);
+    m_document->setBackgroundImageBytes(blob(kInlineImageLimit + 1));
+    m_document->markChanged();
+    const std::optional<QString> error = save();
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_EQ(m_store->readString("backgroundImage").value, storedBefore);
+    EXPECT_FALSE(m_store->contains("backgroundImagePath"));
+    EXPECT_EQ(m_store->readDouble("gridSize").value, 40.0); // written before the failure
+    EXPECT_TRUE(m_document->hasUnsavedChanges());
+    EXPECT_TRUE(m_document->backgroundImagePath().isEmpty());
+
+    const BackgroundCopy copy = persistBackgroundImageToAppFile(blob(10), {}, documentsFolder());
+    EXPECT_TRUE(copy.error);
+    EXPECT_TRUE(copy.path.isEmpty());
+}
+
+TEST_F(SceneSettingsTest, KeysOfANewerVersionSurviveSaveAndLoad)
+{
+    m_store->writeString("fromANewerVersion", "kept");
+    m_store->writeBool(officialTrackingTemplatesAdded.key(), true);
+    ASSERT_FALSE(load().error);
+    ASSERT_EQ(save(), std::nullopt);
+    m_document->setPresets({});
+    ASSERT_EQ(savePresets(*m_store, *m_document), std::nullopt);
+    restart();
+    EXPECT_EQ(m_store->readString("fromANewerVersion").value, QStringLiteral("kept"));
+    EXPECT_EQ(m_store->readBool(officialTrackingTemplatesAdded.key()).value, true);
+}
+
+TEST_F(SceneSettingsTest, ADamagedStoreLoadsFreshAndSaysSo)
+{
+    m_store->writeDouble("gridSize", 32);
+    m_store.reset();
+    writeFile(preferencesFolder() + "/preferences.sqlite3", QByteArray(3000, '\x7f'));
+
+    const SceneSettingsLoad result = restart();
+    ASSERT_TRUE(result.error);
+    EXPECT_TRUE(result.error->contains("preferences.sqlite3.damaged-")) << result.error->toStdString();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(m_document->gridSize(), 16.0);
+    EXPECT_TRUE(m_document->presetsLoaded());
+    EXPECT_EQ(save(), std::nullopt);
+}
+
+TEST_F(SceneSettingsTest, NoStoreIsAnErrorForLoadAndSave)
+{
+    writeFile(m_dir.filePath("blocked"), "a file, not a folder");
+    PreferenceStore store(m_dir.filePath("blocked/prefs"));
+    EditingDocument document;
+    const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+    EXPECT_TRUE(result.error);
+    EXPECT_FALSE(result.completed);
+    EXPECT_FALSE(document.presetsLoaded());
+    EXPECT_TRUE(saveSceneSettings(store, document, documentsFolder()));
+}
+
+} // namespace
