@@ -1,6 +1,8 @@
 #include "painters/scene_export_renderer.h"
+#include "painters/scene_painter.h"
 #include "support/test_support.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,7 +76,7 @@ TEST(ExportRendering, BackgroundVisibleMarkersOnly)
     EXPECT_EQ(image->pixel(200, 16), 0xFF0000FFu);  // no grid line
 }
 
-TEST(ExportRendering, PortraitBackgroundOnLandscapeOutputIsTurned)
+TEST(ExportRendering, BackgroundTurnedWhenOrientationsDiffer)
 {
     // A portrait image: red top half, blue bottom half.
     QImage portrait(20, 40, QImage::Format_RGB32);
@@ -90,13 +92,14 @@ TEST(ExportRendering, PortraitBackgroundOnLandscapeOutputIsTurned)
     EXPECT_EQ(image->pixel(20, 100), qRgb(255, 0, 0));
     EXPECT_EQ(image->pixel(380, 100), qRgb(0, 0, 255));
 
-    // A landscape image on a portrait output is stretched, not turned.
+    // A landscape image on a portrait output is turned the same way, as the
+    // editor canvas shows it: the image turned clockwise comes back upright.
     QImage landscape = portrait.transformed(QTransform().rotate(90));
     scene.backgroundImageBytes = testsupport::qtPng(landscape);
     const auto upright = renderSceneForExport(scene, canvasOf(200, 400));
     ASSERT_TRUE(upright);
-    EXPECT_EQ(upright->pixel(50, 200), landscape.pixel(10, 10));
-    EXPECT_EQ(upright->pixel(150, 200), landscape.pixel(30, 10));
+    EXPECT_EQ(upright->pixel(100, 20), qRgb(255, 0, 0));
+    EXPECT_EQ(upright->pixel(100, 380), qRgb(0, 0, 255));
 
     // Undecodable or enormous claimed backgrounds are skipped.
     scene.backgroundImageBytes = "not an image";
@@ -122,4 +125,48 @@ TEST(ExportRendering, MarkersFollowTheReferenceMapping)
     // Absurd values neither crash nor hang.
     scene.shapes = {filled(1e308, -1e308, 1e308, 0xFFFF0000u), filled(5, 5, -1, 0xFF00FF00u)};
     EXPECT_TRUE(renderSceneForExport(scene, canvasOf(100, 100)));
+}
+
+TEST(ExportRendering, SamePixelsAsTheScenePainterOnTheCanvas)
+{
+    // Every kind, a hidden marker, one partly outside, a background image that
+    // is turned; selection and grid flags must not show in the export.
+    Scene scene;
+    scene.backgroundColor = 0xFF00E676u;
+    QImage landscape(60, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            landscape.setPixel(x, y, qRgb(4 * x, 8 * y, 90));
+    scene.backgroundImageBytes = testsupport::qtPng(landscape);
+    for (int k = 0; k < kShapeTypeCount; ++k) {
+        ShapeItem s = filled(10 + 40 * k, 15 + 50 * k, 30 + 7 * k, 0xFF000000u | (0x2A3B4Cu * (k + 1)));
+        s.type = static_cast<ShapeType>(k);
+        scene.shapes.push_back(s);
+    }
+    ShapeItem hidden = filled(100, 100, 80, 0xFFFFFFFFu);
+    hidden.isHidden = true;
+    scene.shapes.push_back(hidden);
+    scene.shapes.push_back(filled(230, 380, 90, 0xFF8000FFu));
+    scene.selectedIndex = 0;
+    scene.showGrid = true;
+
+    struct Case {
+        QSizeF canvas;
+        std::optional<QSizeF> reference;
+    } cases[] = {{QSizeF(250, 400), std::nullopt}, {QSizeF(375, 600), QSizeF(250, 400)}};
+    for (const auto& c : cases) {
+        ExportCanvas export_;
+        export_.canvasSize = c.canvas;
+        export_.windowSize = c.canvas;
+        export_.referenceSize = c.reference;
+        const auto exported = renderSceneForExport(scene, export_);
+        ASSERT_TRUE(exported);
+
+        QImage onCanvas(c.canvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+        onCanvas.fill(Qt::transparent);
+        QPainter painter(&onCanvas);
+        scene_painter::paintScene(painter, scene, landscape, SceneLayout{c.canvas, c.reference, false}, false);
+        painter.end();
+        EXPECT_EQ(*exported, onCanvas) << c.canvas.width();
+    }
 }

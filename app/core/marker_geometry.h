@@ -3,22 +3,15 @@
 #include "models/shape_type.h"
 
 #include <QRectF>
-#include <cstdint>
 
-class QPainter;
-
-// Where the strokes of a marker go, for a marker drawn in a box whose
-// top-left corner is `origin`, of width `side` (height `height`, equal to
-// `side` for a square box).
+// Where the strokes of a marker go, for a marker drawn in the square whose
+// top-left corner is `topLeft` and whose side is `side`.
 struct MarkerGeometry {
-    double outlineWidth = 0; // w: 6 % of the side, at least 2
-    double inset = 0;        // b: w for x and cross, w + 4 otherwise
-    QRectF inner;            // the inner area the strokes run on
-    double crossPenWidth = 0;
+    double outlineWidth = 0;  // w: 6 % of the side, at least 2
+    double inset = 0;         // b: w for x and cross, w + 4 for the other kinds
+    QRectF inner;             // the inner square (side - 2b, at least 0) the strokes run on
+    double crossPenWidth = 0; // 15 % of the inner side (filledCircleCross)
+    double crossArmInset = 0; // 18 % of the inner side: how far the cross arms stop short of its edges
 
-    static MarkerGeometry compute(ShapeType type, QPointF origin, double side, double height);
+    static MarkerGeometry compute(ShapeType type, QPointF topLeft, double side);
 };
-
-// Draws a marker with the outline, fill and cross pens in `argb`, anti-aliased.
-// Non-finite geometry draws nothing.
-void drawMarker(QPainter& painter, ShapeType type, uint32_t argb, QPointF origin, double side, double height);

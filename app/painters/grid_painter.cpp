@@ -1,8 +1,8 @@
 #include "painters/grid_painter.h"
 
-#include "core/grid_lines.h"
+#include "painters/scene_painter.h"
 
 void GridPainter::paint(QPainter& painter, QSizeF size) const
 {
-    drawGridLines(painter, size, m_spacing, true);
+    scene_painter::paintGrid(painter, size, m_spacing, true);
 }

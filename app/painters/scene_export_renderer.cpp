@@ -3,7 +3,7 @@
 #include "core/canvas_geometry.h"
 #include "core/canvas_render_helpers.h"
 #include "core/export_helpers.h"
-#include "painters/shape_painter.h"
+#include "painters/scene_painter.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -14,23 +14,6 @@ namespace {
 bool usable(QSizeF size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 1 && size.height() > 1;
-}
-
-void drawBackgroundImage(QPainter& painter, const QImage& image, QSizeF output)
-{
-    const bool portraitImage = image.height() > image.width();
-    const bool landscapeOutput = output.width() >= output.height();
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (portraitImage && landscapeOutput) {
-        painter.translate(output.width() / 2, output.height() / 2);
-        painter.rotate(-90);
-        const QRectF target(-output.height() / 2, -output.width() / 2, output.height(), output.width());
-        painter.drawImage(target, image);
-    } else {
-        painter.drawImage(QRectF(QPointF(0, 0), output), image);
-    }
-    painter.restore();
 }
 
 } // namespace
@@ -63,30 +46,16 @@ std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanva
     if (!painter.isActive())
         return std::nullopt;
     painter.scale(ratio, ratio);
-    painter.fillRect(QRectF(QPointF(0, 0), o), QColor::fromRgba(scene.backgroundColor));
 
+    QImage background;
     const QByteArray backgroundBytes = sceneBackgroundBytes(scene);
     if (!backgroundBytes.isEmpty()) {
-        if (const auto image = decodeUiImageBytes(backgroundBytes))
-            drawBackgroundImage(painter, *image, o);
+        if (auto image = decodeUiImageBytes(backgroundBytes))
+            background = std::move(*image);
     }
-
-    const double d = std::min(o.width() / std::max(s.width(), 1.0), o.height() / std::max(s.height(), 1.0));
-    const double scale = canvas_geometry::shapeRenderScale(s, canvas.referenceSize);
-    for (const ShapeItem& shape : scene.shapes) {
-        if (shape.isHidden)
-            continue;
-        const double g = std::max(shape.size * scale, 1.0);
-        const QPointF p = canvas_geometry::renderedShapePosition(shape, s, canvas.referenceSize, false);
-        const double h = std::max(g * d, 4.0);
-        const double fx = std::clamp(p.x() / std::max(s.width() - g, 1.0), 0.0, 1.0);
-        const double fy = std::clamp(p.y() / std::max(s.height() - g, 1.0), 0.0, 1.0);
-        const QPointF topLeft(fx * std::max(o.width() - h, 0.0), fy * std::max(o.height() - h, 0.0));
-        painter.save();
-        painter.translate(topLeft);
-        ShapePainter(shape.type, shape.color).paint(painter, QSizeF(h, h));
-        painter.restore();
-    }
+    // The output size equals the canvas size here (both are usable), so the
+    // scene is laid out on `o` exactly as the editor lays it out on the canvas.
+    scene_painter::paintScene(painter, scene, background, SceneLayout{o, canvas.referenceSize, false}, false);
     painter.end();
     return raster;
 }

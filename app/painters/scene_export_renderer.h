@@ -18,9 +18,10 @@ struct ExportCanvas {
     double devicePixelRatio = 1.0;       // clamped to 1..2
 };
 
-// Draws the scene again offscreen, without grid, selection or handles: the
-// background colour, the background image (turned when portrait on a
-// landscape output) and every visible marker at its rendered place, at the
-// device pixel ratio. Returns nothing when no usable size can be found, the
-// raster would be too large, or anything fails.
+// Draws the scene again offscreen through scene_painter::paintScene, without
+// grid, selection or handles: the background colour, the background image
+// (turned as the editor canvas turns it) and every visible marker at its
+// rendered place, at the device pixel ratio. At ratio 1 the pixels are those
+// paintScene gives on a canvas of the same size. Returns nothing when no usable
+// size can be found, the raster would be too large, or anything fails.
 std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanvas& canvas);

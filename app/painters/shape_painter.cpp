@@ -1,10 +1,10 @@
 #include "painters/shape_painter.h"
 
-#include "core/marker_geometry.h"
+#include "painters/scene_painter.h"
 
 void ShapePainter::paint(QPainter& painter, QSizeF size) const
 {
-    drawMarker(painter, m_type, m_color, QPointF(0, 0), size.width(), size.height());
+    scene_painter::paintMarkerShape(painter, m_type, m_color, QPointF(0, 0), size.width());
 }
 
 bool ShapePainter::shouldRepaint(const ShapePainter& previous) const

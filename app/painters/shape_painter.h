@@ -12,8 +12,8 @@ class ShapePainter {
 public:
     ShapePainter(ShapeType type, uint32_t color) : m_type(type), m_color(color) {}
 
-    // Paints into the area (0, 0)-(size.width, size.height); the marker's side
-    // is the area's width.
+    // Paints the marker into the square (0, 0)-(w, w), w being the area's
+    // width (the areas it is given are square).
     void paint(QPainter& painter, QSizeF size) const;
 
     // True when the kind or the colour differs from `previous`.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/scene.h"
+#include "models/shape_item.h"
+#include "models/shape_type.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QSizeF>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// The canvas a scene is drawn on, in logical pixels: its size, the size stored
+// marker coordinates refer to (none: the canvas itself) and whether it is the
+// full-screen canvas (markers kept 2 in from every edge).
+struct SceneLayout {
+    QSizeF canvas;
+    std::optional<QSizeF> reference;
+    bool fullscreen = false;
+};
+
+// The one drawing path for a scene: the editor canvas, thumbnails and the
+// export all paint through these functions, on any paint device and under any
+// transform the caller sets (a device pixel ratio is a scale on the painter).
+// Every function leaves the painter's state as it found it.
+namespace scene_painter {
+
+// Fills (0, 0)-canvas with the colour `argb`, then draws `image` (when not
+// null) stretched over the same rectangle with smooth filtering. The image is
+// turned a quarter turn anticlockwise first when it and the canvas differ in
+// orientation: the canvas is landscape when its width is at least its height,
+// the image portrait when narrower than high and landscape when wider than
+// high; a square image is never turned. Non-finite sizes draw nothing.
+void paintBackground(QPainter& painter, QSizeF canvas, uint32_t argb, const QImage& image);
+
+// The alignment grid over (0, 0)-size: white at 16 % opacity, width 1, one
+// straight line per grid line at 0, g, 2g, ... up to and including the size
+// on each axis. A spacing of 0 or less (or not a number) is taken as 16.
+// Lines that fall outside the paint device are skipped.
+void paintGrid(QPainter& painter, QSizeF size, double spacing, bool antialiased);
+
+// One marker of a kind and colour drawn anti-aliased into the square of side
+// `side` whose top-left corner is `topLeft` (the strokes stay inside that
+// square; see MarkerGeometry). Hidden-ness is the caller's business.
+// Non-finite or negative geometry draws nothing.
+void paintMarkerShape(QPainter& painter, ShapeType type, uint32_t argb, QPointF topLeft, double side);
+
+// A marker at its rendered place and size on the layout's canvas
+// (canvas_geometry::renderedShapePosition / renderedShapeSize). A selected
+// marker is drawn into the square 2 in from each edge of that place (side
+// r - 4, at least 0), leaving room for the selection frame. Hidden markers and
+// markers of size 0 or less (or not a number) are not drawn.
+void paintMarker(QPainter& painter, const ShapeItem& shape, const SceneLayout& layout, bool selected = false);
+
+// Every marker of `shapes` in list order as paintMarker draws it, leaving out
+// the one at index `skip` when given.
+void paintMarkers(QPainter& painter, const std::vector<ShapeItem>& shapes, const SceneLayout& layout,
+                  std::optional<int> skip = {});
+
+// The whole scene over (0, 0)-layout.canvas: background colour and `background`
+// image, the grid with the scene's spacing (anti-aliased, as on screen) when
+// `drawGrid`, then the markers. Nothing of the selection is drawn.
+void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
+                bool drawGrid);
+
+} // namespace scene_painter
