@@ -1,0 +1,111 @@
+#include "screens/home_page_keyboard_part.h"
+
+#include "core/editing_document.h"
+#include "core/marker_gestures.h"
+#include "screens/editor_canvas.h"
+#include "screens/home_page_fullscreen_part.h"
+#include "screens/home_page_host.h"
+#include "screens/home_page_undo_mixin.h"
+
+#include <QKeyEvent>
+
+HomePageKeyboardPart::HomePageKeyboardPart(HomePageHost& host, MarkerGestures& gestures, HomePageUndoMixin& undo,
+                                           HomePageFullscreenPart& presentation, EditorCanvas& canvas)
+    : m_host(host), m_gestures(gestures), m_undo(undo), m_presentation(presentation), m_canvas(canvas)
+{
+}
+
+void HomePageKeyboardPart::selectNeighbour(int direction)
+{
+    EditingDocument& document = m_host.document();
+    const int count = document.shapeCount();
+    if (count == 0)
+        return;
+    int index = document.selectedIndex().value_or(direction > 0 ? -1 : count);
+    for (int step = 0; step < count; ++step) {
+        index = ((index + direction) % count + count) % count;
+        if (!document.shapeAt(index).isHidden) {
+            document.setSelectedIndex(index);
+            return;
+        }
+    }
+}
+
+bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
+{
+    EditingDocument& document = m_host.document();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool editing = !m_presentation.isUiHidden();
+
+    if (key == Qt::Key_F11 && !ctrl) {
+        m_presentation.toggleUiHidden(!m_presentation.isUiHidden());
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (m_presentation.isUiHidden()) {
+            m_presentation.toggleUiHidden(false);
+            return true;
+        }
+        if (document.selectedIndex()) {
+            document.setSelectedIndex(std::nullopt);
+            return true;
+        }
+        return false;
+    }
+    if (ctrl && key == Qt::Key_S) {
+        m_host.saveConfig();
+        return true;
+    }
+    if (!editing)
+        return false;
+    if (ctrl && key == Qt::Key_Z && !shift) {
+        m_undo.undoLast();
+        return true;
+    }
+    if (ctrl && (key == Qt::Key_Y || (key == Qt::Key_Z && shift))) {
+        m_undo.redoLast();
+        return true;
+    }
+    if (key == Qt::Key_Tab && !ctrl) {
+        selectNeighbour(1);
+        return true;
+    }
+    if (key == Qt::Key_Backtab && !ctrl) {
+        selectNeighbour(-1);
+        return true;
+    }
+    const auto selected = document.selectedIndex();
+    if (!selected || ctrl)
+        return false;
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        document.removeShape(*selected, true);
+        m_host.showNotice(QStringLiteral("Forma removida"), NoticeDuration::oneSecond);
+        return true;
+    }
+    QPointF delta;
+    const double step = shift ? document.gridSize() : 1.0;
+    switch (key) {
+    case Qt::Key_Left:
+        delta = {-step, 0};
+        break;
+    case Qt::Key_Right:
+        delta = {step, 0};
+        break;
+    case Qt::Key_Up:
+        delta = {0, -step};
+        break;
+    case Qt::Key_Down:
+        delta = {0, step};
+        break;
+    default:
+        return false;
+    }
+    const bool newBurst =
+        !event->isAutoRepeat() && (!m_lastNudge.isValid() || m_lastNudge.elapsed() > kBurstGapMs);
+    m_gestures.nudgeSelected(delta, newBurst || !m_lastNudge.isValid(), m_canvas.view());
+    m_lastNudge.start();
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+class EditorCanvas;
+class HomePageFullscreenPart;
+class HomePageHost;
+class HomePageUndoMixin;
+class MarkerGestures;
+class QKeyEvent;
+
+// The editor's keys: Delete/Backspace remove the selected marker, arrows move
+// it (Shift: by the grid size; one undo step per burst of presses), Tab and
+// Shift+Tab select the next and previous visible marker, Ctrl+Z undoes,
+// Ctrl+Y and Ctrl+Shift+Z redo, Ctrl+S saves, F11 toggles the presentation
+// and Esc leaves it.
+class HomePageKeyboardPart {
+public:
+    // Key presses this far apart belong to different bursts.
+    static constexpr int kBurstGapMs = 600;
+
+    HomePageKeyboardPart(HomePageHost& host, MarkerGestures& gestures, HomePageUndoMixin& undo,
+                         HomePageFullscreenPart& presentation, EditorCanvas& canvas);
+
+    // True when the key was taken.
+    bool handleKeyPress(QKeyEvent* event);
+
+private:
+    void selectNeighbour(int direction);
+
+    HomePageHost& m_host;
+    MarkerGestures& m_gestures;
+    HomePageUndoMixin& m_undo;
+    HomePageFullscreenPart& m_presentation;
+    EditorCanvas& m_canvas;
+    QElapsedTimer m_lastNudge;
+};

@@ -1,0 +1,152 @@
+#include "screens/home_page_fullscreen_part.h"
+#include "services/wake_lock.h"
+#include "support/fake_home_page_host.h"
+#include "support/fake_window_manager.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using testsupport::FakeHomePageHost;
+using testsupport::FakeWindowManager;
+
+namespace {
+
+class FakeWakeLock : public WakeLock {
+public:
+    bool held = false;
+    bool failing = false;
+    std::optional<QString> acquire() override
+    {
+        if (failing)
+            return QStringLiteral("sem serviço");
+        held = true;
+        return std::nullopt;
+    }
+    std::optional<QString> release() override
+    {
+        if (failing)
+            return QStringLiteral("sem serviço");
+        held = false;
+        return std::nullopt;
+    }
+    bool isHeld() const override { return held; }
+};
+
+struct Presentation {
+    FakeHomePageHost host;
+    FakeWindowManager window;
+    FakeWakeLock lock;
+    std::optional<QSizeF> measured = QSizeF(1280, 632);
+    HomePageFullscreenPart part{host, window, lock, [this] { return measured; }};
+
+    // Runs every pending step (the switches wait a few hundred ms at most).
+    void settle() { host.clock.advance(1000ms); }
+};
+
+} // namespace
+
+TEST(FullscreenPart, EnteringAndLeavingRestoresAMaximizedWindowAndRenewsTheCanvas)
+{
+    Presentation p;
+    p.window.maximized = true;
+    QStringList identities{p.part.canvasIdentity()};
+    QObject::connect(&p.part, &HomePageFullscreenPart::canvasReplaced,
+                     [&] { identities << p.part.canvasIdentity(); });
+    p.host.doc.setShapes({ShapeItem{}});
+    p.host.doc.setSelectedIndex(0);
+
+    p.part.toggleUiHidden(true);
+    EXPECT_TRUE(p.part.isTogglingUi());
+    p.part.toggleUiHidden(false); // ignored while switching
+    p.settle();
+    EXPECT_TRUE(p.part.isUiHidden());
+    EXPECT_EQ(p.part.referenceCanvasSize(), QSizeF(1280, 632)) << "the editing canvas, measured before";
+    EXPECT_EQ(p.host.doc.selectedIndex(), std::nullopt);
+    EXPECT_TRUE(p.window.alwaysOnTop);
+    EXPECT_TRUE(p.window.frameless);
+    EXPECT_EQ(p.window.windowBounds, p.window.screen);
+
+    p.measured = QSizeF(1920, 1080);
+    p.part.toggleUiHidden(false);
+    p.settle();
+    EXPECT_FALSE(p.part.isUiHidden());
+    EXPECT_TRUE(p.window.maximized);
+    EXPECT_FALSE(p.window.alwaysOnTop);
+    EXPECT_FALSE(p.window.frameless);
+    EXPECT_EQ(identities, (QStringList{"canvas_false_0", "canvas_true_1", "canvas_false_2", "canvas_false_3"}));
+    EXPECT_TRUE(p.host.doc.hasUnsavedChanges());
+}
+
+TEST(FullscreenPart, LeavingPutsANormalWindowBackExactly)
+{
+    Presentation p;
+    p.window.windowBounds = QRect(200, 100, 1000, 700);
+    p.part.toggleUiHidden(true);
+    p.settle();
+    p.part.toggleUiHidden(false);
+    p.settle();
+    EXPECT_FALSE(p.window.maximized);
+    EXPECT_EQ(p.window.windowBounds, QRect(200, 100, 1000, 700));
+}
+
+TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwn)
+{
+    Presentation p;
+    p.window.failing = {"setFrameless", "setBounds", "isMaximized"};
+    p.part.toggleUiHidden(true);
+    p.settle();
+    EXPECT_TRUE(p.part.isUiHidden());
+    EXPECT_TRUE(p.window.titleBarHidden) << "no frameless window: the title bar is hidden instead";
+    EXPECT_TRUE(p.window.maximized) << "no bounds: maximized instead";
+    EXPECT_TRUE(p.window.requestNames().contains("unmaximize")) << "an unknown state counts as maximized";
+}
+
+TEST(FullscreenPart, TheHintShowsForTwoSecondsAndGoesWhenLeaving)
+{
+    Presentation p;
+    p.part.toggleUiHidden(true);
+    p.host.clock.advance(400ms);
+    ASSERT_TRUE(p.part.isUiHidden());
+    EXPECT_TRUE(p.part.showHiddenUiHint());
+    p.host.clock.advance(1700ms);
+    EXPECT_TRUE(p.part.showHiddenUiHint());
+    p.host.clock.advance(200ms);
+    EXPECT_FALSE(p.part.showHiddenUiHint());
+
+    // Leaving and entering again: the first timer must not end the new hint early.
+    p.part.toggleUiHidden(false);
+    p.settle();
+    p.part.toggleUiHidden(true);
+    p.host.clock.advance(400ms);
+    EXPECT_TRUE(p.part.showHiddenUiHint());
+    p.part.toggleUiHidden(false);
+    EXPECT_FALSE(p.part.showHiddenUiHint());
+}
+
+TEST(FullscreenPart, KeepScreenOnTogglesTheWakeLockWithNotices)
+{
+    Presentation p;
+    p.part.toggleKeepScreenOn();
+    EXPECT_TRUE(p.lock.held);
+    EXPECT_TRUE(p.host.doc.keepScreenOn());
+    p.part.toggleKeepScreenOn();
+    EXPECT_FALSE(p.lock.held);
+    EXPECT_EQ(p.host.notices, (QStringList{"Tela ligada: ativada", "Tela ligada: desativada"}));
+
+    p.lock.failing = true;
+    p.part.toggleKeepScreenOn();
+    EXPECT_FALSE(p.host.doc.keepScreenOn());
+    EXPECT_EQ(p.host.notices.last(), "Erro ao alternar Tela Ligada: sem serviço");
+}
+
+TEST(FullscreenPart, ReferenceFollowsTheCanvasOnlyWhileEditing)
+{
+    Presentation p;
+    p.part.canvasLaidOut(QSizeF(800, 500));
+    EXPECT_EQ(p.part.referenceCanvasSize(), QSizeF(800, 500));
+    p.measured = QSizeF(800, 500);
+    p.part.toggleUiHidden(true);
+    p.settle();
+    p.part.canvasLaidOut(QSizeF(1920, 1080));
+    EXPECT_EQ(p.part.referenceCanvasSize(), QSizeF(800, 500));
+}
