@@ -71,9 +71,8 @@ TEST(ShapeItemJson, WritesKeysInOrderAndRoundTrips)
     EXPECT_EQ(ShapeItem::fromJson(item.toJson()), item);
 }
 
-TEST(EnumTexts, NamesAreQualified)
+TEST(EnumTexts, HandleNamesAreQualified)
 {
-    EXPECT_EQ(shapeTypeText(ShapeType::filledCircle), QStringLiteral("ShapeType.filledCircle"));
     EXPECT_EQ(handleTypeText(HandleType::bottomRight), QStringLiteral("HandleType.bottomRight"));
 }
 

@@ -19,11 +19,6 @@ QString shapeTypeName(ShapeType type)
     return {};
 }
 
-QString shapeTypeText(ShapeType type)
-{
-    return QStringLiteral("ShapeType.") + shapeTypeName(type);
-}
-
 std::optional<ShapeType> shapeTypeFromIndex(long long index)
 {
     if (index < 0 || index >= kShapeTypeCount)

@@ -18,7 +18,5 @@ inline constexpr int kShapeTypeCount = 6;
 
 // "square", "filledCircle", ...
 QString shapeTypeName(ShapeType type);
-// "ShapeType.square", ...
-QString shapeTypeText(ShapeType type);
 // The kind with this stored number, or nothing when the number is out of range.
 std::optional<ShapeType> shapeTypeFromIndex(long long index);

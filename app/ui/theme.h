@@ -4,20 +4,16 @@
 #include <QFont>
 #include <QPalette>
 #include <QRgb>
-#include <chrono>
 
 class QApplication;
 
 // The application's look: colours, type and shapes shared by every screen.
 namespace theme {
 
-// Colour scheme seed (deep purple) and the light scheme derived from it.
-inline constexpr QRgb kSeed = 0xFF673AB7;
+// The scheme's primary colour (derived from the deep purple seed 0xFF673AB7)
+// and the text drawn on it.
 inline constexpr QRgb kPrimary = 0xFF6B4EB8;
 inline constexpr QRgb kOnPrimary = 0xFFFFFFFF;
-inline constexpr QRgb kPrimaryContainer = 0xFFEADDFF;
-inline constexpr QRgb kSurface = 0xFFFEF7FF;
-inline constexpr QRgb kOnSurface = 0xFF1D1B20;
 
 inline constexpr QRgb kPageBackground = 0xFF000000;
 
@@ -48,8 +44,6 @@ inline constexpr qreal kNoticeTextSize = 14.0;
 // Accents.
 inline constexpr QRgb kAmber = 0xFFFFC107;
 inline constexpr QRgb kGold = 0xFFE7B84A;
-
-inline constexpr std::chrono::milliseconds kThemeAnimation{200};
 
 // A font of `pixelSize` logical pixels (fractions kept) and the given weight.
 QFont font(qreal pixelSize, int weight = QFont::Normal);
