@@ -29,17 +29,20 @@ struct SceneLayout {
 namespace scene_painter {
 
 // Fills (0, 0)-canvas with the colour `argb`, then draws `image` (when not
-// null) stretched over the same rectangle with smooth filtering. The image is
-// turned a quarter turn anticlockwise first when it and the canvas differ in
-// orientation: the canvas is landscape when its width is at least its height,
-// the image portrait when narrower than high and landscape when wider than
-// high; a square image is never turned. Non-finite sizes draw nothing.
+// null) stretched over the same rectangle with smooth filtering; an image more
+// than twice the size of the device pixels it covers is first reduced with an
+// area filter. The image is turned a quarter turn anticlockwise first when it
+// and the canvas differ in orientation: the canvas is landscape when its width
+// is at least its height, the image portrait when narrower than high and
+// landscape when wider than high; a square image is never turned. Non-finite
+// sizes draw nothing.
 void paintBackground(QPainter& painter, QSizeF canvas, uint32_t argb, const QImage& image);
 
 // The alignment grid over (0, 0)-size: white at 16 % opacity, width 1, one
 // straight line per grid line at 0, g, 2g, ... up to and including the size
 // on each axis. A spacing of 0 or less (or not a number) is taken as 16.
-// Lines that fall outside the paint device are skipped.
+// Non-finite sizes, and grids of more than 100000 lines on an axis, draw
+// nothing.
 void paintGrid(QPainter& painter, QSizeF size, double spacing, bool antialiased);
 
 // One marker of a kind and colour drawn anti-aliased into the square of side
