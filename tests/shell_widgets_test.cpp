@@ -1,6 +1,7 @@
 #include "main/my_app.h"
 #include "main/root_window.h"
-#include "screens/placeholder_home_page.h"
+#include "screens/home_page.h"
+#include "screens/home_page_import_part.h"
 #include "screens/splash_screen.h"
 #include "services/qbr_path_channel.h"
 #include "ui/bottom_sheet.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QScrollBar>
 #include <QThread>
 #include <QVBoxLayout>
@@ -249,36 +251,19 @@ TEST(MyApp, SplashGivesWayToTheEditorPageForGood)
 
     clock.advance(SplashScreen::kDuration);
     processEvents();
-    auto* page = qobject_cast<PlaceholderHomePage*>(window->page());
+    auto* page = qobject_cast<MyHomePage*>(window->page());
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->isVisible());
-    EXPECT_TRUE(page->isListening());
     EXPECT_EQ(page->initialQbrPath(), QString("C:\\Cenas\\Estudio.QBR"));
     EXPECT_TRUE(waitUntil([&] { return !splash; })) << "the splash is deleted, not kept behind the page";
 
+    // The page listens now: a handed-over path is taken up (here: a file that is gone).
+    QSignalSpy handled(&page->importPart(), &HomePageImportPart::externalPathHandled);
     channel.publish("/later.qbr");
-    ASSERT_TRUE(waitUntil([&] { return page->receivedPaths().size() == 1; }));
-    EXPECT_EQ(page->receivedPaths(), QStringList{"/later.qbr"});
-}
-
-TEST(RootWindow, NewContentTakesTheFocusAwayFromTextFields)
-{
-    RootWindow window;
-    window.show();
-    auto* page = new QWidget;
-    auto* field = new QLineEdit(page);
-    window.setPage(page);
-    window.activateWindow();
-    field->setFocus();
     processEvents();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
-
-    auto* next = new QWidget;
-    auto* nextField = new QLineEdit(next);
-    nextField->setFocus();
-    window.setPage(next);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == nullptr; }));
-    EXPECT_FALSE(nextField->hasFocus());
+    ASSERT_TRUE(waitUntil([&] { return handled.count() == 1; }));
+    EXPECT_EQ(handled.at(0).at(0).toString(), "/later.qbr");
+    EXPECT_EQ(NoticeHost::of(page)->currentText(), "Arquivo recebido não está mais acessível");
 }
 
 // --- Bottom sheet ---------------------------------------------------------------

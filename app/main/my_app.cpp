@@ -1,7 +1,7 @@
 #include "main/my_app.h"
 
 #include "main/root_window.h"
-#include "screens/placeholder_home_page.h"
+#include "screens/home_page.h"
 #include "screens/splash_screen.h"
 #include "services/qbr_path_channel.h"
 #include "services/shell_log.h"
@@ -16,7 +16,7 @@ MyApp::MyApp(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrP
         theme::apply(*app);
     if (!pageFactory) {
         pageFactory = [](const std::optional<QString>& path, QbrPathChannel* stream) -> QWidget* {
-            return new PlaceholderHomePage(path, stream);
+            return new MyHomePage(path, stream);
         };
     }
     m_window = std::make_unique<RootWindow>();

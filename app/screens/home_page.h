@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/editing_document.h"
+#include "core/marker_gestures.h"
+#include "screens/home_page_host.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class EditorCanvas;
+class HomePageFullscreenPart;
+class HomePageImportPart;
+class HomePageKeyboardPart;
+class HomePageSettingsPart;
+class HomePageUndoMixin;
+class QbrPathChannel;
+class RoundIconButton;
+class TitleBar;
+class WakeLock;
+class WindowManager;
+
+// Where the editor page keeps its things and which platform services it
+// uses; tests give temporary folders and fakes.
+struct HomePageEnvironment {
+    QString preferencesFolder;              // the preference store's folder
+    QString documentsFolder;                // the user's Documents folder (background copies)
+    WindowManager* windowManager = nullptr; // default: the page's own window
+    WakeLock* wakeLock = nullptr;           // default: the system's
+    Scheduler* scheduler = nullptr;         // default: the event loop's timers
+
+    // The application-data and Documents folders of this user.
+    static HomePageEnvironment system();
+};
+
+// The editor page: title bar, canvas and control column over one editing
+// document. It turns input into document operations and redraws when the
+// document changes; each concern (undo, presentation, settings, keys, each
+// menu) is its own part.
+class MyHomePage : public QWidget, public HomePageHost {
+    Q_OBJECT
+public:
+    static constexpr int kTallTitleBarHeight = 88;
+    static constexpr int kShortTitleBarHeight = 58;
+    static constexpr int kControlColumnLeft = 20;
+    static constexpr int kControlColumnSpacing = 10;
+
+    MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrPathStream,
+               HomePageEnvironment environment = HomePageEnvironment::system(), QWidget* parent = nullptr);
+    ~MyHomePage() override;
+
+    // ---- HomePageHost
+    QWidget* pageWidget() override { return this; }
+    EditingDocument& document() override { return m_document; }
+    Scheduler& scheduler() override;
+    bool isPageOpen() const override { return !m_closing; }
+    void showNotice(const QString& text, NoticeDuration duration = kDefaultNoticeDuration) override;
+    QSizeF windowSize() const override;
+    QSizeF canvasSize() const override;
+    std::optional<QSizeF> referenceCanvasSize() const override;
+    bool isUiHidden() const override;
+    void toggleUiHidden(bool hide) override;
+    void toggleKeepScreenOn() override;
+    void saveConfig() override;
+    void openShapesMenu() override;
+    void openGridMenu() override;
+    void openLayersMenu() override;
+    void openColorMenu() override;
+    void openPresetsMenu() override;
+    void openImportMenu() override;
+    void openExportMenu() override;
+    void openShareDialog() override;
+
+    // The parts, for the menus and for tests.
+    EditorCanvas* canvas() const { return m_canvas; }
+    HomePageFullscreenPart& presentation() const { return *m_presentation; }
+    HomePageSettingsPart& settings() const { return *m_settings; }
+    HomePageUndoMixin& undo() const { return *m_undo; }
+    HomePageImportPart& importPart() const { return *m_import; }
+    MarkerGestures& gestures() { return m_gestures; }
+    TitleBar* titleBar() const { return m_titleBar; }
+    QWidget* controlColumn() const { return m_controls; }
+    RoundIconButton* undoButton() const { return m_undoButton; }
+    const std::optional<QString>& initialQbrPath() const { return m_initialQbrPath; }
+    // The title bar's height for the current window.
+    int titleBarHeight() const;
+    // Saves the scene as the page closes; runs once.
+    void saveOnClose();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void buildControls();
+    void relayout();
+    void refresh();
+    void prepareDesktopWindowOnStartup();
+    void maximizeAttempt();
+    void openFunctionsMenu();
+    void confirmClearScreen();
+    void comingSoon();
+    WindowManager& windowManager();
+
+    std::optional<QString> m_initialQbrPath;
+    QPointer<QbrPathChannel> m_externalQbrPathStream;
+    HomePageEnvironment m_environment;
+    std::unique_ptr<WindowManager> m_ownWindowManager;
+    std::unique_ptr<WakeLock> m_ownWakeLock;
+
+    EditingDocument m_document;
+    MarkerGestures m_gestures{m_document};
+    std::unique_ptr<HomePageSettingsPart> m_settings;
+    std::unique_ptr<HomePageUndoMixin> m_undo;
+    HomePageFullscreenPart* m_presentation = nullptr;
+    std::unique_ptr<HomePageKeyboardPart> m_keyboard;
+    HomePageImportPart* m_import = nullptr;
+
+    TitleBar* m_titleBar = nullptr;
+    EditorCanvas* m_canvas = nullptr;
+    QWidget* m_controls = nullptr;
+    RoundIconButton* m_undoButton = nullptr;
+
+    bool m_desktopWindowPrepared = false;
+    bool m_closing = false;
+    bool m_savedOnClose = false;
+};

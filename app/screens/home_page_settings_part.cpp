@@ -1,0 +1,51 @@
+#include "screens/home_page_settings_part.h"
+
+#include "core/editing_document.h"
+#include "screens/home_page_host.h"
+#include "services/preference_store.h"
+#include "services/scene_settings.h"
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("Falha ao carregar configurações: ");
+const QString kSaveFailed = QStringLiteral("Erro ao salvar: ");
+const QString kSaved = QStringLiteral("Configuração salva");
+
+} // namespace
+
+HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder,
+                                           QString documentsFolder, WakeLock& wakeLock)
+    : m_host(host), m_store(std::make_unique<PreferenceStore>(preferencesFolder)),
+      m_documentsFolder(std::move(documentsFolder)), m_wakeLock(wakeLock)
+{
+}
+
+HomePageSettingsPart::~HomePageSettingsPart() = default;
+
+void HomePageSettingsPart::loadConfig()
+{
+    const SceneSettingsLoad result = loadSceneSettings(*m_store, m_host.document(), m_wakeLock);
+    m_loaded = result.completed;
+    if (result.error)
+        m_host.showNotice(kLoadFailed + *result.error, NoticeDuration::twoSeconds);
+}
+
+bool HomePageSettingsPart::saveConfig(bool showNotices)
+{
+    const std::optional<QString> error = saveSceneSettings(*m_store, m_host.document(), m_documentsFolder);
+    if (showNotices) {
+        if (error)
+            m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
+        else
+            m_host.showNotice(kSaved, NoticeDuration::oneSecond);
+    }
+    return !error;
+}
+
+bool HomePageSettingsPart::savePresets()
+{
+    const std::optional<QString> error = ::savePresets(*m_store, m_host.document());
+    if (error)
+        m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
+    return !error;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class HomePageHost;
+class PreferenceStore;
+class WakeLock;
+
+// Keeps the editor's state between runs: loads it at start, saves the scene
+// on request and when the page closes, writes the preset list on each change.
+class HomePageSettingsPart {
+public:
+    HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder, QString documentsFolder,
+                         WakeLock& wakeLock);
+    ~HomePageSettingsPart();
+
+    // Opens the store and applies what it holds; a failure shows
+    // "Falha ao carregar configurações: " and the reason.
+    void loadConfig();
+    bool hasLoaded() const { return m_loaded; }
+    // Writes the scene and settings; shows "Configuração salva" or
+    // "Erro ao salvar: " and the reason when `showNotices`. True on success.
+    bool saveConfig(bool showNotices = true);
+    // Writes the preset list; a failure shows "Erro ao salvar: " and the reason.
+    bool savePresets();
+
+    PreferenceStore& store() { return *m_store; }
+
+private:
+    HomePageHost& m_host;
+    std::unique_ptr<PreferenceStore> m_store;
+    QString m_documentsFolder;
+    WakeLock& m_wakeLock;
+    bool m_loaded = false;
+};
