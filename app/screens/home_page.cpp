@@ -199,6 +199,14 @@ void MyHomePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     relayout();
+    // Keys that reach the window while nothing holds the focus (the
+    // presentation takes it away) are the page's too.
+    if (QWidget* w = window(); w && w != this && w != m_filteredWindow) {
+        if (m_filteredWindow)
+            m_filteredWindow->removeEventFilter(this);
+        m_filteredWindow = w;
+        w->installEventFilter(this);
+    }
     if (m_desktopWindowPrepared)
         return;
     m_desktopWindowPrepared = true;
@@ -258,6 +266,14 @@ void MyHomePage::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_filteredWindow && event->type() == QEvent::KeyPress && isVisible() &&
+        !QApplication::focusWidget() && m_keyboard->handleKeyPress(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void MyHomePage::saveOnClose()

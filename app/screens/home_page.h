@@ -93,6 +93,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -124,6 +125,7 @@ private:
     QWidget* m_controls = nullptr;
     RoundIconButton* m_undoButton = nullptr;
 
+    QPointer<QWidget> m_filteredWindow;
     bool m_desktopWindowPrepared = false;
     bool m_closing = false;
     bool m_savedOnClose = false;
