@@ -1,0 +1,460 @@
+#include "screens/home_page_color_menu_part.h"
+
+#include "core/color_helpers.h"
+#include "core/editing_document.h"
+#include "screens/home_page_host.h"
+#include "ui/color_picker.h"
+#include "ui/dialog_frame.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Texts of the colour menu.
+namespace text {
+const QString title = QStringLiteral("Selecionar Cor de Fundo");
+const QString close = QStringLiteral("Fechar");
+const QString presetPalette = QStringLiteral("Paleta pré-definida");
+const QString customPalette = QStringLiteral("Paleta personalizada");
+const QString hexLabel = QStringLiteral("Hexadecimal");
+const QString cancel = QStringLiteral("Cancelar");
+const QString apply = QStringLiteral("Aplicar");
+const QString invalidHex = QStringLiteral("Hex inválido");
+} // namespace text
+
+constexpr QRgb kAccent = 0xFF7FD8FF;
+// Room the dialog frame takes above and below its content.
+constexpr int kFrameVerticalPadding = 42;
+constexpr int kCompactHeight = 620;
+constexpr int kCompactWidth = 420;
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(theme::font(14, QFont::DemiBold));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(255, 255, 255, 220));
+    label->setPalette(p);
+    return label;
+}
+
+// A palette colour: a rounded square with a black outline. Enter and Space
+// choose it; hover and keyboard focus show a light ring.
+class PaletteSwatch : public QAbstractButton {
+public:
+    PaletteSwatch(uint32_t color, QWidget* parent) : QAbstractButton(parent), m_color(color)
+    {
+        setFixedSize(HomePageColorMenuPart::kSwatchSize, HomePageColorMenuPart::kSwatchSize);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(colorHexText(color));
+        setToolTip(colorHexText(color));
+    }
+
+    uint32_t color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF square = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setBrush(QColor::fromRgba(m_color));
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRoundedRect(square, 6, 6);
+        if (underMouse() || hasFocus() || isDown()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(hasFocus() ? QColor::fromRgba(kAccent) : QColor(255, 255, 255, 170), 2));
+            painter.drawRoundedRect(square.adjusted(2, 2, -2, -2), 4, 4);
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    uint32_t m_color;
+};
+
+// The pending colour: a square with a black outline.
+class PreviewSwatch : public QWidget {
+public:
+    explicit PreviewSwatch(QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(HomePageColorMenuPart::kPreviewSize, HomePageColorMenuPart::kPreviewSize);
+    }
+    uint32_t color() const { return m_color; }
+    void setColor(uint32_t color)
+    {
+        m_color = color;
+        setProperty("argb", QVariant::fromValue(color));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(m_color));
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    uint32_t m_color = 0;
+};
+
+// Items of one size in rows that wrap at the available width.
+class WrapRow : public QWidget {
+public:
+    WrapRow(QSize item, int spacing, QWidget* parent) : QWidget(parent), m_item(item), m_spacing(spacing)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QWidget* item) { m_items.push_back(item); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int rows = int((m_items.size() + columns(width) - 1) / columns(width));
+        return rows * m_item.height() + std::max(0, rows - 1) * m_spacing;
+    }
+    QSize sizeHint() const override
+    {
+        const int n = int(m_items.size());
+        const int width = n * m_item.width() + std::max(0, n - 1) * m_spacing;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return m_item; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const size_t perRow = columns(width());
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const int column = int(i % perRow);
+            const int row = int(i / perRow);
+            m_items[i]->setGeometry(column * (m_item.width() + m_spacing), row * (m_item.height() + m_spacing),
+                                    m_item.width(), m_item.height());
+        }
+    }
+
+private:
+    size_t columns(int width) const
+    {
+        return size_t(std::max(1, (width + m_spacing) / (m_item.width() + m_spacing)));
+    }
+
+    QSize m_item;
+    int m_spacing;
+    std::vector<QWidget*> m_items;
+};
+
+// The dialog's content: a fixed header and button row around a middle part
+// that scrolls. It is as wide as the colour menu's content width and no
+// taller than the dialog allows, both following the window.
+class ColorMenuBody : public QWidget {
+public:
+    ColorMenuBody(std::function<QSizeF()> window, QWidget* watchedWindow)
+        : m_window(std::move(window)), m_watched(watchedWindow)
+    {
+        if (m_watched)
+            m_watched->installEventFilter(this);
+    }
+    ~ColorMenuBody() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+
+    void setParts(QWidget* header, QScrollArea* middle, QWidget* buttons)
+    {
+        m_header = header;
+        m_middle = middle;
+        m_buttons = buttons;
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSizeF window = m_window();
+        const int width = HomePageColorMenuPart::contentWidth(window);
+        const int spacing = layout() ? layout()->spacing() : 0;
+        const int fixed = m_header->sizeHint().height() + m_buttons->sizeHint().height() + 2 * spacing;
+        QWidget* inner = m_middle->widget();
+        int middle = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+        const int room = HomePageColorMenuPart::maxDialogHeight(window) - kFrameVerticalPadding - fixed;
+        middle = std::max(0, std::min(middle, room));
+        return {width, fixed + middle};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    // The dialog asks for sizeHint(), which already fits the window.
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_watched && event->type() == QEvent::Resize)
+            updateGeometry();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    std::function<QSizeF()> m_window;
+    QPointer<QWidget> m_watched;
+    QWidget* m_header = nullptr;
+    QScrollArea* m_middle = nullptr;
+    QWidget* m_buttons = nullptr;
+};
+
+QString filledButtonStyle()
+{
+    return QStringLiteral("QPushButton { color: #0b1a22; background: #7fd8ff; border: none; border-radius: 18px;"
+                          " padding: 8px 18px; font-weight: 700; }"
+                          "QPushButton:hover { background: #a6e5ff; }"
+                          "QPushButton:pressed { background: #5fc4f0; }"
+                          "QPushButton:focus { border: 2px solid white; }");
+}
+
+} // namespace
+
+HomePageColorMenuPart::HomePageColorMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host)
+{
+}
+
+bool HomePageColorMenuPart::isCompact(QSizeF window)
+{
+    return window.height() < kCompactHeight || window.width() < kCompactWidth;
+}
+
+int HomePageColorMenuPart::contentWidth(QSizeF window)
+{
+    return std::max(0, int(std::min(window.width() * 0.88, double(kMaxContentWidth))));
+}
+
+int HomePageColorMenuPart::maxDialogHeight(QSizeF window)
+{
+    return std::max(0, int(window.height() * (isCompact(window) ? 0.92 : 0.84)));
+}
+
+bool HomePageColorMenuPart::applyHexText(const QString& text)
+{
+    const std::optional<uint32_t> color = applyColorFromHex(text);
+    if (!color) {
+        m_host.showNotice(text::invalidHex, NoticeDuration::fourSeconds);
+        return false;
+    }
+    EditingDocument& document = m_host.document();
+    document.saveSnapshot();
+    document.setBackgroundColorValue(*color);
+    document.clearBackgroundImage();
+    document.markChanged();
+    return true;
+}
+
+DialogFrame* HomePageColorMenuPart::openColorMenu()
+{
+    if (m_dialog && !m_dialog->isFinished())
+        return m_dialog;
+
+    HomePageHost* host = &m_host;
+    const uint32_t initial = host->document().backgroundColor();
+    const bool compact = isCompact(host->windowSize());
+
+    DialogOptions options;
+    options.dismissOnTapOutside = false;
+    options.maxWidth = kMaxContentWidth + 2 * DialogFrame::kPadding;
+    auto* dialog = new DialogFrame(host->pageWidget(), options);
+    dialog->setObjectName(QStringLiteral("colorMenu"));
+    m_dialog = dialog;
+
+    auto* body = new ColorMenuBody([host] { return host->windowSize(); }, host->pageWidget()->window());
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(compact ? 10 : 14);
+
+    // Title and close button.
+    auto* header = new QWidget(body);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(text::title, header);
+    title->setFont(theme::dialogTitleFont());
+    title->setWordWrap(true);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogTitle));
+    title->setPalette(titlePalette);
+    headerLayout->addWidget(title, 1);
+    auto* close = new QPushButton(header);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
+    close->setIconSize(QSize(22, 22));
+    close->setToolTip(text::close);
+    close->setAccessibleName(text::close);
+    close->setAutoDefault(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 18px;"
+                                        " padding: 7px; }"
+                                        "QPushButton:hover { background: rgba(255, 255, 255, 0.10); }"
+                                        "QPushButton:pressed { background: rgba(255, 255, 255, 0.18); }"
+                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    headerLayout->addWidget(close, 0, Qt::AlignTop);
+    bodyLayout->addWidget(header);
+
+    // The scrolling middle: palette, picker, preview and hex field.
+    auto* scroll = new QScrollArea(body);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 0.30); border-radius: 4px;"
+                       " min-height: 24px; margin: 0 2px; }"
+                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 0.50); }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* middle = new QWidget;
+    middle->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(middle);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(compact ? 8 : 12);
+
+    layout->addWidget(caption(text::presetPalette, middle));
+    auto* palette = new WrapRow(QSize(kSwatchSize, kSwatchSize), kSwatchSpacing, middle);
+    std::vector<PaletteSwatch*> swatches;
+    for (uint32_t color : kBackgroundPalette) {
+        auto* swatch = new PaletteSwatch(color, palette);
+        swatch->setObjectName(QStringLiteral("paletteSwatch"));
+        palette->add(swatch);
+        swatches.push_back(swatch);
+    }
+    layout->addWidget(palette);
+
+    auto* divider = new QFrame(middle);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.14); border: none;"));
+    layout->addWidget(divider);
+    layout->addWidget(caption(text::customPalette, middle));
+    auto* picker = new ColorPicker(middle);
+    picker->setObjectName(QStringLiteral("colorPicker"));
+    picker->setColor(QColor::fromRgba(initial));
+    layout->addWidget(picker);
+
+    auto* previewRow = new QHBoxLayout;
+    previewRow->setSpacing(14);
+    auto* preview = new PreviewSwatch(middle);
+    preview->setObjectName(QStringLiteral("colorPreview"));
+    preview->setColor(initial);
+    previewRow->addWidget(preview, 0, Qt::AlignBottom);
+    auto* hexColumn = new QVBoxLayout;
+    hexColumn->setSpacing(4);
+    auto* hexLabel = new QLabel(text::hexLabel, middle);
+    hexLabel->setFont(theme::font(12, QFont::DemiBold));
+    QPalette hexLabelPalette = hexLabel->palette();
+    hexLabelPalette.setColor(QPalette::WindowText, QColor::fromRgba(kAccent));
+    hexLabel->setPalette(hexLabelPalette);
+    auto* hex = new QLineEdit(colorHexText(initial), middle);
+    hex->setObjectName(QStringLiteral("hexField"));
+    hex->setAccessibleName(text::hexLabel);
+    hex->setFont(theme::font(16));
+    hex->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255, 255, 255, 0.06);"
+                                      " border: 1px solid rgba(255, 255, 255, 0.35); border-radius: 8px;"
+                                      " padding: 8px 10px; }"
+                                      "QLineEdit:hover { border-color: rgba(255, 255, 255, 0.6); }"
+                                      "QLineEdit:focus { border: 2px solid #7fd8ff; }"));
+    hexLabel->setBuddy(hex);
+    hexColumn->addWidget(hexLabel);
+    hexColumn->addWidget(hex);
+    previewRow->addLayout(hexColumn, 1);
+    layout->addLayout(previewRow);
+    layout->addStretch(1);
+    scroll->setWidget(middle);
+    bodyLayout->addWidget(scroll, 1);
+
+    // "Cancelar" and "Aplicar".
+    auto* buttons = new QWidget(body);
+    auto* buttonLayout = new QHBoxLayout(buttons);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->setSpacing(8);
+    buttonLayout->addStretch(1);
+    auto* cancel = new QPushButton(text::cancel, buttons);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setStyleSheet(dialogTextButtonStyle());
+    cancel->setFont(theme::font(14, QFont::DemiBold));
+    cancel->setAutoDefault(true);
+    cancel->setCursor(Qt::PointingHandCursor);
+    auto* apply = new QPushButton(text::apply, buttons);
+    apply->setObjectName(QStringLiteral("applyButton"));
+    apply->setStyleSheet(filledButtonStyle());
+    apply->setFont(theme::font(14, QFont::Bold));
+    apply->setAutoDefault(true);
+    apply->setDefault(true);
+    apply->setCursor(Qt::PointingHandCursor);
+    buttonLayout->addWidget(cancel);
+    buttonLayout->addWidget(apply);
+    bodyLayout->addWidget(buttons);
+
+    body->setParts(header, scroll, buttons);
+    dialog->setContent(body);
+
+    // The pending colour lives in the preview; every source keeps the others in step.
+    const auto choose = [preview, picker, hex](uint32_t color) {
+        preview->setColor(color);
+        picker->setColor(QColor::fromRgba(color));
+        hex->setText(colorHexText(color));
+    };
+    for (PaletteSwatch* swatch : swatches)
+        connect(swatch, &QAbstractButton::clicked, dialog, [choose, swatch] { choose(swatch->color()); });
+    connect(picker, &ColorPicker::colorChanged, dialog, [preview, hex](const QColor& color) {
+        preview->setColor(color.rgba());
+        hex->setText(colorHexText(color.rgba()));
+    });
+    connect(hex, &QLineEdit::textEdited, dialog, [preview, picker](const QString& text) {
+        if (const std::optional<uint32_t> color = previewColorFromHex(text)) {
+            preview->setColor(*color);
+            picker->setColor(QColor::fromRgba(*color));
+        }
+    });
+    connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
+    connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
+    // The part may be gone by the time the dialog is answered; act through the host.
+    const auto applyNow = [host, hex, dialog] {
+        HomePageColorMenuPart part(*host);
+        if (part.applyHexText(hex->text()))
+            dialog->finish(true);
+    };
+    connect(apply, &QPushButton::clicked, dialog, applyNow);
+    connect(hex, &QLineEdit::returnPressed, dialog, applyNow);
+
+    dialog->open();
+    hex->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}

@@ -1,0 +1,344 @@
+#include "screens/home_page_grid_menu_part.h"
+
+#include "core/editing_document.h"
+#include "screens/home_page_host.h"
+#include "ui/bottom_sheet.h"
+#include "ui/dialog_frame.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// Texts of the grid menu.
+namespace text {
+const QString title = QStringLiteral("Grid");
+const QString showGrid = QStringLiteral("Mostrar grid");
+const QString snap = QStringLiteral("Snap no grid");
+const QString whatIsIt = QStringLiteral("O que é?");
+const QString snapStep = QStringLiteral("Snap: passo %1px");
+const QString snapOff = QStringLiteral("Snap: desligado");
+const QString gridSize = QStringLiteral("Tamanho do grid: %1px");
+const QString gridOn = QStringLiteral("Grid ligado");
+const QString gridOff = QStringLiteral("Grid desligado");
+const QString snapOn = QStringLiteral("Snap ligado");
+const QString snapOffNotice = QStringLiteral("Snap desligado");
+const QString understood = QStringLiteral("Entendi");
+const QString gridHelpTitle = QStringLiteral("Mostrar Grid");
+const QString gridHelp = QStringLiteral("Exibe uma grade por cima do fundo para ajudar no alinhamento visual.\n\n"
+                                        "A grade não aparece no arquivo exportado (PNG/JPEG/PDF).");
+const QString snapHelpTitle = QStringLiteral("Snap no Grid");
+const QString snapHelp = QStringLiteral("Com o Snap ligado, mover e redimensionar encaixa nos pontos da grade.\n\n"
+                                        "Isso deixa tudo alinhado, mas o movimento fica em “saltos”.\n\n"
+                                        "Para ajuste fino, desligue o Snap temporariamente.");
+} // namespace text
+
+constexpr QRgb kAccent = 0xFF7FD8FF;
+
+// Sizes are shown as whole numbers, rounded.
+QString whole(double size)
+{
+    return QString::number(std::llround(std::isfinite(size) ? size : 0.0));
+}
+
+QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(theme::font(size, weight));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+// An on/off switch: a rounded track with a round knob. Space, Enter and a
+// click flip it; hover and keyboard focus show a halo around the knob.
+class ToggleSwitch : public QAbstractButton {
+public:
+    explicit ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFixedSize(52, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool on = isChecked();
+        const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+        painter.setPen(on ? Qt::NoPen : QPen(QColor(255, 255, 255, 140), 2));
+        painter.setBrush(on ? QColor::fromRgba(kAccent) : QColor(255, 255, 255, 30));
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double knob = on ? track.height() - 6 : track.height() - 12;
+        const QPointF centre(on ? track.right() - track.height() / 2 : track.left() + track.height() / 2,
+                             track.center().y());
+        if (underMouse() || hasFocus()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(hasFocus() ? QColor(127, 216, 255, 90) : QColor(255, 255, 255, 40));
+            painter.drawEllipse(centre, track.height() / 2 + 2, track.height() / 2 + 2);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(on ? QColor(0x0b, 0x1a, 0x22) : QColor(255, 255, 255, 200));
+        painter.drawEllipse(centre, knob / 2, knob / 2);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
+// The grid size slider. A press anywhere on the groove moves the handle
+// there and drags it from there; `pressStarted` runs once per press, before
+// the first value of the drag.
+class GridSizeSlider : public QSlider {
+public:
+    explicit GridSizeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+    std::function<void()> pressStarted;
+    // True from the press until the release.
+    bool isDragging() const { return m_dragging; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QSlider::mousePressEvent(event);
+            return;
+        }
+        m_dragging = true;
+        if (pressStarted)
+            pressStarted();
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        if (!handle.contains(event->position().toPoint())) {
+            const QRect groove =
+                style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+            const int span = groove.width() - handle.width();
+            const int pos = int(event->position().x()) - groove.x() - handle.width() / 2;
+            setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), pos, std::max(1, span)));
+        }
+        QSlider::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QSlider::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton)
+            m_dragging = false;
+    }
+
+private:
+    bool m_dragging = false;
+};
+
+QToolButton* helpButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(icons::icon(icons::Icon::help, QColor(255, 255, 255, 200), 20));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(text::whatIsIt);
+    button->setAccessibleName(text::whatIsIt);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 16px;"
+                       " padding: 6px; }"
+                       "QToolButton:hover { background: rgba(255, 255, 255, 0.10); }"
+                       "QToolButton:pressed { background: rgba(255, 255, 255, 0.18); }"
+                       "QToolButton:focus { border: 2px solid #7fd8ff; }"));
+    return button;
+}
+
+DialogFrame* showHelp(QWidget* anchor, const QString& title, const QString& message)
+{
+    auto* dialog = new DialogFrame(anchor);
+    dialog->setTitle(title);
+    dialog->setMessage(message);
+    QPushButton* ok = dialog->addAction(text::understood, true);
+    ok->setObjectName(QStringLiteral("understoodButton"));
+    ok->setAutoDefault(true);
+    dialog->open();
+    ok->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}
+
+} // namespace
+
+HomePageGridMenuPart::HomePageGridMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+
+QString HomePageGridMenuPart::snapLineText(bool snap, double gridSize)
+{
+    return snap ? text::snapStep.arg(whole(gridSize)) : text::snapOff;
+}
+
+QString HomePageGridMenuPart::sizeLineText(double gridSize)
+{
+    return text::gridSize.arg(whole(gridSize));
+}
+
+void HomePageGridMenuPart::setShowGrid(bool show)
+{
+    EditingDocument& document = m_host.document();
+    document.saveSnapshot();
+    document.setShowGrid(show);
+    document.markChanged();
+    m_host.showNotice(show ? text::gridOn : text::gridOff, NoticeDuration::oneSecond);
+}
+
+void HomePageGridMenuPart::setSnapToGrid(bool snap)
+{
+    EditingDocument& document = m_host.document();
+    document.saveSnapshot();
+    document.setSnapToGrid(snap);
+    document.markChanged();
+    m_host.showNotice(snap ? text::snapOn : text::snapOffNotice, NoticeDuration::oneSecond);
+}
+
+DialogFrame* HomePageGridMenuPart::showGridHelp()
+{
+    return showHelp(m_host.pageWidget(), text::gridHelpTitle, text::gridHelp);
+}
+
+DialogFrame* HomePageGridMenuPart::showSnapHelp()
+{
+    return showHelp(m_host.pageWidget(), text::snapHelpTitle, text::snapHelp);
+}
+
+BottomSheet* HomePageGridMenuPart::openGridMenu()
+{
+    if (m_sheet && !m_sheet->isFinished())
+        return m_sheet;
+
+    HomePageHost* host = &m_host;
+    EditingDocument* document = &host->document();
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 0, 20, 20);
+    layout->setSpacing(12);
+
+    BottomSheetOptions options;
+    options.background = QColor::fromRgba(theme::kSheetBackground);
+    options.topRadius = kSheetRadius;
+    options.maxHeightFraction = kMaxHeightFraction;
+    options.dismissOnTapOutside = true;
+    options.dismissOnDragDown = true;
+    auto* sheet = new BottomSheet(host->pageWidget(), content, options);
+    sheet->setObjectName(QStringLiteral("gridMenu"));
+    m_sheet = sheet;
+
+    layout->addWidget(label(text::title, 18, QFont::Bold, Qt::white, content));
+
+    // A row: its text, a help button and, at the right end, a switch.
+    const auto switchRow = [content, layout](const QString& caption, const QString& name,
+                                             const QString& helpName) -> std::pair<ToggleSwitch*, QToolButton*> {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        QLabel* text = label(caption, 15, QFont::DemiBold, Qt::white, content);
+        auto* help = helpButton(content);
+        help->setObjectName(helpName);
+        auto* toggle = new ToggleSwitch(content);
+        toggle->setObjectName(name);
+        toggle->setAccessibleName(caption);
+        text->setBuddy(toggle);
+        row->addWidget(text);
+        row->addWidget(help);
+        row->addStretch(1);
+        row->addWidget(toggle);
+        layout->addLayout(row);
+        return {toggle, help};
+    };
+    auto [gridSwitch, gridHelp] =
+        switchRow(text::showGrid, QStringLiteral("showGridSwitch"), QStringLiteral("gridHelpButton"));
+    auto [snapSwitch, snapHelp] =
+        switchRow(text::snap, QStringLiteral("snapSwitch"), QStringLiteral("snapHelpButton"));
+
+    QLabel* snapLine = label(QString(), 14, QFont::Medium, QColor(255, 255, 255, 200), content);
+    snapLine->setObjectName(QStringLiteral("snapLine"));
+    layout->addWidget(snapLine);
+    QLabel* sizeLine = label(QString(), 14, QFont::Medium, QColor(255, 255, 255, 200), content);
+    sizeLine->setObjectName(QStringLiteral("sizeLine"));
+    layout->addWidget(sizeLine);
+
+    auto* slider = new GridSizeSlider(content);
+    slider->setObjectName(QStringLiteral("gridSizeSlider"));
+    slider->setAccessibleName(QStringLiteral("Tamanho do grid"));
+    slider->setRange(kSliderMinimum, kSliderMaximum);
+    slider->setSingleStep(1);
+    slider->setPageStep(10);
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setCursor(Qt::PointingHandCursor);
+    slider->setStyleSheet(QStringLiteral(
+        "QSlider { min-height: 28px; border-radius: 6px; }"
+        "QSlider:focus { background: rgba(127, 216, 255, 0.08); }"
+        "QSlider::groove:horizontal { height: 4px; background: rgba(255, 255, 255, 0.22); border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: #7fd8ff; border-radius: 2px; }"
+        "QSlider::handle:horizontal { background: #7fd8ff; width: 18px; margin: -7px 0; border-radius: 9px; }"
+        "QSlider::handle:horizontal:hover { background: #b3ebff; }"));
+    layout->addWidget(slider);
+
+    // The sheet shows the document's values after every change, whoever made it.
+    const auto refresh = [document, gridSwitch, snapSwitch, snapLine, sizeLine, slider] {
+        {
+            const QSignalBlocker blockGrid(gridSwitch);
+            const QSignalBlocker blockSnap(snapSwitch);
+            gridSwitch->setChecked(document->showGrid());
+            snapSwitch->setChecked(document->snapToGrid());
+        }
+        snapLine->setText(snapLineText(document->snapToGrid(), document->gridSize()));
+        sizeLine->setText(sizeLineText(document->gridSize()));
+        const int value =
+            int(std::clamp<long long>(std::llround(document->gridSize()), kSliderMinimum, kSliderMaximum));
+        if (slider->value() != value) {
+            const QSignalBlocker block(slider);
+            slider->setValue(value);
+        }
+    };
+    refresh();
+    connect(document, &EditingDocument::changed, sheet, refresh);
+
+    // Each handler acts through the host: the part may be gone while the sheet is open.
+    connect(gridSwitch, &QAbstractButton::clicked, sheet,
+            [host](bool on) { HomePageGridMenuPart(*host).setShowGrid(on); });
+    connect(snapSwitch, &QAbstractButton::clicked, sheet,
+            [host](bool on) { HomePageGridMenuPart(*host).setSnapToGrid(on); });
+    connect(gridHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showGridHelp(); });
+    connect(snapHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showSnapHelp(); });
+    // One drag is one undo step, recorded when it starts.
+    slider->pressStarted = [document] { document->saveSnapshot(); };
+    connect(slider, &QSlider::valueChanged, sheet, [document, slider](int value) {
+        if (!slider->isDragging())
+            document->saveSnapshot();
+        document->setGridSize(value);
+        document->markChanged();
+    });
+
+    sheet->open();
+    return sheet;
+}
