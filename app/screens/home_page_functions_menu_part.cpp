@@ -1,0 +1,324 @@
+#include "screens/home_page_functions_menu_part.h"
+
+#include "core/editing_document.h"
+#include "screens/home_page_host.h"
+#include "ui/bottom_sheet.h"
+#include "ui/dialog_frame.h"
+#include "ui/menu_tile.h"
+#include "ui/scheduler.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Texts of the functions menu, its about dialog and the clear-screen question.
+namespace text {
+const QString shapes = QStringLiteral("Formas");
+const QString fullScreen = QStringLiteral("Tela inteira");
+const QString fullScreenTip = QStringLiteral("Tela inteira (F11)");
+const QString keepScreenOn = QStringLiteral("Tela ligada");
+const QString share = QStringLiteral("Compart.");
+const QString save = QStringLiteral("Salvar");
+const QString saveTip = QStringLiteral("Salvar (Ctrl+S)");
+const QString importMenu = QStringLiteral("Importar");
+const QString exportMenu = QStringLiteral("Exportar");
+const QString presets = QStringLiteral("Presets");
+const QString layers = QStringLiteral("Camadas");
+const QString grid = QStringLiteral("Grid");
+const QString versionBadge = QStringLiteral("WINDOWS 1.0.8");
+const QString aboutTitle = QStringLiteral("Quellbrix");
+const QString aboutBody = QStringLiteral("Versão Windows 1.0.8\nTessarind");
+const QString close = QStringLiteral("Fechar");
+const QString clearTitle = QStringLiteral("Limpar tela");
+const QString clearQuestion = QStringLiteral("Remover todas as formas da tela?");
+const QString cancel = QStringLiteral("Cancelar");
+const QString clear = QStringLiteral("Limpar");
+const QString cleared = QStringLiteral("Formas removidas");
+} // namespace text
+
+constexpr int kContentMargin = 20;
+constexpr int kCompactContentMargin = 14;
+
+// Lays its items out in lines, each line centred; a line wraps when the next
+// item would not fit.
+class CentredWrapLayout : public QLayout {
+public:
+    CentredWrapLayout(QWidget* parent, int spacing) : QLayout(parent), m_gap(spacing)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~CentredWrapLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.push_back(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override
+    {
+        return index >= 0 && index < count() ? m_items[size_t(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem* item = m_items[size_t(index)];
+        m_items.erase(m_items.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem* item : m_items) {
+            width += item->sizeHint().width() + (width > 0 ? m_gap : 0);
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (QLayoutItem* item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    // Places the items in `rect` when `apply` is set; returns the height used.
+    int arrange(const QRect& rect, bool apply) const
+    {
+        int y = rect.y();
+        size_t lineStart = 0;
+        while (lineStart < m_items.size()) {
+            // Take as many items as fit on this line (at least one).
+            size_t lineEnd = lineStart;
+            int lineWidth = 0;
+            int lineHeight = 0;
+            while (lineEnd < m_items.size()) {
+                const QSize hint = m_items[lineEnd]->sizeHint();
+                const int grown = lineWidth + (lineEnd > lineStart ? m_gap : 0) + hint.width();
+                if (lineEnd > lineStart && grown > rect.width())
+                    break;
+                lineWidth = grown;
+                lineHeight = std::max(lineHeight, hint.height());
+                ++lineEnd;
+            }
+            if (apply) {
+                int x = rect.x() + std::max(0, (rect.width() - lineWidth) / 2);
+                for (size_t i = lineStart; i < lineEnd; ++i) {
+                    const QSize hint = m_items[i]->sizeHint();
+                    m_items[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+                    x += hint.width() + m_gap;
+                }
+            }
+            y += lineHeight;
+            lineStart = lineEnd;
+            if (lineStart < m_items.size())
+                y += m_gap;
+        }
+        return y - rect.y();
+    }
+
+    std::vector<QLayoutItem*> m_items;
+    int m_gap;
+};
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, QColor(255, 255, 255, 28));
+    line->setPalette(p);
+    return line;
+}
+
+QPushButton* versionBadge(QWidget* parent)
+{
+    auto* badge = new QPushButton(text::versionBadge, parent);
+    badge->setCursor(Qt::PointingHandCursor);
+    badge->setAutoDefault(true);
+    badge->setFont(theme::font(10.5, QFont::Bold));
+    badge->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255, 255, 255, 0.72); background: transparent;"
+                                        " border: 1px solid rgba(255, 255, 255, 0.28); border-radius: 8px;"
+                                        " padding: 3px 8px; }"
+                                        "QPushButton:hover { background: rgba(255, 255, 255, 0.08); }"
+                                        "QPushButton:pressed { background: rgba(255, 255, 255, 0.14); }"
+                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    return badge;
+}
+
+} // namespace
+
+HomePageFunctionsMenuPart::HomePageFunctionsMenuPart(HomePageHost& host, QObject* parent)
+    : QObject(parent), m_host(host)
+{
+}
+
+bool HomePageFunctionsMenuPart::isCompact(QSizeF window)
+{
+    return window.height() < 500 || window.width() < 760;
+}
+
+qreal HomePageFunctionsMenuPart::maxHeightFraction(QSizeF window)
+{
+    return isCompact(window) ? 0.88 : 0.82;
+}
+
+int HomePageFunctionsMenuPart::firstRowSpacing(QSizeF window)
+{
+    return isCompact(window) ? 10 : 12;
+}
+
+int HomePageFunctionsMenuPart::secondRowSpacing(QSizeF window)
+{
+    return isCompact(window) ? 14 : 20;
+}
+
+BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
+{
+    if (m_sheet && !m_sheet->isFinished())
+        return m_sheet;
+
+    const QSizeF window = m_host.windowSize();
+    const bool compact = isCompact(window);
+    EditingDocument& document = m_host.document();
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    const int margin = compact ? kCompactContentMargin : kContentMargin;
+    layout->setContentsMargins(margin, 0, margin, margin);
+    layout->setSpacing(compact ? 10 : 14);
+
+    BottomSheetOptions options;
+    options.background = QColor::fromRgba(kSheetBackground);
+    options.topRadius = kSheetRadius;
+    options.maxHeightFraction = maxHeightFraction(window);
+    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    m_sheet = sheet;
+    // Tab goes straight to the controls, not to the scrolling frame around them.
+    sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
+
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->addStretch(1);
+    QPushButton* badge = versionBadge(content);
+    badgeRow->addWidget(badge);
+    layout->addLayout(badgeRow);
+    connect(badge, &QPushButton::clicked, this, [this] { showWindowsAboutDialog(); });
+
+    auto* firstRow = new QWidget(content);
+    auto* firstLayout = new CentredWrapLayout(firstRow, firstRowSpacing(window));
+    layout->addWidget(firstRow);
+    layout->addWidget(divider(content));
+    auto* secondRow = new QWidget(content);
+    auto* secondLayout = new CentredWrapLayout(secondRow, secondRowSpacing(window));
+    layout->addWidget(secondRow);
+
+    // Every tile closes the sheet, then acts.
+    auto addTile = [&](QLayout* row, icons::Icon icon, const QString& label, const QString& tip,
+                       std::function<void()> action) {
+        auto* tile = new MenuTile(icon, label, row->parentWidget());
+        tile->setToolTip(tip);
+        row->addWidget(tile);
+        connect(tile, &MenuTile::clicked, this, [sheet, label, action = std::move(action)] {
+            if (sheet->isFinished())
+                return;
+            sheet->finish(label);
+            action();
+        });
+        return tile;
+    };
+    // Runs `action` after `delay` unless the page has closed meanwhile.
+    auto later = [this](std::chrono::milliseconds delay, std::function<void()> action) {
+        return [this, delay, action = std::move(action)] {
+            m_host.scheduler().schedule(delay, this, [this, action] {
+                if (m_host.isPageOpen())
+                    action();
+            });
+        };
+    };
+
+    addTile(firstLayout, icons::Icon::shapes, text::shapes, text::shapes, [this] { m_host.openShapesMenu(); });
+    addTile(firstLayout, icons::Icon::fullscreen, text::fullScreen, text::fullScreenTip,
+            later(kFullScreenDelay, [this] { m_host.toggleUiHidden(!m_host.isUiHidden()); }));
+    MenuTile* keepOn = addTile(firstLayout, icons::Icon::screenOn, text::keepScreenOn, text::keepScreenOn,
+                               [this] { m_host.toggleKeepScreenOn(); });
+    keepOn->setActive(document.keepScreenOn());
+    connect(&document, &EditingDocument::changed, keepOn,
+            [keepOn, &document] { keepOn->setActive(document.keepScreenOn()); });
+    addTile(firstLayout, icons::Icon::share, text::share, text::share,
+            later(kShareDelay, [this] { m_host.openShareDialog(); }));
+    addTile(firstLayout, icons::Icon::save, text::save, text::saveTip, [this] { m_host.saveConfig(); });
+
+    // "Importar" shows the upload arrow and "Exportar" the download arrow.
+    addTile(secondLayout, icons::Icon::exportFile, text::importMenu, text::importMenu,
+            [this] { m_host.openImportMenu(); });
+    addTile(secondLayout, icons::Icon::importFile, text::exportMenu, text::exportMenu,
+            [this] { m_host.openExportMenu(); });
+    addTile(secondLayout, icons::Icon::save, text::presets, text::presets, [this] { m_host.openPresetsMenu(); });
+    addTile(secondLayout, icons::Icon::layers, text::layers, text::layers, [this] { m_host.openLayersMenu(); });
+    addTile(secondLayout, icons::Icon::grid, text::grid, text::grid, [this] { m_host.openGridMenu(); });
+
+    sheet->open();
+    return sheet;
+}
+
+DialogFrame* HomePageFunctionsMenuPart::showWindowsAboutDialog()
+{
+    auto* dialog = new DialogFrame(m_host.pageWidget());
+    dialog->setTitle(text::aboutTitle);
+    QPalette title = dialog->titleLabel()->palette();
+    title.setColor(QPalette::WindowText, QColor::fromRgba(theme::kAmber));
+    dialog->titleLabel()->setPalette(title);
+    dialog->setMessage(text::aboutBody);
+    QPushButton* close = dialog->addAction(text::close, QVariant(true));
+    close->setAutoDefault(true);
+    dialog->open();
+    close->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+DialogFrame* HomePageFunctionsMenuPart::confirmClearScreen()
+{
+    auto* dialog = new DialogFrame(m_host.pageWidget());
+    dialog->setTitle(text::clearTitle);
+    dialog->setMessage(text::clearQuestion);
+    dialog->addAction(text::cancel, QVariant(false))->setAutoDefault(true);
+    QPushButton* clear = dialog->addAction(text::clear, QVariant(true));
+    clear->setAutoDefault(true);
+    connect(dialog, &DialogFrame::finished, this, [this](const QVariant& answer) {
+        if (answer.typeId() == QMetaType::Bool && answer.toBool())
+            clearScreen();
+    });
+    dialog->open();
+    clear->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+void HomePageFunctionsMenuPart::clearScreen()
+{
+    EditingDocument& document = m_host.document();
+    document.clearShapes();
+    document.markChanged();
+    m_host.showNotice(text::cleared, NoticeDuration::oneSecond);
+}

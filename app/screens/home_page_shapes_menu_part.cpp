@@ -1,0 +1,545 @@
+#include "screens/home_page_shapes_menu_part.h"
+
+#include "core/editing_document.h"
+#include "core/position_helpers.h"
+#include "core/shape_limit_helpers.h"
+#include "painters/shape_painter.h"
+#include "screens/home_page_host.h"
+#include "ui/bottom_sheet.h"
+#include "ui/icons.h"
+#include "ui/menu_tile.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Texts of the shapes menu.
+namespace text {
+const QString title = QStringLiteral("Nova Forma");
+const QString close = QStringLiteral("Fechar");
+const QString chooseType = QStringLiteral("Escolha o tipo:");
+const QString sizePrefix = QStringLiteral("Tamanho: ");
+const QString colorCaption = QStringLiteral("Cor da Forma");
+const QString add = QStringLiteral("Adicionar na Tela");
+QString limitReached(int limit)
+{
+    return QStringLiteral("Limite de formas atingido (máx %1 com esse tamanho)").arg(limit);
+}
+} // namespace text
+
+constexpr QRgb kAccent = 0xFF7FD8FF;
+// The slider works in thousandths of a logical pixel, so sizes stay continuous.
+constexpr int kSliderScale = 1000;
+constexpr double kMinTypeTile = 68.0;
+constexpr double kMaxTypeTile = 80.0;
+constexpr double kMinCircle = 28.0;
+constexpr double kMaxCircle = 35.0;
+// Type tiles narrower than this get a smaller preview and label.
+constexpr double kNarrowTile = 74.0;
+
+// The size as the label shows it: truncated to a whole number.
+long long wholeSize(double size)
+{
+    return std::isfinite(size) ? static_cast<long long>(std::clamp(size, -1e15, 1e15)) : 0;
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// A button painted by hand that Enter and Return activate too, and that
+// remembers whether its focus came from the keyboard.
+class KeyButton : public QAbstractButton {
+public:
+    explicit KeyButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    bool isSelected() const { return property("selected").toBool(); }
+    void setSelected(bool selected)
+    {
+        if (isSelected() == selected && property("selected").isValid())
+            return;
+        setProperty("selected", selected);
+        update();
+    }
+
+protected:
+    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = false;
+        QAbstractButton::focusOutEvent(event);
+        update();
+    }
+
+private:
+    bool m_keyboardFocus = false;
+};
+
+// One kind of marker: its preview above its label.
+class TypeTile : public KeyButton {
+public:
+    TypeTile(ShapeType type, QWidget* parent) : KeyButton(parent), m_type(type)
+    {
+        setText(HomePageShapesMenuPart::shapeLabel(type));
+        setAccessibleName(text());
+        setToolTip(text());
+        setSelected(false);
+    }
+
+    ShapeType type() const { return m_type; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isSelected();
+        const QColor accent = QColor::fromRgba(kAccent);
+
+        qreal face = selected ? 0.16 : 0.04;
+        if (isDown())
+            face += 0.10;
+        else if (underMouse())
+            face += 0.06;
+        const qreal border = selected ? 2.0 : 1.0;
+        const QRectF faceRect = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        painter.setBrush(selected ? withAlpha(accent, face) : withAlpha(Qt::white, face));
+        painter.setPen(QPen(selected ? accent : withAlpha(Qt::white, 0.18), border));
+        painter.drawRoundedRect(faceRect, 14, 14);
+        if (showsFocusRing()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(Qt::white, 2.0));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+        }
+
+        const bool narrow = width() < kNarrowTile;
+        const qreal preview = narrow ? 31.0 : 35.0;
+        const qreal top = 12.0;
+        painter.save();
+        painter.translate((width() - preview) / 2.0, top);
+        ShapePainter(m_type, HomePageShapesMenuPart::kPreviewColor).paint(painter, QSizeF(preview, preview));
+        painter.restore();
+
+        const QFont font = theme::font(narrow ? 9.8 : 10.5, selected ? QFont::Bold : QFont::Medium);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(selected ? QColor(Qt::white) : withAlpha(Qt::white, 0.8));
+        qreal y = top + preview + 8.0;
+        for (const QString& line : MenuTile::wrapLabel(text(), font, width() - 8.0, 2)) {
+            painter.drawText(QRectF(4.0, y, width() - 8.0, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                             line);
+            y += metrics.height();
+        }
+    }
+
+private:
+    ShapeType m_type;
+};
+
+// One palette colour as a circle: a deep purple ring 3 wide when selected,
+// else a grey ring 1 wide.
+class ColorSwatch : public KeyButton {
+public:
+    ColorSwatch(uint32_t color, QWidget* parent) : KeyButton(parent), m_color(color)
+    {
+        setAccessibleName(QColor::fromRgba(color).name(QColor::HexArgb));
+        setSelected(false);
+    }
+
+    uint32_t color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal diameter = std::min(width(), height());
+        const QRectF circle((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter, diameter);
+        const bool selected = isSelected();
+        const qreal ring = selected ? 3.0 : 1.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(m_color));
+        painter.drawEllipse(circle);
+        if (underMouse() && !selected) {
+            painter.setBrush(withAlpha(Qt::white, 0.18));
+            painter.drawEllipse(circle);
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgba(selected ? HomePageShapesMenuPart::kSelectedRing
+                                                      : HomePageShapesMenuPart::kPlainRing),
+                            ring));
+        painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+        if (showsFocusRing()) {
+            painter.setPen(QPen(QColor::fromRgba(kAccent), 2.0));
+            const qreal inset = ring + 1.0;
+            painter.drawEllipse(circle.adjusted(inset, inset, -inset, -inset));
+        }
+    }
+
+private:
+    uint32_t m_color;
+};
+
+// A row of equal items, centred: each item is as wide as `sizer` says for
+// the row's width and the spacing; items are `itemHeight` high, or square
+// when no height is given.
+class EvenRow : public QWidget {
+public:
+    using Sizer = double (*)(double available, double spacing);
+
+    EvenRow(Sizer sizer, double minItem, double maxItem, int spacing, std::optional<int> itemHeight,
+            QWidget* parent)
+        : QWidget(parent), m_sizer(sizer), m_minItem(minItem), m_maxItem(maxItem), m_spacing(spacing),
+          m_itemHeight(itemHeight)
+    {
+        setFixedHeight(itemHeight.value_or(int(std::ceil(maxItem))));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void add(QWidget* item) { m_items.push_back(item); }
+
+    QSize sizeHint() const override { return {span(m_maxItem), height()}; }
+    QSize minimumSizeHint() const override { return {span(m_minItem), height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const double item = m_sizer(width(), m_spacing);
+        const double itemHeight = m_itemHeight ? double(*m_itemHeight) : item;
+        const double total = item * double(m_items.size()) + m_spacing * double(m_items.size() - 1);
+        const double left = std::max(0.0, (width() - total) / 2.0);
+        const int top = int(std::lround((height() - itemHeight) / 2.0));
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const double x = left + double(i) * (item + m_spacing);
+            const int x0 = int(std::lround(x));
+            m_items[i]->setGeometry(x0, top, int(std::lround(x + item)) - x0, int(std::lround(itemHeight)));
+        }
+    }
+
+private:
+    int span(double item) const
+    {
+        const double n = double(m_items.size());
+        return int(std::ceil(item * n + m_spacing * std::max(0.0, n - 1)));
+    }
+
+    Sizer m_sizer;
+    double m_minItem;
+    double m_maxItem;
+    int m_spacing;
+    std::optional<int> m_itemHeight;
+    std::vector<QWidget*> m_items;
+};
+
+// A slider that jumps to where the groove is pressed and follows the drag
+// from there.
+class SizeSlider : public QSlider {
+public:
+    explicit SizeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const QRect handle =
+                style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+            if (!handle.contains(event->position().toPoint())) {
+                const QRect groove =
+                    style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+                const int span = groove.width() - handle.width();
+                const int pos = int(event->position().x()) - groove.x() - handle.width() / 2;
+                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), pos, std::max(1, span)));
+            }
+        }
+        QSlider::mousePressEvent(event);
+    }
+};
+
+QLabel* caption(const QString& label, QWidget* parent)
+{
+    auto* caption = new QLabel(label, parent);
+    caption->setFont(theme::font(13.5, QFont::DemiBold));
+    QPalette p = caption->palette();
+    p.setColor(QPalette::WindowText, withAlpha(Qt::white, 0.78));
+    caption->setPalette(p);
+    return caption;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, QColor(255, 255, 255, 28));
+    line->setPalette(p);
+    return line;
+}
+
+} // namespace
+
+HomePageShapesMenuPart::HomePageShapesMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host)
+{
+}
+
+QString HomePageShapesMenuPart::shapeLabel(ShapeType type)
+{
+    switch (type) {
+    case ShapeType::square:
+        return QStringLiteral("Quadrado");
+    case ShapeType::circle:
+        return QStringLiteral("Círculo");
+    case ShapeType::x:
+        return QStringLiteral("X");
+    case ShapeType::cross:
+        return QStringLiteral("Cruz");
+    case ShapeType::filledCircleCross:
+        return QStringLiteral("Círculo e Cruz");
+    case ShapeType::filledCircle:
+        return QStringLiteral("Círculo Preenchido");
+    }
+    return QString();
+}
+
+bool HomePageShapesMenuPart::isCompact(QSizeF window)
+{
+    return window.height() < 520 || window.width() < 760;
+}
+
+qreal HomePageShapesMenuPart::maxHeightFraction(QSizeF window)
+{
+    return isCompact(window) ? 0.92 : 0.86;
+}
+
+double HomePageShapesMenuPart::typeTileWidth(double available, double spacing)
+{
+    return std::clamp((available - 5.0 * spacing) / 6.0, kMinTypeTile, kMaxTypeTile);
+}
+
+double HomePageShapesMenuPart::colorCircleDiameter(double available, double spacing)
+{
+    return std::clamp((available - 13.0 * spacing) / 14.0, kMinCircle, kMaxCircle);
+}
+
+bool HomePageShapesMenuPart::addShape()
+{
+    EditingDocument& document = m_host.document();
+    // The undo step comes first, so a refused add still leaves one.
+    document.saveSnapshot();
+    const QSizeF window = m_host.windowSize();
+    const int limit = maxShapesForCanvas(window.width(), window.height());
+    if (document.shapeCount() >= limit) {
+        m_host.showNotice(text::limitReached(limit), NoticeDuration::oneSecond);
+        return false;
+    }
+    const NewShapeDefaults defaults = document.defaults();
+    ShapeItem shape;
+    shape.type = defaults.type;
+    shape.position =
+        getNextNonOverlappingPosition(document.shapes(), window.height(), window.width(), defaults.size);
+    shape.size = defaults.size;
+    shape.color = defaults.color;
+    document.appendShape(shape);
+    document.markChanged();
+    return true;
+}
+
+BottomSheet* HomePageShapesMenuPart::openShapesMenu()
+{
+    if (m_sheet && !m_sheet->isFinished())
+        return m_sheet;
+
+    const QSizeF window = m_host.windowSize();
+    const bool compact = isCompact(window);
+    EditingDocument& document = m_host.document();
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    const int margin = compact ? 16 : 20;
+    layout->setContentsMargins(margin, 0, margin, margin);
+    layout->setSpacing(compact ? 10 : 12);
+
+    BottomSheetOptions options;
+    options.background = QColor::fromRgba(theme::kSheetBackground);
+    options.topRadius = theme::kSheetRadius;
+    options.maxHeightFraction = maxHeightFraction(window);
+    options.dismissOnTapOutside = false;
+    options.dismissOnDragDown = false;
+    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    m_sheet = sheet;
+    // Tab goes straight to the controls, not to the scrolling frame around them.
+    sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
+
+    // Header: title and close button.
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(text::title, content);
+    title->setFont(theme::font(18, QFont::Bold));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::white);
+    title->setPalette(titlePalette);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* close = new QToolButton(content);
+    close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
+    close->setIconSize(QSize(22, 22));
+    close->setToolTip(text::close);
+    close->setAccessibleName(text::close);
+    close->setFocusPolicy(Qt::StrongFocus);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 18px;"
+                                        " padding: 7px; }"
+                                        "QToolButton:hover { background: rgba(255, 255, 255, 0.10); }"
+                                        "QToolButton:pressed { background: rgba(255, 255, 255, 0.18); }"
+                                        "QToolButton:focus { border: 2px solid #7fd8ff; }"));
+    connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->dismiss(); });
+    header->addWidget(close);
+    layout->addLayout(header);
+
+    layout->addWidget(divider(content));
+    layout->addWidget(caption(text::chooseType, content));
+
+    // Type picker.
+    const int typeSpacing = compact ? 12 : 15;
+    auto* typeRow = new EvenRow(&HomePageShapesMenuPart::typeTileWidth, kMinTypeTile, kMaxTypeTile, typeSpacing,
+                                compact ? 92 : 96, content);
+    std::vector<TypeTile*> typeTiles;
+    for (ShapeType type : kShapeTypes) {
+        auto* tile = new TypeTile(type, typeRow);
+        tile->setObjectName(QStringLiteral("shapeType%1").arg(int(type)));
+        typeRow->add(tile);
+        typeTiles.push_back(tile);
+        connect(tile, &QAbstractButton::clicked, this, [&document, type] {
+            document.setDefaultShapeType(type);
+            document.markChanged();
+        });
+    }
+    layout->addWidget(typeRow);
+
+    // Size.
+    auto* sizeLabel = new QLabel(content);
+    sizeLabel->setObjectName(QStringLiteral("shapeSizeLabel"));
+    sizeLabel->setFont(theme::font(14, QFont::DemiBold));
+    QPalette sizePalette = sizeLabel->palette();
+    sizePalette.setColor(QPalette::WindowText, Qt::white);
+    sizeLabel->setPalette(sizePalette);
+    layout->addWidget(sizeLabel);
+    auto* slider = new SizeSlider(content);
+    slider->setObjectName(QStringLiteral("shapeSizeSlider"));
+    slider->setAccessibleName(QStringLiteral("Tamanho"));
+    slider->setRange(int(kMinShapeSize) * kSliderScale, int(kMaxShapeSize) * kSliderScale);
+    slider->setSingleStep(kSliderScale);
+    slider->setPageStep(10 * kSliderScale);
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setCursor(Qt::PointingHandCursor);
+    slider->setStyleSheet(QStringLiteral(
+        "QSlider { min-height: 28px; border-radius: 6px; }"
+        "QSlider:focus { background: rgba(127, 216, 255, 0.08); }"
+        "QSlider::groove:horizontal { height: 4px; background: rgba(255, 255, 255, 0.22); border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: #7fd8ff; border-radius: 2px; }"
+        "QSlider::handle:horizontal { background: #7fd8ff; width: 18px; margin: -7px 0; border-radius: 9px; }"
+        "QSlider::handle:horizontal:hover { background: #b3ebff; }"));
+    connect(slider, &QSlider::valueChanged, this, [&document](int value) {
+        document.setDefaultShapeSize(double(value) / kSliderScale);
+        document.markChanged();
+    });
+    layout->addWidget(slider);
+
+    // Colour row.
+    layout->addWidget(caption(text::colorCaption, content));
+    auto* colorRow = new EvenRow(&HomePageShapesMenuPart::colorCircleDiameter, kMinCircle, kMaxCircle,
+                                 compact ? 6 : 8, std::nullopt, content);
+    std::vector<ColorSwatch*> swatches;
+    for (size_t i = 0; i < kShapeColors.size(); ++i) {
+        const uint32_t color = kShapeColors[i];
+        auto* swatch = new ColorSwatch(color, colorRow);
+        swatch->setObjectName(QStringLiteral("shapeColor%1").arg(i));
+        colorRow->add(swatch);
+        swatches.push_back(swatch);
+        connect(swatch, &QAbstractButton::clicked, this, [&document, color] {
+            document.setDefaultShapeColor(color);
+            document.markChanged();
+        });
+    }
+    layout->addWidget(colorRow);
+
+    // Add button.
+    auto* add = new QPushButton(icons::icon(icons::Icon::add, Qt::white, 22), text::add, content);
+    add->setIconSize(QSize(22, 22));
+    add->setFixedHeight(kAddButtonHeight);
+    add->setAutoDefault(true);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setFont(theme::font(15, QFont::DemiBold));
+    add->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #6b4eb8; border: none;"
+                                      " border-radius: 14px; padding: 0 16px; }"
+                                      "QPushButton:hover { background: #7d62c6; }"
+                                      "QPushButton:pressed { background: #5a3fa3; }"
+                                      "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    connect(add, &QPushButton::clicked, this, [this] { addShape(); });
+    layout->addSpacing(4);
+    layout->addWidget(add);
+
+    // Show the document's defaults, now and after every change.
+    auto refresh = [&document, typeTiles, swatches, sizeLabel, slider] {
+        const NewShapeDefaults& defaults = document.defaults();
+        for (TypeTile* tile : typeTiles)
+            tile->setSelected(tile->type() == defaults.type);
+        for (ColorSwatch* swatch : swatches)
+            swatch->setSelected(swatch->color() == defaults.color);
+        sizeLabel->setText(text::sizePrefix + QString::number(wholeSize(defaults.size)));
+        const double scaled = std::clamp(defaults.size, kMinShapeSize, kMaxShapeSize) * kSliderScale;
+        if (!std::isnan(scaled)) {
+            const QSignalBlocker block(slider);
+            slider->setValue(int(std::lround(scaled)));
+        }
+    };
+    refresh();
+    connect(&document, &EditingDocument::changed, content, refresh);
+
+    sheet->open();
+    return sheet;
+}
