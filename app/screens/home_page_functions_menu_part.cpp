@@ -211,8 +211,8 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     layout->setSpacing(compact ? 10 : 14);
 
     BottomSheetOptions options;
-    options.background = QColor::fromRgba(kSheetBackground);
-    options.topRadius = kSheetRadius;
+    options.background = QColor::fromRgba(theme::kSheetBackgroundDeep);
+    options.topRadius = theme::kSheetRadiusLarge;
     options.maxHeightFraction = maxHeightFraction(window);
     auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
     m_sheet = sheet;

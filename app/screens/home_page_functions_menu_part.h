@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QRgb>
 #include <QSizeF>
 #include <chrono>
 
@@ -21,9 +20,6 @@ public:
     // before the screen changes again.
     static constexpr std::chrono::milliseconds kFullScreenDelay{220};
     static constexpr std::chrono::milliseconds kShareDelay{260};
-
-    static constexpr QRgb kSheetBackground = 0xFF14161A;
-    static constexpr int kSheetRadius = 22;
 
     // The part acts on `host`, which must outlive it.
     explicit HomePageFunctionsMenuPart(HomePageHost& host, QObject* parent = nullptr);
