@@ -7,6 +7,7 @@
 #include "screens/home_page_fullscreen_part.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -280,6 +281,16 @@ void EditorCanvas::wheelEvent(QWheelEvent* event)
 bool EditorCanvas::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Tab picks markers on the canvas: let the page have it instead of
+        // moving the focus.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            event->ignore();
+            return false;
+        }
+        return QWidget::event(event);
+    }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:

@@ -1,10 +1,14 @@
 #include "screens/home_page.h"
 
 #include "screens/editor_canvas.h"
+#include "screens/home_page_color_menu_part.h"
 #include "screens/home_page_fullscreen_part.h"
+#include "screens/home_page_functions_menu_part.h"
+#include "screens/home_page_grid_menu_part.h"
 #include "screens/home_page_import_part.h"
 #include "screens/home_page_keyboard_part.h"
 #include "screens/home_page_settings_part.h"
+#include "screens/home_page_shapes_menu_part.h"
 #include "screens/home_page_undo_mixin.h"
 #include "screens/title_bar.h"
 #include "services/qbr_path_channel.h"
@@ -107,6 +111,10 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
         connect(app, &QCoreApplication::aboutToQuit, this, &MyHomePage::saveOnClose);
 
     m_import = new HomePageImportPart(*this, windowManager(), this);
+    m_functionsMenu = new HomePageFunctionsMenuPart(*this, this);
+    m_shapesMenu = new HomePageShapesMenuPart(*this, this);
+    m_colorMenu = new HomePageColorMenuPart(*this, this);
+    m_gridMenu = new HomePageGridMenuPart(*this, this);
 
     m_settings->loadConfig();
     m_import->initializeDesktopExternalQbrImport(m_externalQbrPathStream);
@@ -192,6 +200,13 @@ bool MyHomePage::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest)
         relayout();
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_keyboard->handleKeyPress(key)) {
+            key->accept();
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 
@@ -339,22 +354,22 @@ void MyHomePage::comingSoon()
 
 void MyHomePage::openFunctionsMenu()
 {
-    comingSoon();
+    m_functionsMenu->openFunctionsMenu();
 }
 
 void MyHomePage::confirmClearScreen()
 {
-    comingSoon();
+    m_functionsMenu->confirmClearScreen();
 }
 
 void MyHomePage::openShapesMenu()
 {
-    comingSoon();
+    m_shapesMenu->openShapesMenu();
 }
 
 void MyHomePage::openGridMenu()
 {
-    comingSoon();
+    m_gridMenu->openGridMenu();
 }
 
 void MyHomePage::openLayersMenu()
@@ -364,7 +379,7 @@ void MyHomePage::openLayersMenu()
 
 void MyHomePage::openColorMenu()
 {
-    comingSoon();
+    m_colorMenu->openColorMenu();
 }
 
 void MyHomePage::openPresetsMenu()

@@ -10,7 +10,11 @@
 #include <optional>
 
 class EditorCanvas;
+class HomePageColorMenuPart;
 class HomePageFullscreenPart;
+class HomePageFunctionsMenuPart;
+class HomePageGridMenuPart;
+class HomePageShapesMenuPart;
 class HomePageImportPart;
 class HomePageKeyboardPart;
 class HomePageSettingsPart;
@@ -78,6 +82,8 @@ public:
     HomePageSettingsPart& settings() const { return *m_settings; }
     HomePageUndoMixin& undo() const { return *m_undo; }
     HomePageImportPart& importPart() const { return *m_import; }
+    HomePageFunctionsMenuPart& functionsMenu() const { return *m_functionsMenu; }
+    HomePageShapesMenuPart& shapesMenu() const { return *m_shapesMenu; }
     MarkerGestures& gestures() { return m_gestures; }
     TitleBar* titleBar() const { return m_titleBar; }
     QWidget* controlColumn() const { return m_controls; }
@@ -119,6 +125,10 @@ private:
     HomePageFullscreenPart* m_presentation = nullptr;
     std::unique_ptr<HomePageKeyboardPart> m_keyboard;
     HomePageImportPart* m_import = nullptr;
+    HomePageFunctionsMenuPart* m_functionsMenu = nullptr;
+    HomePageShapesMenuPart* m_shapesMenu = nullptr;
+    HomePageColorMenuPart* m_colorMenu = nullptr;
+    HomePageGridMenuPart* m_gridMenu = nullptr;
 
     TitleBar* m_titleBar = nullptr;
     EditorCanvas* m_canvas = nullptr;
