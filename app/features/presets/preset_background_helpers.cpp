@@ -1,0 +1,110 @@
+#include "features/presets/preset_background_helpers.h"
+
+#include "core/image_decode.h"
+#include "models/json_helpers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace preset_background {
+
+namespace {
+
+bool isBlank(const std::optional<QString>& text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+std::optional<QByteArray> decodeB64(const QString& text)
+{
+    return decodeBase64Strict(text.trimmed().toLatin1());
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> loadPresetBackgroundBytes(const PresetItem& preset)
+{
+    if (!isBlank(preset.backgroundImageB64)) {
+        if (auto bytes = decodeB64(*preset.backgroundImageB64))
+            return bytes;
+    }
+    if (!isBlank(preset.backgroundImagePath)) {
+        if (auto bytes = readWholeFile(*preset.backgroundImagePath))
+            return bytes;
+    }
+    return std::nullopt;
+}
+
+ApplyBackground resolveApplyBackground(const PresetItem& preset)
+{
+    ApplyBackground background;
+    if (preset.backgroundImageB64 && !preset.backgroundImageB64->isEmpty()) {
+        if (auto bytes = decodeB64(*preset.backgroundImageB64))
+            background.bytes = std::move(*bytes);
+        return background;
+    }
+    if (preset.backgroundImagePath && !preset.backgroundImagePath->isEmpty() &&
+        QFileInfo::exists(*preset.backgroundImagePath))
+        background.path = *preset.backgroundImagePath;
+    return background;
+}
+
+QImage miniatureBackgroundImage(const PresetItem& preset, QSize maxPixels)
+{
+    if (!isBlank(preset.backgroundImageB64)) {
+        const auto bytes = decodeB64(*preset.backgroundImageB64);
+        return bytes ? decodeScaledToFit(*bytes, maxPixels) : QImage();
+    }
+    if (!isBlank(preset.backgroundImagePath)) {
+        if (auto bytes = readWholeFile(*preset.backgroundImagePath))
+            return decodeScaledToFit(*bytes, maxPixels);
+    }
+    return {};
+}
+
+QImage decodeScaledToFit(const QByteArray& bytes, QSize maxPixels)
+{
+    if (bytes.isEmpty())
+        return {};
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(int(kMaxDecodedImageBytes / (1024 * 1024)));
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return {};
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && qint64(claimed.width()) * claimed.height() * 4 > kMaxDecodedImageBytes)
+        return {};
+    const bool reduce = claimed.isValid() && maxPixels.isValid() && !maxPixels.isEmpty() &&
+                        (claimed.width() > maxPixels.width() || claimed.height() > maxPixels.height());
+    if (reduce && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(claimed.scaled(maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    if (maxPixels.isValid() && !maxPixels.isEmpty() &&
+        (image.width() > maxPixels.width() || image.height() > maxPixels.height()))
+        image = image.scaled(image.size().scaled(maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace preset_background
