@@ -17,6 +17,7 @@
 #include "ui/round_icon_button.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -73,6 +74,7 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
 {
     setObjectName(QStringLiteral("homePage"));
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     if (!m_environment.wakeLock) {
         m_ownWakeLock = createSystemWakeLock();
         m_environment.wakeLock = m_ownWakeLock.get();
@@ -291,6 +293,21 @@ bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void MyHomePage::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (isPageOpen() && HomePageImportPart::importableDroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MyHomePage::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> path = HomePageImportPart::importableDroppedFile(event->mimeData());
+    if (!isPageOpen() || !path)
+        return;
+    event->acceptProposedAction();
+    m_import->importDroppedFile(*path);
+}
+
 void MyHomePage::saveOnClose()
 {
     if (m_savedOnClose)
@@ -394,7 +411,7 @@ void MyHomePage::openImportMenu()
 
 void MyHomePage::openExportMenu()
 {
-    comingSoon();
+    m_import->openImportMenu();
 }
 
 void MyHomePage::openShareDialog()

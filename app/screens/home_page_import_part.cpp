@@ -1,27 +1,204 @@
 #include "screens/home_page_import_part.h"
 
 #include "core/editing_document.h"
+#include "core/image_decode.h"
 #include "core/qbr_file.h"
 #include "screens/home_page_host.h"
 #include "services/qbr_path_channel.h"
+#include "services/scene_settings.h"
+#include "services/shell_log.h"
 #include "services/window_manager.h"
+#include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
-
-using namespace std::chrono_literals;
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
-const QString kGone = QStringLiteral("Arquivo recebido não está mais acessível");
-const QString kEmpty = QStringLiteral("Arquivo recebido está vazio");
-const QString kInvalid = QStringLiteral("Arquivo recebido não é um projeto .qbr válido");
-const QString kFailed = QStringLiteral("Falha ao abrir arquivo recebido: ");
-const QString kAskTitle = QStringLiteral("Importar projeto recebido?");
-const QString kAskText =
+// Texts of the import menu and its notices.
+namespace text {
+const QString menuTitle = QStringLiteral("Importar");
+const QString imageEntry = QStringLiteral("Importar imagem");
+const QString imageEntrySubtitle = QStringLiteral("PNG / JPG / JPEG / WEBP");
+const QString qbrEntry = QStringLiteral("Importar projeto .qbr");
+const QString qbrEntrySubtitle = QStringLiteral("Projeto nativo do Quellbrix");
+
+const QString typeNotAllowed = QStringLiteral("Tipo de arquivo não permitido. Use PNG/JPG/JPEG/WEBP");
+const QString imageTooSmall = QStringLiteral("Imagem muito pequena");
+const QString imageTooLarge = QStringLiteral("Imagem muito grande (máx 8 MB)");
+const QString imageUndecodable = QStringLiteral("Arquivo inválido ou formato de imagem não suportado");
+const QString imageTooFewPixels = QStringLiteral("Imagem inválida ou muito pequena");
+const QString imageImported = QStringLiteral("Imagem importada com sucesso");
+const QString imageFailed = QStringLiteral("Falha ao importar: ");
+
+const QString chooseQbr = QStringLiteral("Selecione um arquivo .qbr válido");
+const QString qbrUnreadable = QStringLiteral("Não foi possível ler o arquivo .qbr");
+const QString qbrFailed = QStringLiteral("Falha ao importar .qbr: ");
+
+const QString receivedGone = QStringLiteral("Arquivo recebido não está mais acessível");
+const QString receivedEmpty = QStringLiteral("Arquivo recebido está vazio");
+const QString receivedInvalid = QStringLiteral("Arquivo recebido não é um projeto .qbr válido");
+const QString receivedFailed = QStringLiteral("Falha ao abrir arquivo recebido: ");
+const QString askTitle = QStringLiteral("Importar projeto recebido?");
+const QString askText =
     QStringLiteral("O arquivo recebido parece ser um projeto do Quellbrix. Deseja importar agora?");
+const QString cancel = QStringLiteral("Cancelar");
+const QString importAnswer = QStringLiteral("Importar");
+
+const QString notRegularFile = QStringLiteral("não é um arquivo comum");
+const QString fileMissing = QStringLiteral("arquivo não encontrado");
+} // namespace text
+
+const QString kQbrSuffix = QStringLiteral(".qbr");
+
+// Sheet layout, as the export menu's.
+constexpr int kWideWindow = 700;
+constexpr int kWideSheetMaxWidth = 760;
+constexpr qreal kWideContentFraction = 0.94;
+constexpr int kBottomMargin = 20;
+
+// A file read whole, or why not.
+struct FileRead {
+    enum class Status { ok, missing, notRegular, tooLarge, failed };
+    Status status = Status::failed;
+    QByteArray bytes;
+    QString error;
+};
+
+// Reads a regular file of at most `limit` bytes, in chunks: a file that is
+// larger (or grows past the limit while read) is refused without being read
+// whole, and a device, pipe or socket is not opened at all.
+FileRead readBounded(const QString& path, qint64 limit)
+{
+    FileRead result;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.status = FileRead::Status::missing;
+        result.error = text::fileMissing;
+        return result;
+    }
+    if (!info.isFile()) {
+        result.status = FileRead::Status::notRegular;
+        result.error = text::notRegularFile;
+        return result;
+    }
+    if (info.size() > limit) {
+        result.status = FileRead::Status::tooLarge;
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    constexpr qint64 kChunk = 256 * 1024;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::min(info.size(), limit)));
+    for (;;) {
+        const qint64 room = limit + 1 - bytes.size();
+        const qsizetype before = bytes.size();
+        bytes.resize(before + qsizetype(std::min(kChunk, room)));
+        const qint64 n = file.read(bytes.data() + before, bytes.size() - before);
+        if (n < 0) {
+            result.error = file.errorString();
+            return result;
+        }
+        bytes.resize(before + qsizetype(n));
+        if (bytes.size() > limit) {
+            result.status = FileRead::Status::tooLarge;
+            return result;
+        }
+        if (n == 0)
+            break;
+    }
+    result.status = FileRead::Status::ok;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+// A project file read and decoded.
+struct ProjectRead {
+    FileRead file;
+    bool empty = false;                   // the file holds no bytes
+    std::shared_ptr<const Json> document; // null when the bytes are not a project
+};
+
+ProjectRead readProject(const QString& path)
+{
+    ProjectRead result;
+    result.file = readBounded(path, HomePageImportPart::kMaxProjectBytes);
+    if (result.file.status == FileRead::Status::ok) {
+        result.empty = result.file.bytes.isEmpty();
+        if (!result.empty) {
+            if (std::optional<Json> document = qbr::decodeQbrDataFromBytes(result.file.bytes))
+                result.document = std::make_shared<const Json>(std::move(*document));
+        }
+        result.file.bytes = QByteArray(); // the decoded document is all that is needed
+    }
+    return result;
+}
+
+std::shared_ptr<const Json> decodeProject(const QByteArray& bytes)
+{
+    if (std::optional<Json> document = qbr::decodeQbrDataFromBytes(bytes))
+        return std::make_shared<const Json>(std::move(*document));
+    return nullptr;
+}
+
+// The picture size of decodable image bytes; invalid when they do not decode.
+QSize decodedImageSize(const QByteArray& bytes)
+{
+    const QImage image = decodeImageBytes(bytes);
+    return image.isNull() ? QSize() : image.size();
+}
+
+// Runs `work` on the worker pool and hands its result to `done` on the
+// thread of `context`, unless `context` is gone by then.
+template <typename T> void runInBackground(QObject* context, std::function<T()> work, std::function<void(T)> done)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)] {
+        T result = watcher->result();
+        watcher->deleteLater();
+        done(std::move(result));
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+// The extension after the last "." of a file name, lower-cased; empty
+// when there is no ".".
+QString extensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+}
+
+QStringList acceptedImageExtensions()
+{
+    QStringList extensions;
+    for (const char* extension : kAcceptedImageExtensions)
+        extensions << QString::fromLatin1(extension);
+    return extensions;
+}
+
+bool isProjectFileName(const QString& name)
+{
+    return name.toLower().endsWith(kQbrSuffix);
+}
 
 // The path as handed over: trimmed, without double quotes; nothing when it
 // does not name a project file.
@@ -29,51 +206,330 @@ std::optional<QString> cleanProjectPath(const QString& text)
 {
     QString path = text.trimmed();
     path.remove(QLatin1Char('"'));
-    path = path.trimmed();
-    if (path.isEmpty() || !path.toLower().endsWith(QStringLiteral(".qbr")))
+    if (path.isEmpty() || !isProjectFileName(path))
         return std::nullopt;
     return path;
 }
 
-// Reads a whole regular file of at most `limit` bytes, in chunks, so that a
-// device or an endless stream is refused instead of filling the memory.
-std::optional<QByteArray> readBounded(const QString& path, qint64 limit, QString& error)
+// One entry of the import menu: an icon, a title and a subtitle.
+QPushButton* menuEntry(icons::Icon icon, const QString& title, const QString& subtitle, QWidget* parent)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        error = QStringLiteral("não é um arquivo comum");
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const qint64 n = file.read(chunk, sizeof chunk);
-        if (n < 0) {
-            error = file.errorString();
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (bytes.size() + n > limit) {
-            error = QStringLiteral("arquivo grande demais (máx %1 MB)").arg(limit / (1024 * 1024));
-            return std::nullopt;
-        }
-        bytes.append(chunk, n);
-    }
-    return bytes;
+    auto* entry = new QPushButton(parent);
+    entry->setObjectName(QStringLiteral("importMenuEntry"));
+    entry->setAccessibleName(title);
+    entry->setCursor(Qt::PointingHandCursor);
+    entry->setAutoDefault(true);
+    entry->setStyleSheet(
+        QStringLiteral("QPushButton#importMenuEntry { background: rgba(255, 255, 255, 0.05);"
+                       " border: 1px solid rgba(255, 255, 255, 0.12); border-radius: 14px; }"
+                       "QPushButton#importMenuEntry:hover { background: rgba(255, 255, 255, 0.09); }"
+                       "QPushButton#importMenuEntry:pressed { background: rgba(255, 255, 255, 0.14); }"
+                       "QPushButton#importMenuEntry:focus { border: 2px solid #7fd8ff; }"));
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(14);
+    auto* iconLabel = new QLabel(entry);
+    iconLabel->setPixmap(icons::pixmap(icon, QColor(0xFF7FD8FF), 28, entry->devicePixelRatioF()));
+    iconLabel->setFixedSize(28, 28);
+    row->addWidget(iconLabel);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, entry);
+    titleLabel->setFont(theme::font(15, QFont::DemiBold));
+    titleLabel->setStyleSheet(QStringLiteral("color: white;"));
+    auto* subtitleLabel = new QLabel(subtitle, entry);
+    subtitleLabel->setFont(theme::font(12.5));
+    subtitleLabel->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.65);"));
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitleLabel);
+    row->addLayout(texts, 1);
+    for (QLabel* label : {iconLabel, titleLabel, subtitleLabel})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    entry->setMinimumHeight(row->sizeHint().height());
+    return entry;
 }
 
 } // namespace
 
 HomePageImportPart::HomePageImportPart(HomePageHost& host, WindowManager& windowManager, QObject* parent)
-    : QObject(parent), m_host(host), m_windowManager(windowManager)
+    : QObject(parent), m_host(host), m_windowManager(windowManager), m_openFileDialog(&systemOpenFileDialog)
 {
 }
+
+void HomePageImportPart::setOpenFileDialog(OpenFileDialog dialog)
+{
+    m_openFileDialog = dialog ? std::move(dialog) : OpenFileDialog(&systemOpenFileDialog);
+}
+
+QString HomePageImportPart::systemOpenFileDialog(QWidget* parent, const OpenFileRequest& request)
+{
+    QString filter;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!request.extensions.isEmpty()) {
+        // Both letter cases: the file system may tell them apart.
+        QStringList patterns;
+        for (const QString& extension : request.extensions)
+            patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+        filter = request.title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    }
+    return QFileDialog::getOpenFileName(parent, request.title, folder, filter);
+}
+
+DialogFrame* HomePageImportPart::receivedQuestion() const
+{
+    return m_question;
+}
+
+void HomePageImportPart::notify(const QString& textToShow, NoticeDuration duration)
+{
+    if (m_host.isPageOpen())
+        m_host.showNotice(textToShow, duration);
+}
+
+// ---- the import menu
+
+BottomSheet* HomePageImportPart::openImportMenu()
+{
+    if (m_sheet && !m_sheet->isFinished())
+        return m_sheet;
+
+    const QSizeF window = m_host.windowSize();
+    const bool wide = window.width() > kWideWindow;
+    const int sheetWidth = wide ? std::min(int(window.width()), kWideSheetMaxWidth) : int(window.width());
+    const int sideMargin = wide ? int(sheetWidth * (1.0 - kWideContentFraction) / 2.0) : 0;
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(sideMargin, 0, sideMargin, kBottomMargin);
+    layout->setSpacing(12);
+    auto* title = new QLabel(text::menuTitle, content);
+    title->setFont(theme::font(18, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setContentsMargins(wide ? 0 : 16, 0, 0, 4);
+    layout->addWidget(title);
+
+    BottomSheetOptions options;
+    options.background = QColor::fromRgba(theme::kSheetBackground);
+    options.topRadius = theme::kSheetRadius;
+    if (wide)
+        options.maxWidth = kWideSheetMaxWidth;
+    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    m_sheet = sheet;
+    sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
+
+    // Each entry closes the sheet, then starts its action from the event loop
+    // without waiting for it.
+    auto addEntry = [&](icons::Icon icon, const QString& entryTitle, const QString& subtitle,
+                        void (HomePageImportPart::*action)()) {
+        QPushButton* entry = menuEntry(icon, entryTitle, subtitle, content);
+        layout->addWidget(entry);
+        connect(entry, &QPushButton::clicked, this, [this, sheet, entryTitle, action] {
+            if (sheet->isFinished())
+                return;
+            sheet->finish(entryTitle);
+            QMetaObject::invokeMethod(
+                this,
+                [this, action] {
+                    if (m_host.isPageOpen())
+                        (this->*action)();
+                },
+                Qt::QueuedConnection);
+        });
+        return entry;
+    };
+    QPushButton* first =
+        addEntry(icons::Icon::image, text::imageEntry, text::imageEntrySubtitle, &HomePageImportPart::importImage);
+    addEntry(icons::Icon::file, text::qbrEntry, text::qbrEntrySubtitle, &HomePageImportPart::importQbr);
+
+    sheet->open();
+    first->setFocus(Qt::PopupFocusReason);
+    return sheet;
+}
+
+// ---- images
+
+void HomePageImportPart::importImage()
+{
+    const QPointer<HomePageImportPart> self(this);
+    const QString path = m_openFileDialog(m_host.pageWidget(), {text::imageEntry, acceptedImageExtensions()});
+    if (!self || path.isEmpty() || !m_host.isPageOpen())
+        return;
+    importImageFile(path);
+}
+
+void HomePageImportPart::importImageFile(const QString& path)
+{
+    if (!acceptedImageExtensions().contains(extensionOf(QFileInfo(path).fileName()))) {
+        notify(text::typeNotAllowed);
+        Q_EMIT importFinished();
+        return;
+    }
+    // One byte past the largest accepted size tells "too large" apart.
+    runInBackground<FileRead>(
+        this, [path] { return readBounded(path, kMaxImportImageBytes); },
+        [this, path](FileRead read) {
+            switch (read.status) {
+            case FileRead::Status::ok:
+                handleImportedBytes(read.bytes, path);
+                return;
+            case FileRead::Status::tooLarge:
+                notify(text::imageTooLarge);
+                break;
+            case FileRead::Status::notRegular:
+                notify(text::imageUndecodable);
+                break;
+            case FileRead::Status::missing:
+            case FileRead::Status::failed:
+                notify(text::imageFailed + read.error);
+                break;
+            }
+            Q_EMIT importFinished();
+        });
+}
+
+void HomePageImportPart::handleImportedBytes(const QByteArray& bytes, const QString& path)
+{
+    Q_UNUSED(path)
+    if (bytes.size() < kMinImportImageBytes) {
+        notify(text::imageTooSmall);
+        Q_EMIT importFinished();
+        return;
+    }
+    if (bytes.size() > kMaxImportImageBytes) {
+        notify(text::imageTooLarge);
+        Q_EMIT importFinished();
+        return;
+    }
+    runInBackground<QSize>(
+        this, [bytes] { return decodedImageSize(bytes); },
+        [this, bytes](QSize size) {
+            if (!size.isValid()) {
+                notify(text::imageUndecodable);
+            } else if (size.width() < kMinImportImageSide || size.height() < kMinImportImageSide) {
+                notify(text::imageTooFewPixels);
+            } else if (m_host.isPageOpen()) {
+                // The background is kept as bytes: saving the settings writes
+                // the application's own copy, so it does not depend on the
+                // imported file staying where it is.
+                EditingDocument& document = m_host.document();
+                document.saveSnapshot();
+                document.setBackgroundImageBytes(bytes);
+                document.markChanged();
+                notify(text::imageImported);
+            }
+            Q_EMIT importFinished();
+        });
+}
+
+// ---- project files from the menu
+
+void HomePageImportPart::importQbr()
+{
+    const QPointer<HomePageImportPart> self(this);
+    const QString path = m_openFileDialog(m_host.pageWidget(), {text::qbrEntry, {}});
+    if (!self || path.isEmpty() || !m_host.isPageOpen())
+        return;
+    importQbrFile(path);
+}
+
+void HomePageImportPart::importQbrFile(const QString& path)
+{
+    QString name = QFileInfo(path).fileName().trimmed();
+    if (name.isEmpty())
+        name = path;
+    if (!isProjectFileName(name)) {
+        notify(text::chooseQbr);
+        Q_EMIT importFinished();
+        return;
+    }
+    runInBackground<ProjectRead>(
+        this, [path] { return readProject(path); },
+        [this](ProjectRead read) {
+            switch (read.file.status) {
+            case FileRead::Status::ok:
+                if (read.empty)
+                    notify(text::qbrUnreadable);
+                else
+                    applyDecodedFromMenu(read.document);
+                break;
+            case FileRead::Status::missing:
+                notify(text::qbrUnreadable);
+                break;
+            case FileRead::Status::failed:
+                notify(text::qbrFailed + read.file.error);
+                break;
+            case FileRead::Status::tooLarge:
+            case FileRead::Status::notRegular:
+                // Too large to be a project, or no file at all.
+                notify(qbr::kInvalidFileNotice);
+                break;
+            }
+            if (read.file.status != FileRead::Status::ok || read.empty)
+                Q_EMIT importFinished();
+        });
+}
+
+void HomePageImportPart::parseAndApplyImportedQbrBytes(const QByteArray& bytes)
+{
+    runInBackground<std::shared_ptr<const Json>>(
+        this, [bytes] { return decodeProject(bytes); },
+        [this](std::shared_ptr<const Json> document) { applyDecodedFromMenu(document); });
+}
+
+void HomePageImportPart::applyDecodedFromMenu(const std::shared_ptr<const Json>& document)
+{
+    if (!document) {
+        notify(qbr::kInvalidFileNotice);
+    } else if (m_host.isPageOpen()) {
+        try {
+            applyImportedQbrData(*document);
+        } catch (const std::exception& e) {
+            notify(text::qbrFailed + QString::fromUtf8(e.what()));
+        }
+    }
+    Q_EMIT importFinished();
+}
+
+void HomePageImportPart::applyImportedQbrData(const Json& document)
+{
+    EditingDocument& editing = m_host.document();
+    const qbr::ApplyOutcome outcome = qbr::applyImportedQbrData(document, editing.scene());
+    if (outcome.kind != qbr::ApplyOutcome::Kind::applied) {
+        notify(outcome.notice);
+        return;
+    }
+    editing.applyScene(outcome.scene); // one undo step; marks the scene changed
+    qCInfo(lcShell) << "project imported:" << outcome.scene.shapes.size() << "markers";
+    m_host.saveConfig();
+    notify(outcome.notice, NoticeDuration::twoSeconds);
+}
+
+// ---- drag and drop
+
+std::optional<QString> HomePageImportPart::importableDroppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = mime->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return std::nullopt;
+    const QString path = urls.first().toLocalFile();
+    const QString name = QFileInfo(path).fileName();
+    if (isProjectFileName(name) || acceptedImageExtensions().contains(extensionOf(name)))
+        return path;
+    return std::nullopt;
+}
+
+void HomePageImportPart::importDroppedFile(const QString& path)
+{
+    if (isProjectFileName(QFileInfo(path).fileName()))
+        importQbrFile(path);
+    else
+        importImageFile(path);
+}
+
+// ---- files from outside
 
 void HomePageImportPart::initializeDesktopExternalQbrImport(QbrPathChannel* stream)
 {
@@ -90,9 +546,10 @@ void HomePageImportPart::stopListening()
     m_stream = nullptr;
 }
 
-void HomePageImportPart::receivePath(const QString& text)
+void HomePageImportPart::receivePath(const QString& received)
 {
-    const std::optional<QString> path = cleanProjectPath(text);
+    const std::optional<QString> path = cleanProjectPath(received);
+    // Paths that arrive while one is being handled are dropped, not queued.
     if (!path || !m_host.isPageOpen() || m_isHandlingExternalQbr)
         return;
     m_isHandlingExternalQbr = true;
@@ -104,12 +561,13 @@ void HomePageImportPart::receivePath(const QString& text)
         m_windowManager.focus();
     } catch (...) {
     }
-    m_host.scheduler().schedule(std::chrono::milliseconds(kReceivedSettleMs), this, [this, p = *path] {
+    // The window's frame, then a moment for it to settle in front.
+    m_host.scheduler().schedule(kFrameWait + kReceivedSettle, this, [this, p = *path] {
         if (!m_host.isPageOpen()) {
             m_isHandlingExternalQbr = false;
             return;
         }
-        handleExternalSharedQbrPath(p);
+        handleExternalSharedQbrPath(p, [this] { m_isHandlingExternalQbr = false; });
     });
 }
 
@@ -121,70 +579,78 @@ void HomePageImportPart::handleInitialDesktopQbrOpenIfNeeded(const std::optional
     const std::optional<QString> path = cleanProjectPath(*initialQbrPath);
     if (!path || !m_host.isPageOpen())
         return;
-    handleExternalSharedQbrPath(*path);
+    // After the current frame has been drawn.
+    m_host.scheduler().schedule(kFrameWait, this, [this, p = *path] {
+        if (m_host.isPageOpen())
+            handleExternalSharedQbrPath(p);
+    });
 }
 
-void HomePageImportPart::handleExternalSharedQbrPath(const QString& path)
+void HomePageImportPart::handleExternalSharedQbrPath(const QString& path, std::function<void()> finished)
 {
-    m_isHandlingExternalQbr = true;
-    auto done = [this, path] {
-        m_isHandlingExternalQbr = false;
+    // Runs once when the file has been dealt with in any way.
+    auto done = [this, path, finished = std::move(finished)] {
         Q_EMIT externalPathHandled(path);
+        if (finished)
+            finished();
     };
-    if (!QFileInfo::exists(path)) {
-        m_host.showNotice(kGone);
-        done();
-        return;
-    }
-    QString error;
-    const std::optional<QByteArray> bytes = readBounded(path, kMaxProjectBytes, error);
-    if (!bytes) {
-        m_host.showNotice(kFailed + error);
-        done();
-        return;
-    }
-    if (bytes->isEmpty()) {
-        m_host.showNotice(kEmpty);
-        done();
-        return;
-    }
-    const std::optional<Json> document = qbr::decodeQbrDataFromBytes(*bytes);
-    if (!document) {
-        m_host.showNotice(kInvalid);
-        done();
-        return;
-    }
-    if (!m_host.isPageOpen()) {
-        done();
-        return;
-    }
-
-    auto* question = new DialogFrame(m_host.pageWidget());
-    question->setTitle(kAskTitle);
-    question->setMessage(kAskText);
-    question->addAction(QStringLiteral("Cancelar"), false);
-    QPushButton* import = question->addAction(QStringLiteral("Importar"), true);
-    connect(question, &ModalOverlay::finished, this, [this, document = *document, done](const QVariant& answer) {
-        if (answer.toBool() && m_host.isPageOpen()) {
-            try {
-                EditingDocument& doc = m_host.document();
-                const qbr::ApplyOutcome outcome = qbr::applyImportedQbrData(document, doc.scene());
-                if (outcome.kind != qbr::ApplyOutcome::Kind::applied) {
-                    m_host.showNotice(outcome.notice);
-                } else {
-                    doc.applyScene(outcome.scene);
-                    m_host.saveConfig();
-                    if (m_host.isPageOpen())
-                        m_host.showNotice(qbr::importedNotice(qsizetype(outcome.scene.shapes.size())),
-                                          NoticeDuration::twoSeconds);
-                }
-            } catch (const std::exception& e) {
-                m_host.showNotice(kFailed + QString::fromUtf8(e.what()));
+    runInBackground<ProjectRead>(
+        this, [path] { return readProject(path); },
+        [this, path, done](ProjectRead read) {
+            switch (read.file.status) {
+            case FileRead::Status::missing:
+                notify(text::receivedGone);
+                done();
+                return;
+            case FileRead::Status::failed:
+                notify(text::receivedFailed + read.file.error);
+                done();
+                return;
+            case FileRead::Status::tooLarge:
+            case FileRead::Status::notRegular:
+                notify(text::receivedInvalid);
+                done();
+                return;
+            case FileRead::Status::ok:
+                break;
             }
-        }
-        done();
-    });
-    question->open();
-    import->setDefault(true);
-    import->setFocus();
+            if (read.empty) {
+                notify(text::receivedEmpty);
+                done();
+                return;
+            }
+            if (!read.document) {
+                notify(text::receivedInvalid);
+                done();
+                return;
+            }
+            if (!m_host.isPageOpen()) {
+                done();
+                return;
+            }
+
+            auto* question = new DialogFrame(m_host.pageWidget());
+            m_question = question;
+            question->setTitle(text::askTitle);
+            question->setMessage(text::askText);
+            question->addAction(text::cancel, QVariant(false))->setAutoDefault(true);
+            QPushButton* importButton = question->addAction(text::importAnswer, QVariant(true));
+            importButton->setAutoDefault(true);
+            // A tap outside closes it without an answer, which counts as no.
+            connect(question, &ModalOverlay::finished, this,
+                    [this, document = read.document, done](const QVariant& answer) {
+                        if (answer.typeId() == QMetaType::Bool && answer.toBool() && m_host.isPageOpen()) {
+                            try {
+                                applyImportedQbrData(*document);
+                            } catch (const std::exception& e) {
+                                notify(text::receivedFailed + QString::fromUtf8(e.what()));
+                            }
+                        }
+                        done();
+                    });
+            question->open();
+            importButton->setDefault(true);
+            importButton->setFocus(Qt::PopupFocusReason);
+            qCInfo(lcShell).noquote() << "import question shown:" << path;
+        });
 }
