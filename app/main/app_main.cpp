@@ -5,6 +5,7 @@
 #include "main/qbr_path.h"
 #include "main/root_window.h"
 #include "main/single_instance.h"
+#include "main/termination_signals.h"
 #include "screens/splash_screen.h"
 #include "services/qbr_path_channel.h"
 #include "services/shell_log.h"
@@ -71,5 +72,6 @@ int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hoo
     if (hooks.windowCreated)
         hooks.windowCreated(quintptr(window->winId()));
     prepareWindow(windowManager);
+    quitOnTerminationSignals(&application);
     return QApplication::exec();
 }

@@ -1,17 +1,21 @@
 #include "screens/home_page.h"
 
+#include "dialogs/share_dialog.h"
 #include "screens/editor_canvas.h"
 #include "screens/home_page_color_menu_part.h"
+#include "screens/home_page_export_part.h"
 #include "screens/home_page_fullscreen_part.h"
 #include "screens/home_page_functions_menu_part.h"
 #include "screens/home_page_grid_menu_part.h"
 #include "screens/home_page_import_part.h"
 #include "screens/home_page_keyboard_part.h"
+#include "screens/home_page_layers_menu_part.h"
 #include "screens/home_page_settings_part.h"
 #include "screens/home_page_shapes_menu_part.h"
 #include "screens/home_page_undo_mixin.h"
 #include "screens/title_bar.h"
 #include "services/qbr_path_channel.h"
+#include "services/share_service.h"
 #include "services/wake_lock.h"
 #include "services/window_manager.h"
 #include "ui/round_icon_button.h"
@@ -117,6 +121,8 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     m_shapesMenu = new HomePageShapesMenuPart(*this, this);
     m_colorMenu = new HomePageColorMenuPart(*this, this);
     m_gridMenu = new HomePageGridMenuPart(*this, this);
+    m_export = new HomePageExportPart(*this, this);
+    m_layersMenu = new HomePageLayersMenuPart(*this, this);
 
     m_settings->loadConfig();
     m_import->initializeDesktopExternalQbrImport(m_externalQbrPathStream);
@@ -391,7 +397,7 @@ void MyHomePage::openGridMenu()
 
 void MyHomePage::openLayersMenu()
 {
-    comingSoon();
+    m_layersMenu->openLayersMenu();
 }
 
 void MyHomePage::openColorMenu()
@@ -406,15 +412,36 @@ void MyHomePage::openPresetsMenu()
 
 void MyHomePage::openImportMenu()
 {
-    comingSoon();
+    m_import->openImportMenu();
 }
 
 void MyHomePage::openExportMenu()
 {
-    m_import->openImportMenu();
+    m_export->openExportMenu();
+}
+
+void MyHomePage::setExportPreviewOpen(bool open)
+{
+    m_canvas->setExportPreviewOpen(open);
 }
 
 void MyHomePage::openShareDialog()
 {
-    comingSoon();
+    ShareDialog::showShareDialog(this, shareService());
+}
+
+void MyHomePage::shareFile(const QString& path)
+{
+    const QString text = shareTextForExportedFile(path);
+    const QPointer<MyHomePage> self(this);
+    shareService().share({text, text, path}, window() ? window()->windowHandle() : nullptr,
+                         [self](const std::optional<QString>& error) {
+                             if (self && error)
+                                 self->showNotice(QStringLiteral("Erro ao compartilhar: ") + *error);
+                         });
+}
+
+ShareService& MyHomePage::shareService()
+{
+    return m_environment.shareService ? *m_environment.shareService : ShareService::system();
 }

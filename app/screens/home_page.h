@@ -11,15 +11,18 @@
 
 class EditorCanvas;
 class HomePageColorMenuPart;
+class HomePageExportPart;
 class HomePageFullscreenPart;
 class HomePageFunctionsMenuPart;
 class HomePageGridMenuPart;
+class HomePageLayersMenuPart;
 class HomePageShapesMenuPart;
 class HomePageImportPart;
 class HomePageKeyboardPart;
 class HomePageSettingsPart;
 class HomePageUndoMixin;
 class QbrPathChannel;
+class ShareService;
 class RoundIconButton;
 class TitleBar;
 class WakeLock;
@@ -33,6 +36,7 @@ struct HomePageEnvironment {
     WindowManager* windowManager = nullptr; // default: the page's own window
     WakeLock* wakeLock = nullptr;           // default: the system's
     Scheduler* scheduler = nullptr;         // default: the event loop's timers
+    ShareService* shareService = nullptr;   // default: the system's share sheet
 
     // The application-data and Documents folders of this user.
     static HomePageEnvironment system();
@@ -75,6 +79,10 @@ public:
     void openImportMenu() override;
     void openExportMenu() override;
     void openShareDialog() override;
+    // Offers a written file to the share sheet; a failure shows
+    // "Erro ao compartilhar: " and the reason.
+    void shareFile(const QString& path) override;
+    void setExportPreviewOpen(bool open) override;
 
     // The parts, for the menus and for tests.
     EditorCanvas* canvas() const { return m_canvas; }
@@ -82,6 +90,7 @@ public:
     HomePageSettingsPart& settings() const { return *m_settings; }
     HomePageUndoMixin& undo() const { return *m_undo; }
     HomePageImportPart& importPart() const { return *m_import; }
+    HomePageExportPart& exportPart() const { return *m_export; }
     HomePageFunctionsMenuPart& functionsMenu() const { return *m_functionsMenu; }
     HomePageShapesMenuPart& shapesMenu() const { return *m_shapesMenu; }
     MarkerGestures& gestures() { return m_gestures; }
@@ -114,6 +123,7 @@ private:
     void confirmClearScreen();
     void comingSoon();
     WindowManager& windowManager();
+    ShareService& shareService();
 
     std::optional<QString> m_initialQbrPath;
     QPointer<QbrPathChannel> m_externalQbrPathStream;
@@ -132,6 +142,8 @@ private:
     HomePageShapesMenuPart* m_shapesMenu = nullptr;
     HomePageColorMenuPart* m_colorMenu = nullptr;
     HomePageGridMenuPart* m_gridMenu = nullptr;
+    HomePageExportPart* m_export = nullptr;
+    HomePageLayersMenuPart* m_layersMenu = nullptr;
 
     TitleBar* m_titleBar = nullptr;
     EditorCanvas* m_canvas = nullptr;

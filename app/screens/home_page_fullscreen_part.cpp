@@ -252,6 +252,8 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
             attempt([&] { wm.setBounds(*m_savedBounds); });
         if (m_wasMaximized.value_or(false))
             attempt([&] { wm.maximize(); });
+        // Changing the window's decorations may have unmapped it.
+        attempt([&] { wm.show(); });
         attempt([&] { wm.focus(); });
         m_fullscreenApplied = false;
         m_wasMaximized.reset();

@@ -1,5 +1,6 @@
 #include "screens/home_page_shapes_menu_part.h"
 
+#include "core/color_helpers.h"
 #include "core/editing_document.h"
 #include "core/position_helpers.h"
 #include "core/shape_limit_helpers.h"
@@ -181,6 +182,8 @@ private:
 
 // One palette colour as a circle: a deep purple ring 3 wide when selected,
 // else a grey ring 1 wide.
+const QString kCloseToBackgroundTip = QStringLiteral("Cor próxima do fundo: o marcador pode sumir no chroma key");
+
 class ColorSwatch : public KeyButton {
 public:
     ColorSwatch(uint32_t color, QWidget* parent) : KeyButton(parent), m_color(color)
@@ -190,6 +193,16 @@ public:
     }
 
     uint32_t color() const { return m_color; }
+    bool isCloseToBackground() const { return m_closeToBackground; }
+    // Flags a colour a keyer would cut out together with the background.
+    void setCloseToBackground(bool close)
+    {
+        if (m_closeToBackground == close)
+            return;
+        m_closeToBackground = close;
+        setToolTip(close ? kCloseToBackgroundTip : QString());
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -217,10 +230,22 @@ protected:
             const qreal inset = ring + 1.0;
             painter.drawEllipse(circle.adjusted(inset, inset, -inset, -inset));
         }
+        if (m_closeToBackground) {
+            // A small warning sign over the top-right of the circle.
+            const qreal badge = std::max(12.0, diameter * 0.45);
+            const QRectF box(circle.right() - badge * 0.8, circle.top() - badge * 0.2, badge, badge);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 170));
+            painter.drawEllipse(box);
+            painter.setFont(icons::font(int(badge * 0.8)));
+            painter.setPen(QColor::fromRgba(theme::kAmber));
+            painter.drawText(box, Qt::AlignCenter, QString(icons::glyph(icons::Icon::warning)));
+        }
     }
 
 private:
     uint32_t m_color;
+    bool m_closeToBackground = false;
 };
 
 // A row of equal items, centred: each item is as wide as `sizer` says for
@@ -528,8 +553,10 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
         const NewShapeDefaults& defaults = document.defaults();
         for (TypeTile* tile : typeTiles)
             tile->setSelected(tile->type() == defaults.type);
-        for (ColorSwatch* swatch : swatches)
+        for (ColorSwatch* swatch : swatches) {
             swatch->setSelected(swatch->color() == defaults.color);
+            swatch->setCloseToBackground(isColorCloseToBackground(swatch->color(), document.backgroundColor()));
+        }
         sizeLabel->setText(text::sizePrefix + QString::number(wholeSize(defaults.size)));
         const double scaled = std::clamp(defaults.size, kMinShapeSize, kMaxShapeSize) * kSliderScale;
         if (!std::isnan(scaled)) {

@@ -31,7 +31,7 @@ constexpr char16_t kVerticalAlignTop = 0xe25a;
 constexpr char16_t kVerticalAlignBottom = 0xe258;
 constexpr char16_t kArrowUpward = 0xe5d8;
 constexpr char16_t kArrowDownward = 0xe5db;
-constexpr char16_t kWarning = 0xe002;
+const char16_t kWarning = icons::glyph(icons::Icon::warning).unicode();
 
 constexpr int kCardInsetY = 3;
 constexpr int kRightPadding = 6;

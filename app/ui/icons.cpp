@@ -49,6 +49,7 @@ constexpr Entry kEntries[] = {
     {Icon::undo, 0xe166},
     {Icon::visibility, 0xe8f4},
     {Icon::visibilityOff, 0xe8f5},
+    {Icon::warning, 0xe002},
 };
 
 } // namespace

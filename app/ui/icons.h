@@ -45,6 +45,7 @@ enum class Icon {
     undo,
     visibility,
     visibilityOff,
+    warning,
 };
 
 // Every icon, for callers that list them.

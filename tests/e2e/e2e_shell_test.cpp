@@ -4,14 +4,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -258,4 +264,125 @@ TEST_F(ShellEndToEnd, SocketOfAKilledInstanceDoesNotBlockANewStart)
     EXPECT_TRUE(waitForOutput(next, "project path delivered: " + QDir(m_home.path()).filePath("late.qbr"),
                               kDeliveryTimeout))
         << output(next).toStdString();
+}
+
+// --- The editor page ---------------------------------------------------------------
+
+namespace {
+
+// The preference store of an isolated HOME.
+QString preferencesFile(const QString& home)
+{
+    return QDir(home).filePath(".local/share/Tessarind/Quellbrix/preferences.sqlite3");
+}
+
+// Writes (type, value) rows into a fresh preference store.
+void seedPreferences(const QString& file, const std::vector<std::tuple<QString, QString, QVariant>>& rows)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "seed");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"));
+        for (const auto& [key, type, value] : rows) {
+            q.prepare("INSERT INTO preferences(key, type, value) VALUES(?, ?, ?)");
+            q.addBindValue(key);
+            q.addBindValue(type);
+            q.addBindValue(value);
+            ASSERT_TRUE(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("seed");
+}
+
+QString readPreference(const QString& file, const QString& key)
+{
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "read");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare("SELECT value FROM preferences WHERE key = ?");
+            q.addBindValue(key);
+            if (q.exec() && q.next())
+                value = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("read");
+    return value;
+}
+
+} // namespace
+
+TEST_F(ShellEndToEnd, EditsMadeWithTheKeyboardSurviveClosingAndStartingAgain)
+{
+    const QString prefs = preferencesFile(m_home.path());
+    seedPreferences(prefs, {{"shapes", "string",
+                             R"([{"type":1,"x":300.0,"y":200.0,"size":80.0,"color":4294198070,)"
+                             R"("customName":null,"isLocked":false,"isHidden":false}])"},
+                            {"backgroundColor", "int", qint64(0xFF2196F3)}});
+    QProcess* first = startFirst();
+    ASSERT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout));
+    QThread::msleep(1500); // the start-up window preparation
+    // Tab selects the marker, arrow presses move it.
+    ASSERT_EQ(xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$", "windowactivate", "--sync", "key",
+                       "--delay", "60", "Tab", "Right", "Right", "Right", "Down"}),
+              0);
+    QThread::msleep(300);
+    // The session ends: the scene is saved on the way out, as when the window is closed.
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(10000)) << "a termination request ends the program";
+    EXPECT_EQ(first->exitCode(), 0);
+    const QString shapes = readPreference(prefs, "shapes");
+    EXPECT_TRUE(shapes.contains(R"("x":303.0,"y":201.0)")) << shapes.toStdString();
+    EXPECT_EQ(readPreference(prefs, "backgroundColor").toLongLong(), qint64(0xFF2196F3));
+
+    // The next start shows the same scene and saves it again unchanged.
+    QProcess* again = startFirst();
+    QThread::msleep(800);
+    again->terminate();
+    ASSERT_TRUE(again->waitForFinished(10000));
+    EXPECT_EQ(readPreference(prefs, "shapes"), shapes);
+}
+
+TEST_F(ShellEndToEnd, PresentationCoversTheDisplayAndGivesTheWindowBack)
+{
+    startFirst();
+    ASSERT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout));
+    QThread::msleep(1500);
+    // The window may be created anew when its decorations change: look it up each time.
+    auto window = [&] {
+        QByteArray ids;
+        xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$"}, &ids);
+        return QString::fromLatin1(ids.split('\n').first());
+    };
+    auto geometry = [&] {
+        QByteArray out;
+        xdotool({"getwindowgeometry", window()}, &out);
+        return QString::fromLatin1(out);
+    };
+    auto state = [&] {
+        QProcess xprop;
+        xprop.setProcessEnvironment(m_env);
+        xprop.start("xprop", {"-id", window(), "_NET_WM_STATE"});
+        xprop.waitForFinished(5000);
+        return QString::fromLatin1(xprop.readAllStandardOutput());
+    };
+    ASSERT_TRUE(waitFor([&] { return state().contains("MAXIMIZED_HORZ"); }, kDeliveryTimeout));
+
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", window(), "key", "F11"}), 0);
+    EXPECT_TRUE(
+        waitFor([&] { return geometry().contains("Position: 0,0") && geometry().contains("Geometry: 1920x1080"); },
+                kDeliveryTimeout))
+        << geometry().toStdString() << state().toStdString();
+
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    EXPECT_TRUE(waitFor([&] { return !state().contains("ABOVE") && state().contains("MAXIMIZED_HORZ"); },
+                        kDeliveryTimeout))
+        << state().toStdString();
 }

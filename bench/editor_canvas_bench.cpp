@@ -1,0 +1,145 @@
+// The editor canvas with the most markers a scene may hold (2000, every kind)
+// on a 1920 x 1080 window: a frame of a drag (one marker moves; the others
+// are a cached layer and only the changed rectangle is repainted) against a
+// frame that paints everything anew, and applying a whole scene (as a load or
+// an undo does) up to its first painted frame against painting the same
+// scene bare into an image.
+#include "core/editing_document.h"
+#include "painters/scene_painter.h"
+#include "screens/editor_canvas.h"
+#include "screens/home_page.h"
+#include "services/wake_lock.h"
+#include "services/window_manager.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kMarkers = 2000;
+
+class QuietWakeLock : public WakeLock {
+public:
+    std::optional<QString> acquire() override { return std::nullopt; }
+    std::optional<QString> release() override { return std::nullopt; }
+    bool isHeld() const override { return false; }
+};
+
+class StillWindow : public WindowManager {
+public:
+    bool isMinimized() override { return false; }
+    void restore() override {}
+    void show() override {}
+    void focus() override {}
+    void maximize() override {}
+};
+
+Scene crowdedScene()
+{
+    Scene scene;
+    for (int i = 0; i < kMarkers; ++i) {
+        ShapeItem s;
+        s.type = ShapeType(i % 6);
+        s.position = QPointF((i % 50) * 38.0, (i / 50) * 24.0);
+        s.size = 30 + (i % 5) * 6;
+        s.color = (i % 3 == 0) ? 0xFFFFFFFFu : 0xFFF44336u;
+        scene.shapes.push_back(s);
+    }
+    return scene;
+}
+
+struct Editor {
+    QTemporaryDir folders;
+    QuietWakeLock wakeLock;
+    StillWindow window;
+    std::unique_ptr<MyHomePage> page;
+
+    Editor()
+    {
+        HomePageEnvironment e;
+        e.preferencesFolder = folders.filePath("prefs");
+        e.documentsFolder = folders.filePath("docs");
+        e.wakeLock = &wakeLock;
+        e.windowManager = &window;
+        page = std::make_unique<MyHomePage>(std::nullopt, nullptr, e);
+        page->resize(1920, 1080);
+        page->show();
+        page->document().setShapes(crowdedScene().shapes);
+        QApplication::processEvents();
+    }
+    EditingDocument& doc() { return page->document(); }
+};
+
+void BM_FrameRepaintingEverything(benchmark::State& state)
+{
+    Editor editor;
+    bool flip = false;
+    for (auto _ : state) {
+        // A new background colour leaves nothing cached.
+        editor.doc().setBackgroundColorValue(flip ? 0xFF00E676u : 0xFF00E677u);
+        flip = !flip;
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FrameRepaintingEverything)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOfADrag(benchmark::State& state)
+{
+    Editor editor;
+    editor.doc().setSelectedIndex(kMarkers / 2);
+    QApplication::processEvents();
+    const ShapeItem start = editor.doc().shapeAt(kMarkers / 2);
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF p = start.position + QPointF((step % 40) * 3.0, (step % 40) * 2.0);
+        ++step;
+        editor.doc().setShapeGeometry(kMarkers / 2, p, start.size);
+        QApplication::processEvents();
+    }
+    state.counters["layerRenders"] = editor.page->canvas()->layerRenders();
+}
+BENCHMARK(BM_FrameOfADrag)->Unit(benchmark::kMillisecond);
+
+void BM_ApplySceneAndFirstPaint(benchmark::State& state)
+{
+    Editor editor;
+    const Scene scene = crowdedScene();
+    for (auto _ : state) {
+        editor.doc().applyScene(scene);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ApplySceneAndFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_BarePaintOfTheScene(benchmark::State& state)
+{
+    Editor editor;
+    const QSizeF canvas = QSizeF(editor.page->canvas()->size());
+    const Scene scene = crowdedScene();
+    QImage image(canvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        scene_painter::paintScene(painter, scene, QImage(), SceneLayout{canvas, canvas, false}, false);
+    }
+}
+BENCHMARK(BM_BarePaintOfTheScene)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
