@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -137,7 +138,8 @@ TEST_F(HeadlessExport, PdfHoldsExactlyThePngPixels)
     const QImage fromPdf = QImage(path("extracted-000.png")).convertToFormat(QImage::Format_RGB32);
     const QImage fromPng = QImage(path("same.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(fromPng.isNull());
-    EXPECT_EQ(fromPng.size(), QSize(504, 1008));
+    // 720 x 0.7 = 504 wide in landscape (504 x 252), turned for portrait.
+    EXPECT_EQ(fromPng.size(), QSize(252, 504));
     EXPECT_TRUE(fromPdf == fromPng);
 }
 
@@ -165,6 +167,7 @@ TEST_F(HeadlessExport, HelpVersionAndArgumentErrors)
         {"--export", qbr, path("o.png"), "--canvas", "0x100"},
         {"--export", qbr, path("o.png"), "--dpr", "-1"},
         {"--export", qbr, path("o.png"), "--frobnicate"},
+        {"--export", qbr, path("o.png"), "--landscape", "--portrait"},
     };
     for (const QStringList& args : bad) {
         const ProgramRun run = runProgram(args);
@@ -241,4 +244,172 @@ TEST_F(HeadlessExport, HostileFilesNeitherCrashNorHang)
         if (c.exitCode == 0)
             EXPECT_EQ(QImage(out).size(), QSize(1280, 720)) << c.name;
     }
+}
+
+TEST_F(HeadlessExport, OrientationFollowsTheCanvasUnlessForcedAndSizesMatchTheirText)
+{
+    // A portrait project: 200 x 400, the red disc in its top-left corner.
+    const QByteArray text = R"({"meta":{"format":"qbr"},
+        "project":{"backgroundColor":4278190335,"canvasWidth":200.0,"canvasHeight":400.0},
+        "shapes":[{"type":5,"x":0,"y":0,"size":100,"color":4294901760}]})";
+    const QString portraitProject = write("tall.qbr", text);
+    const QString landscapeProject = project(); // 400 x 200
+
+    struct Case {
+        const char* name;
+        QString project;
+        QStringList options;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"portrait project stays portrait", portraitProject, {}, {200, 400}},
+        {"portrait project forced landscape", portraitProject, {"--landscape"}, {400, 200}},
+        {"landscape project stays landscape", landscapeProject, {}, {400, 200}},
+        {"landscape project forced portrait", landscapeProject, {"--portrait"}, {200, 400}},
+        // The size texts say "1920 x 960 px" and "960 x 1920 px": the file is that.
+        {"label in landscape", landscapeProject, {"--size", "Desktop / 1080p (1920w)"}, {1920, 960}},
+        {"label in portrait", landscapeProject, {"--size", "Desktop / 1080p (1920w)", "--portrait"}, {960, 1920}},
+        {"label on a portrait project", portraitProject, {"--size", "Tablet (1280w)"}, {640, 1280}},
+        // 4000 x 1000 at ratio 2, doubled: 16000 x 4000 fitted into 10000 x 2500,
+        // not squeezed to 10000 x 4000.
+        {"fitted inside the limit",
+         landscapeProject,
+         {"--canvas", "4000x1000", "--dpr", "2", "--scale", "2"},
+         {10000, 2500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QStringLiteral("o.png"));
+        QFile::remove(out);
+        const ProgramRun run = runProgram(QStringList{"--export", c.project, out} + c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(QImage(out).size(), c.expected);
+    }
+
+    // The portrait project forced to landscape is turned clockwise: its
+    // top-left disc ends in the top-right corner.
+    ASSERT_EQ(runProgram({"--export", portraitProject, path("turned.png"), "--landscape"}).exitCode, 0);
+    const QImage turned(path("turned.png"));
+    EXPECT_EQ(turned.pixel(350, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(turned.pixel(50, 50), qRgb(0, 0, 255));
+}
+
+TEST_F(HeadlessExport, ReadingIsBoundedAndRefusesWhatIsNoProject)
+{
+    const QString fifo = path("pipe.qbr");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    // More than the 64 MiB a project may have: a valid document padded with spaces.
+    QFile padded(path("padded.qbr"));
+    ASSERT_TRUE(padded.open(QIODevice::WriteOnly));
+    padded.write(R"({"meta":{"format":"qbr"},"shapes":[])");
+    const QByteArray spaces(1024 * 1024, ' ');
+    for (int i = 0; i < 65; ++i)
+        padded.write(spaces);
+    padded.write("}");
+    padded.close();
+    const QString nul = write("nul.qbr", QByteArray(R"({"meta":{"format":"qbr"},"shapes":[]})") + '\0' + "{{{");
+
+    struct Case {
+        const char* name;
+        QString project;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"endless device", QStringLiteral("/dev/zero"), "não é um arquivo comum"},
+        {"fifo", fifo, "não é um arquivo comum"},
+        {"padded past the limit", path("padded.qbr"), "grande demais"},
+        {"NUL inside", nul, "inválido"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram({"--export", c.project, path("out.png")}, 20000);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.errorPart))) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("out.png")));
+    }
+}
+
+TEST_F(HeadlessExport, OutputMustBeARegularFileOrALinkToOne)
+{
+    const QString qbr = project();
+    const QString fifo = path("out-fifo.png");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    const QString fifoLink = path("link-to-fifo.png");
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const QString folder = path("folder.png");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString deviceLink = path("null.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), deviceLink));
+    for (const QString& output : {deviceLink, fifo, fifoLink, folder}) {
+        SCOPED_TRACE(output.toStdString());
+        const ProgramRun run = runProgram({"--export", qbr, output}, 20000);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("não é um arquivo comum"))) << run.err.toStdString();
+    }
+    // Nothing replaced the FIFO.
+    EXPECT_TRUE(QFileInfo::exists(fifo));
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+
+    // A link to a regular file is written through: the link stays.
+    const QString target = write("target.png", "old");
+    const QString link = path("link.png");
+    ASSERT_TRUE(QFile::link(target, link));
+    const ProgramRun run = runProgram({"--export", qbr, link});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QImage(target).size(), QSize(400, 200));
+}
+
+TEST_F(HeadlessExport, FullDiskSaysSo)
+{
+    // A 16 KiB file system of our own, in a private mount namespace.
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "unshare is not installed";
+    const QString mount = path("full");
+    ASSERT_TRUE(QDir().mkpath(mount));
+    const QString script = QStringLiteral("mount -t tmpfs -o size=16k tmpfs '%1' || exit 77; "
+                                          "'%2' --export '%3' '%1/out.png' --size 'TV 4K (3840w)'")
+                               .arg(mount, testsupport::programPath(), project());
+    QProcess process;
+    process.start(QStringLiteral("unshare"), {"--user", "--map-root-user", "--mount", "sh", "-c", script});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    if (process.exitCode() == 77 || process.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "cannot mount a private file system here";
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("No space left on device"))) << err.toStdString();
+}
+
+TEST_F(HeadlessExport, UnusableBackgroundIsReportedAndTranslucencyShowsOverWhite)
+{
+    const QByteArray truncated =
+        testsupport::qtPng(testsupport::solidImage(300, 300, Qt::red)).left(200).toBase64();
+    const QByteArray good = testsupport::qtPng(testsupport::solidImage(40, 20, QColor(0, 200, 0))).toBase64();
+    struct Case {
+        const char* name;
+        QByteArray extra;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"truncated image", R"(, "backgroundImageBase64": ")" + truncated + "\"", true},
+        {"not Base64", R"(, "backgroundImageBase64": "***")", true},
+        {"usable image", R"(, "backgroundImageBase64": ")" + good + "\"", false},
+        {"no image", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram({"--export", project(QString::fromLatin1(c.extra)), path("bg.png")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(QStringLiteral("imagem de fundo")), c.warned) << run.err.toStdString();
+    }
+
+    // Half-transparent red: JPEG shows it over white (pink); PNG keeps the alpha.
+    const QString translucent = project(QStringLiteral(R"(, "backgroundColor": 2164195328)"));
+    ASSERT_EQ(runProgram({"--export", translucent, path("t.jpg")}).exitCode, 0);
+    const QRgb jpeg = QImage(path("t.jpg")).pixel(300, 150);
+    EXPECT_NEAR(qRed(jpeg), 255, 4);
+    EXPECT_NEAR(qGreen(jpeg), 127, 6);
+    EXPECT_NEAR(qBlue(jpeg), 127, 6);
+    ASSERT_EQ(runProgram({"--export", translucent, path("t.png")}).exitCode, 0);
+    EXPECT_EQ(qAlpha(QImage(path("t.png")).pixel(300, 150)), 128);
 }

@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{"OriginalLandscape", 1600, 900, std::nullopt, 1.0, true, 1600, 900},
                       SizeCase{"OriginalPortrait", 1600, 900, std::nullopt, 1.0, false, 900, 1600},
                       SizeCase{"Target1920Landscape", 1600, 900, 1920, 1.0, true, 1920, 1080},
-                      SizeCase{"Target1920Portrait", 1600, 900, 1920, 1.0, false, 1920, 3413},
+                      // Portrait is the landscape size of the label turned.
+                      SizeCase{"Target1920Portrait", 1600, 900, 1920, 1.0, false, 1080, 1920},
+                      SizeCase{"Target3840DoublePortrait", 1600, 900, 3840, 2.0, false, 4320, 7680},
                       SizeCase{"Target360HalfScale", 1600, 900, 360, 0.5, true, 180, 101},
                       SizeCase{"Target100HalfScaleRaisedTo100", 1600, 900, 100, 0.5, true, 100, 56},
                       SizeCase{"Target3840DoubleScale", 1600, 900, 3840, 2.0, true, 7680, 4320},
@@ -93,54 +95,98 @@ INSTANTIATE_TEST_SUITE_P(
                       // A square counts as landscape: asking for portrait turns it.
                       SizeCase{"SquarePortraitIsTurned", 64, 64, std::nullopt, 1.0, false, 64, 64},
                       SizeCase{"SquareLandscapeStays", 64, 64, std::nullopt, 1.0, true, 64, 64},
-                      SizeCase{"PortraitSourceToLandscape", 90, 160, std::nullopt, 1.0, true, 160, 90}),
+                      SizeCase{"PortraitSourceToLandscape", 90, 160, std::nullopt, 1.0, true, 160, 90},
+                      SizeCase{"PortraitSourceStaysPortrait", 90, 160, 720, 1.0, false, 405, 720}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ExportTargetSize, RoundsAndClamps)
+TEST(ExportTargetSize, RoundsClampsAndFitsWithoutStretching)
 {
     struct Case {
         QSize size;
         std::optional<int> preset;
         double scale;
+        bool landscape;
         QSize expected;
     };
     const Case cases[] = {
-        {{1600, 900}, std::nullopt, 1.0, {1600, 900}},
-        {{12000, 50}, std::nullopt, 1.0, {12000, 50}}, // exactly 1.0 keeps the size unclamped
-        {{12000, 50}, std::nullopt, 1.1, {10000, 55}}, // any other scale clamps
-        {{3, 1}, std::nullopt, 0.1, {1, 1}},
-        {{5, 3}, std::nullopt, 0.5, {3, 2}},      // 2.5 and 1.5 round away from zero
-        {{1600, 900}, 50, 1.0, {100, 56}},        // preset raised to 100
-        {{1600, 900}, 20000, 1.0, {10000, 5625}}, // preset lowered to 10000
-        {{1600, 900}, 3840, 2.0, {7680, 4320}},
-        {{100, 20000}, 1000, 1.0, {1000, 10000}}, // height clamped to 10000
-        {{20000, 1}, 100, 1.0, {100, 1}},         // height at least 1
-        {{1600, 900}, 1366, 1.0, {1366, 768}},    // 768.375
+        {{1600, 900}, std::nullopt, 1.0, true, {1600, 900}},
+        {{1600, 900}, std::nullopt, 1.0, false, {900, 1600}},
+        {{900, 1600}, std::nullopt, 1.0, true, {1600, 900}},
+        {{3, 1}, std::nullopt, 0.1, true, {1, 1}},
+        {{5, 3}, std::nullopt, 0.5, true, {3, 2}},      // 2.5 and 1.5 round away from zero
+        {{1600, 900}, 50, 1.0, true, {100, 56}},        // preset raised to 100
+        {{1600, 900}, 20000, 1.0, true, {10000, 5625}}, // preset lowered to 10000
+        {{1600, 900}, 3840, 2.0, true, {7680, 4320}},
+        {{1600, 900}, 1920, 1.0, false, {1080, 1920}}, // the landscape size turned
+        {{1600, 900}, 3840, 2.0, false, {4320, 7680}},
+        {{20000, 1}, 100, 1.0, true, {100, 1}},      // height at least 1
+        {{1600, 900}, 1366, 1.0, true, {1366, 768}}, // 768.375
+        // Past the limit the picture shrinks as a whole instead of being
+        // squeezed on one axis only.
+        {{7680, 4320}, std::nullopt, 2.0, true, {10000, 5625}},
+        {{7680, 4320}, std::nullopt, 2.0, false, {5625, 10000}},
+        {{12000, 50}, std::nullopt, 1.0, true, {10000, 42}},
+        {{6000, 6000}, std::nullopt, 1.9, true, {10000, 10000}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " preset "
-                                        << c.preset.value_or(-1) << " scale " << c.scale);
-        EXPECT_EQ(exportTargetSize(c.size, c.preset, c.scale), c.expected);
+        SCOPED_TRACE(testing::Message()
+                     << c.size.width() << "x" << c.size.height() << " preset " << c.preset.value_or(-1)
+                     << " scale " << c.scale << " landscape " << c.landscape);
+        EXPECT_EQ(exportTargetSize(c.size, c.preset, c.scale, c.landscape), c.expected);
     }
-    EXPECT_FALSE(exportTargetSize({1600, 900}, std::nullopt, std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_FALSE(exportTargetSize({1600, 900}, 1920, std::numeric_limits<double>::infinity()));
-    EXPECT_FALSE(exportTargetSize({0, 900}, 1920, 1.0));
+    EXPECT_FALSE(exportTargetSize({1600, 900}, std::nullopt, std::numeric_limits<double>::quiet_NaN(), true));
+    EXPECT_FALSE(exportTargetSize({1600, 900}, 1920, std::numeric_limits<double>::infinity(), true));
+    EXPECT_FALSE(exportTargetSize({0, 900}, 1920, 1.0, true));
 }
 
-TEST(ExportEncoder, UndecodableOrUnusableInputIsReturnedUnchanged)
+TEST(ExportEncoder, FailuresAreErrorsNotTheSourceBack)
 {
-    const QByteArray garbage("this is not an image at all");
-    for (const char* format : {"png", "jpeg"}) {
-        SCOPED_TRACE(format);
-        EXPECT_EQ(encodeImage(requestFor(garbage, 1920, 1.0, true, format)), garbage);
-        EXPECT_EQ(encodeImage(requestFor(QByteArray(), 1920, 1.0, true, format)), QByteArray());
-    }
-    // A decodable source with a non-finite scale: the source PNG comes back.
+    // Before, a failure handed the source PNG back as if it were the output,
+    // so a ".jpg" could hold PNG bytes of the wrong size.
     const QByteArray source = testsupport::qtPng(markedSource(40, 30));
-    EXPECT_EQ(encodeImage(requestFor(source, std::nullopt, std::nan(""), true, "jpeg")), source);
-    // A truncated PNG does not decode either.
-    const QByteArray truncated = source.left(source.size() / 2);
-    EXPECT_EQ(encodeImage(requestFor(truncated, std::nullopt, 1.0, true)), truncated);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        double scale;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"garbage", "this is not an image at all", 1.0, "jpeg"},
+        {"empty", QByteArray(), 1.0, "png"},
+        {"truncated", source.left(source.size() / 2), 1.0, "png"},
+        {"non-finite scale", source, std::nan(""), "jpeg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_TRUE(encodeImage(requestFor(c.bytes, 1920, c.scale, true, c.format), &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(ExportEncoder, JpegShowsTranslucencyOverWhite)
+{
+    // Half-transparent red and fully transparent pixels: JPEG has no alpha,
+    // so they must look as a viewer shows them over white (pink and white),
+    // not at full strength and not black.
+    QImage source(64, 32, QImage::Format_ARGB32);
+    source.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            source.setPixel(x, y, qRgba(255, 0, 0, 128));
+    QString error;
+    const QByteArray jpeg =
+        encodeImage(requestFor(testsupport::qtPng(source), std::nullopt, 1.0, true, "jpeg"), &error);
+    ASSERT_TRUE(jpeg.startsWith("\xFF\xD8\xFF")) << error.toStdString();
+    const QImage image = QImage::fromData(jpeg, "JPEG");
+    const QRgb pink = image.pixel(16, 16);
+    EXPECT_NEAR(qRed(pink), 255, 4);
+    EXPECT_NEAR(qGreen(pink), 127, 6);
+    EXPECT_NEAR(qBlue(pink), 127, 6);
+    const QRgb white = image.pixel(48, 16);
+    EXPECT_GT(qRed(white), 250);
+    EXPECT_GT(qGreen(white), 250);
+    EXPECT_GT(qBlue(white), 250);
 }
 
 TEST(ExportEncoder, JpegOutputHonoursTheQuality)
@@ -203,7 +249,7 @@ TEST(ExportEncoder, PicksBilinearFromThreeThousandPixelsAndBicubicBelow)
         SCOPED_TRACE(c.preset);
         const QImage encoded = QImage::fromData(encodeImage(requestFor(bytes, c.preset, 1.0, true)), "PNG")
                                    .convertToFormat(QImage::Format_RGB32);
-        const QSize size = *exportTargetSize(source.size(), c.preset, 1.0);
+        const QSize size = *exportTargetSize(source.size(), c.preset, 1.0, true);
         ASSERT_EQ(encoded.size(), size);
         EXPECT_EQ(encoded, resampleImage(source, size.width(), size.height(), c.expected));
         EXPECT_NE(encoded, resampleImage(source, size.width(), size.height(), c.other));
@@ -211,7 +257,7 @@ TEST(ExportEncoder, PicksBilinearFromThreeThousandPixelsAndBicubicBelow)
     // Portrait target: the height decides too (1000 wide, 3000 high).
     const QImage tall = markedSource(100, 300);
     const QByteArray tallBytes = testsupport::qtPng(tall);
-    const QImage encoded = QImage::fromData(encodeImage(requestFor(tallBytes, 1000, 1.0, false)), "PNG")
+    const QImage encoded = QImage::fromData(encodeImage(requestFor(tallBytes, 3000, 1.0, false)), "PNG")
                                .convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(encoded.size(), QSize(1000, 3000));
     EXPECT_EQ(encoded, resampleImage(tall, 1000, 3000, ResampleFilter::bilinear));
@@ -236,7 +282,7 @@ TEST(ExportEncoder, BackgroundWorkerGivesTheSameBytes)
     request.bytes.clear(); // the worker has its own copy
     future.waitForFinished();
     EXPECT_EQ(future.result(), encodeImage(requestFor(source, 720, 1.0, false)));
-    EXPECT_EQ(QImage::fromData(future.result()).size(), QSize(720, 1280));
+    EXPECT_EQ(QImage::fromData(future.result()).size(), QSize(405, 720));
 }
 
 } // namespace

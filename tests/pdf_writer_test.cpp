@@ -161,6 +161,39 @@ TEST_F(PdfWriter, LargeExportPageIsAsWideAsTheImage)
     EXPECT_EQ(rows[0][12], QStringLiteral("72"));
 }
 
+TEST_F(PdfWriter, PageAboveReaderLimitGetsAUserUnitAndKeepsItsPixels)
+{
+    // 15000 points is past the 14,400 common readers accept: the page is
+    // described in larger units but still holds every pixel.
+    QImage image(15000, 40, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 0xFF, (x >> 8) & 0xFF, y * 6));
+    const QByteArray pdf = buildSingleImagePdf(image);
+    const auto unit = QRegularExpression(QStringLiteral("/UserUnit ([0-9.]+)")).match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(unit.hasMatch());
+    const auto box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+                         .match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(box.hasMatch());
+    const double u = unit.captured(1).toDouble();
+    EXPECT_LE(box.captured(1).toDouble(), 14400.0);
+    EXPECT_NEAR(box.captured(1).toDouble() * u, 15000.0, 0.5);
+    EXPECT_NEAR(box.captured(2).toDouble() * u, 40.0, 0.01);
+
+    const QString path = writePdf(image);
+    const QList<QStringList> rows = listImages(path);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][3], QStringLiteral("15000"));
+    const QList<QImage> images = extractImages(path);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].convertToFormat(QImage::Format_RGB32), image);
+
+    // At the limit itself nothing changes.
+    QImage atLimit(14400, 10, QImage::Format_RGB32);
+    atLimit.fill(Qt::white);
+    EXPECT_FALSE(buildSingleImagePdf(atLimit).contains("/UserUnit"));
+}
+
 TEST(PdfWriterBytes, NullImageGivesNoDocument)
 {
     EXPECT_TRUE(buildSingleImagePdf(QImage()).isEmpty());

@@ -1,8 +1,11 @@
 #include "painters/scene_export_renderer.h"
 #include "painters/scene_painter.h"
+#include "services/image_resampler.h"
 #include "support/test_support.h"
 
 #include <QPainter>
+#include <QTransform>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,4 +172,152 @@ TEST(ExportRendering, SamePixelsAsTheScenePainterOnTheCanvas)
         painter.end();
         EXPECT_EQ(*exported, onCanvas) << c.canvas.width();
     }
+}
+
+TEST(ExportRendering, LayoutFallsBackToTheReferenceThenTheWindow)
+{
+    ExportCanvas c = canvasOf(0, 0);
+    c.referenceSize = QSizeF(300, 200);
+    c.windowSize = QSizeF(500, 400);
+    EXPECT_EQ(exportLayoutSize(c), QSizeF(300, 200));
+    EXPECT_EQ(exportRenderPixelSize(c), QSize(300, 200));
+    c.referenceSize = QSizeF(1, 200);
+    EXPECT_EQ(exportLayoutSize(c), QSizeF(500, 400));
+    c.devicePixelRatio = 1.5;
+    EXPECT_EQ(exportRenderPixelSize(c), QSize(750, 600));
+}
+
+namespace {
+
+// A scene with every kind of marker, a translucent background colour and a
+// background image, laid out on a 400 x 250 canvas.
+Scene busyScene()
+{
+    Scene scene;
+    scene.backgroundColor = 0xC000E676u;
+    QImage picture(90, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 90; ++x)
+            picture.setPixel(x, y, qRgb(2 * x, 5 * y, 120));
+    scene.backgroundImageBytes = testsupport::qtPng(picture);
+    for (int k = 0; k < kShapeTypeCount; ++k) {
+        ShapeItem s = filled(15 + 60 * k, 20 + 30 * k, 40 + 5 * k, 0xFF000000u | (0x3A2B1Cu * (k + 2)));
+        s.type = static_cast<ShapeType>(k);
+        scene.shapes.push_back(s);
+    }
+    return scene;
+}
+
+int maxChannelDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r);
+            const QRgb q = y.pixel(c, r);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
+}
+
+// Pixels of row `y` between the backdrop and the marker colour (by the red
+// channel) around the first edge left of `x`.
+int blurredEdgeWidth(const QImage& image, int y, int x, int backdropRed, int markerRed)
+{
+    const int low = std::min(backdropRed, markerRed) + 8;
+    const int high = std::max(backdropRed, markerRed) - 8;
+    int width = 0;
+    for (int i = x; i >= 0; --i) {
+        const int red = qRed(image.pixel(i, y));
+        if (red >= low && red <= high)
+            ++width;
+        else if (width > 0)
+            break;
+    }
+    return width;
+}
+
+} // namespace
+
+TEST(ExportRendering, DirectRenderingAtTheCanvasSizeIsTheCanvasRendering)
+{
+    const Scene scene = busyScene();
+    for (const double dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        ExportCanvas c = canvasOf(400, 250, dpr);
+        c.referenceSize = QSizeF(380, 240);
+        const auto canvasRendering = renderSceneForExport(scene, c);
+        ASSERT_TRUE(canvasRendering);
+        const auto direct = renderSceneForExportAt(scene, c, canvasRendering->size(), false);
+        ASSERT_TRUE(direct);
+        EXPECT_EQ(*direct, *canvasRendering);
+
+        // Turned, it is the canvas rendering turned a quarter clockwise (up to
+        // antialiasing rounding along edges).
+        const QImage turned = canvasRendering->transformed(QTransform().rotate(90));
+        const auto directTurned = renderSceneForExportAt(scene, c, turned.size(), true);
+        ASSERT_TRUE(directTurned);
+        ASSERT_EQ(directTurned->size(), turned.size());
+        EXPECT_LE(maxChannelDifference(*directTurned, turned), 40);
+        // The top-left corner of the canvas lands at the top-right.
+        EXPECT_EQ(directTurned->pixel(directTurned->width() - 1, 0), turned.pixel(turned.width() - 1, 0));
+    }
+}
+
+TEST(ExportRendering, UnderlayShowsThroughTranslucentBackgrounds)
+{
+    Scene scene;
+    scene.backgroundColor = 0x80FF0000u;
+    const auto onWhite = renderSceneForExportAt(scene, canvasOf(40, 20), QSize(80, 40), false, Qt::white);
+    ASSERT_TRUE(onWhite);
+    const QRgb p = onWhite->pixel(40, 20);
+    EXPECT_EQ(qAlpha(p), 255);
+    EXPECT_EQ(qRed(p), 255);
+    EXPECT_NEAR(qGreen(p), 127, 1);
+    const auto clear = renderSceneForExportAt(scene, canvasOf(40, 20), QSize(80, 40), false);
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(qAlpha(clear->pixel(40, 20)), 128);
+    EXPECT_FALSE(renderSceneForExportAt(scene, canvasOf(40, 20), QSize(0, 40), false));
+    EXPECT_FALSE(renderSceneForExportAt(scene, canvasOf(40, 20), QSize(30000, 40), false));
+}
+
+TEST(ExportRendering, DirectRenderingKeepsMarkerEdgesSharpAt7680Wide)
+{
+    // A 1600 x 900 canvas exported as "TV 4K (3840w)" at scale 2: 7680 x 4320.
+    // Drawn at the canvas size and enlarged 4.8 times, an edge is a ramp of
+    // about five pixels; drawn at the final size it stays one or two wide.
+    Scene scene;
+    scene.backgroundColor = 0xFF000000u;
+    scene.shapes.push_back(filled(400, 300, 200, 0xFFFFFFFFu));
+    const ExportCanvas c = canvasOf(1600, 900);
+    const QSize output(7680, 4320);
+
+    const auto direct = renderSceneForExportAt(scene, c, output, false);
+    ASSERT_TRUE(direct);
+    const auto canvasRendering = renderSceneForExport(scene, c);
+    ASSERT_TRUE(canvasRendering);
+    const QImage enlarged =
+        resampleImage(*canvasRendering, output.width(), output.height(), ResampleFilter::bilinear);
+
+    // The disc's centre row (400 * 4.8 from the top).
+    const int y = 1920;
+    const int insideX = 2400;
+    EXPECT_LE(blurredEdgeWidth(*direct, y, insideX, 0, 255), 2);
+    EXPECT_GE(blurredEdgeWidth(enlarged, y, insideX, 0, 255), 4);
+
+    // Same place and size: the left edge crosses mid-grey at the same column
+    // (within a pixel) in both.
+    auto midColumn = [&](const QImage& image) {
+        for (int x = insideX; x >= 0; --x)
+            if (qRed(image.pixel(x, y)) < 128)
+                return x;
+        return -1;
+    };
+    EXPECT_NEAR(midColumn(*direct), midColumn(enlarged), 1);
+    // The disc is inset by 6 % of the side plus 4 (416 on the canvas).
+    EXPECT_NEAR(midColumn(*direct), 416 * 4.8, 1);
 }

@@ -11,8 +11,8 @@ namespace {
 
 const char* const kUsage =
     "Uso: Quellbrix [PROJETO.qbr]\n"
-    "     Quellbrix --export PROJETO.qbr SAIDA [--size ROTULO] [--scale S] [--portrait]\n"
-    "               [--quality Q] [--canvas LxA] [--dpr R]\n"
+    "     Quellbrix --export PROJETO.qbr SAIDA [--size ROTULO] [--scale S]\n"
+    "               [--landscape | --portrait] [--quality Q] [--canvas LxA] [--dpr R]\n"
     "     Quellbrix --help | --version\n"
     "\n"
     "Sem opções, abre o editor (e o projeto .qbr indicado).\n"
@@ -23,7 +23,8 @@ const char* const kUsage =
     "                  \"Tablet (1280w)\", \"Notebook (1366w)\", \"Desktop / 1080p (1920w)\",\n"
     "                  \"TV 4K (3840w)\"\n"
     "  --scale S       escala de 0.5 a 2.0 (padrão 1.0)\n"
-    "  --portrait      orientação retrato (padrão: paisagem)\n"
+    "  --landscape     orientação paisagem\n"
+    "  --portrait      orientação retrato (padrão: a da tela do projeto)\n"
     "  --quality Q     qualidade JPEG de 10 a 100 (padrão 90)\n"
     "  --canvas LxA    tamanho da tela em pixels lógicos (padrão: o do projeto, ou 1280x720)\n"
     "  --dpr R         densidade de pixels, limitada a 1..2 (padrão 1)\n"
@@ -54,7 +55,10 @@ int exportCommand(const QStringList& rest)
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
-    const int code = runHeadlessExport(*options, error);
+    QStringList warnings;
+    const int code = runHeadlessExport(*options, error, warnings);
+    for (const QString& warning : warnings)
+        printError(QStringLiteral("aviso: ") + warning);
     if (code != 0)
         printError(error);
     return code;

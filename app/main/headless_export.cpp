@@ -1,22 +1,16 @@
 #include "main/headless_export.h"
 
-#include "core/export_helpers.h"
-#include "core/image_decode.h"
+#include "core/bounded_file_read.h"
 #include "core/qbr_file.h"
 #include "core/scene.h"
 #include "painters/scene_export_renderer.h"
-#include "services/image_export_encoder.h"
-#include "services/pdf_writer.h"
-#include "services/png_encoder.h"
+#include "services/export_service.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
 
-constexpr qint64 kMaxProjectFileBytes = 1024ll * 1024 * 1024;
 constexpr double kDefaultCanvasWidth = 1280;
 constexpr double kDefaultCanvasHeight = 720;
 
@@ -29,16 +23,26 @@ std::optional<double> parseNumber(const QString& text)
     return value;
 }
 
-std::optional<QString> formatForOutput(const QString& path)
+std::optional<ExportFormat> formatForOutput(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("png"))
-        return QStringLiteral("png");
+        return ExportFormat::png;
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return QStringLiteral("jpeg");
+        return ExportFormat::jpeg;
     if (suffix == QLatin1String("pdf"))
-        return QStringLiteral("pdf");
+        return ExportFormat::pdf;
     return std::nullopt;
+}
+
+// True when the project carries a background image that the import rules
+// had to drop (its Base64 text does not decode).
+bool backgroundTextDropped(const Json& document, const Scene& scene)
+{
+    const Json& settings = qbr::settingsObject(document);
+    const auto text = settings.find("backgroundImageBase64");
+    return text != settings.end() && text->is_string() && !text->get_ref<const std::string&>().empty() &&
+           scene.backgroundImageBytes.isEmpty();
 }
 
 // A canvas size from the project's settings when both sides are usable.
@@ -76,11 +80,12 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
             const auto label = value("--size");
             if (!label)
                 return std::nullopt;
-            if (!isExportSizeLabel(*label)) {
+            const auto size = export_service::sizeFromLabel(*label);
+            if (!size) {
                 error = QStringLiteral("tamanho desconhecido: \"%1\"").arg(*label);
                 return std::nullopt;
             }
-            options.sizeLabel = *label;
+            options.size = *size;
         } else if (arg == QLatin1String("--scale")) {
             const auto text = value("--scale");
             if (!text)
@@ -91,8 +96,13 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
                 return std::nullopt;
             }
             options.scale = *scale;
-        } else if (arg == QLatin1String("--portrait")) {
-            options.landscape = false;
+        } else if (arg == QLatin1String("--portrait") || arg == QLatin1String("--landscape")) {
+            const bool landscape = arg == QLatin1String("--landscape");
+            if (options.landscape && *options.landscape != landscape) {
+                error = QStringLiteral("use --landscape ou --portrait, não os dois");
+                return std::nullopt;
+            }
+            options.landscape = landscape;
         } else if (arg == QLatin1String("--quality")) {
             const auto text = value("--quality");
             if (!text)
@@ -150,22 +160,16 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
     return options;
 }
 
-int runHeadlessExport(const HeadlessExportOptions& options, QString& error)
+int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStringList& warnings)
 {
-    QFile projectFile(options.projectPath);
-    if (!projectFile.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("não foi possível ler o projeto %1: %2")
-                    .arg(options.projectPath, projectFile.errorString());
+    const Result<QByteArray> bytes = readFileBounded(options.projectPath, kMaxProjectFileBytes);
+    if (!bytes) {
+        error = QStringLiteral("não foi possível ler o projeto %1: %2").arg(options.projectPath, bytes.error());
         return 1;
     }
-    if (projectFile.size() > kMaxProjectFileBytes) {
-        error = QStringLiteral("o projeto %1 é grande demais").arg(options.projectPath);
-        return 1;
-    }
-    const QByteArray bytes = projectFile.readAll();
-    projectFile.close();
-
-    const auto document = qbr::decodeQbrDataFromBytes(bytes);
+    // The JSON reader takes a NUL byte for the end of the text and would
+    // ignore whatever follows it; a project never contains one.
+    const auto document = bytes->contains('\0') ? std::nullopt : qbr::decodeQbrDataFromBytes(*bytes);
     if (!document) {
         error = qbr::kInvalidFileNotice + QStringLiteral(": ") + options.projectPath;
         return 1;
@@ -183,6 +187,8 @@ int runHeadlessExport(const HeadlessExportOptions& options, QString& error)
         error = QStringLiteral("projeto inválido: ") + QString::fromUtf8(e.what());
         return 1;
     }
+    if (backgroundTextDropped(*document, scene) || exportBackgroundIsUnusable(scene))
+        warnings << QStringLiteral("a imagem de fundo do projeto não pôde ser usada e foi ignorada");
 
     QSizeF canvas(kDefaultCanvasWidth, kDefaultCanvasHeight);
     if (options.canvasWidth && options.canvasHeight)
@@ -195,45 +201,26 @@ int runHeadlessExport(const HeadlessExportOptions& options, QString& error)
     exportCanvas.windowSize = canvas;
     exportCanvas.referenceSize = canvas;
     exportCanvas.devicePixelRatio = options.devicePixelRatio;
-    const auto rendered = renderSceneForExport(scene, exportCanvas);
-    if (!rendered) {
+
+    ExportOptions exportOptions;
+    exportOptions.format = options.format;
+    exportOptions.size = options.size;
+    exportOptions.scale = options.scale;
+    exportOptions.jpegQuality = options.jpegQuality;
+    // A portrait project stays portrait unless another orientation is asked for.
+    exportOptions.landscape = options.landscape.value_or(canvas.width() >= canvas.height());
+
+    if (!exportRenderPixelSize(exportCanvas)) {
         error = QStringLiteral(
                     "não foi possível desenhar a cena em %1 x %2 (tamanho de tela inválido ou grande demais)")
                     .arg(canvas.width())
                     .arg(canvas.height());
         return 1;
     }
-    const QByteArray sourcePng = encodePng(*rendered);
-    if (sourcePng.isEmpty()) {
-        error = QStringLiteral("não foi possível gerar a imagem");
-        return 1;
-    }
-
-    EncodeRequest request;
-    request.bytes = sourcePng;
-    request.format = options.format == QLatin1String("pdf") ? QStringLiteral("png") : options.format;
-    request.presetValue = exportPresetWidth(options.sizeLabel);
-    request.scale = options.scale;
-    request.jpegQuality = options.format == QLatin1String("pdf") ? 100 : options.jpegQuality;
-    request.landscape = options.landscape;
-    QByteArray output = encodeImage(request);
-
-    if (options.format == QLatin1String("pdf")) {
-        const QImage page = decodeImageBytes(output);
-        if (page.isNull()) {
-            error = QStringLiteral("Erro ao processar imagem");
-            return 1;
-        }
-        output = buildSingleImagePdf(page);
-        if (output.isEmpty()) {
-            error = QStringLiteral("não foi possível gerar o PDF");
-            return 1;
-        }
-    }
-
-    QSaveFile file(options.outputPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(output) != output.size() || !file.commit()) {
-        error = QStringLiteral("não foi possível gravar %1: %2").arg(options.outputPath, file.errorString());
+    const Result<ExportedFile> written =
+        export_service::exportSceneToFile(scene, exportCanvas, exportOptions, options.outputPath);
+    if (!written) {
+        error = written.error();
         return 1;
     }
     return 0;

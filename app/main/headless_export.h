@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/export_service.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,10 +10,11 @@
 struct HeadlessExportOptions {
     QString projectPath;
     QString outputPath;
-    QString format; // "png", "jpeg" or "pdf", from the output's extension
-    QString sizeLabel = QStringLiteral("Original");
+    ExportFormat format = ExportFormat::png; // from the output's extension
+    ExportSize size = ExportSize::original;
     double scale = 1.0;
-    bool landscape = true;
+    // Forced by --landscape / --portrait; by default the canvas's own.
+    std::optional<bool> landscape;
     int jpegQuality = 90;
     std::optional<double> canvasWidth;
     std::optional<double> canvasHeight;
@@ -22,7 +25,12 @@ struct HeadlessExportOptions {
 // nothing with `error` set to what is wrong.
 std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& args, QString& error);
 
-// Renders and writes the export. Returns 0 on success, 1 with `error` naming
-// the cause for an unreadable or invalid project, a scene that cannot be
-// rendered, or an unwritable output. The output is written whole or not at all.
-int runHeadlessExport(const HeadlessExportOptions& options, QString& error);
+// Reads the project (at most 64 MiB, in chunks; a NUL byte makes it
+// invalid), renders and writes the export through the export service.
+// Returns 0 on success, 1 with `error` naming the cause for an unreadable or
+// invalid project, a scene that cannot be rendered or encoded, or an output
+// that cannot be written (an existing output that is not a regular file is
+// refused). The output is written whole or not at all. `warnings` receives
+// what went wrong without stopping the export (a background image that
+// cannot be used and was left out).
+int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStringList& warnings);

@@ -16,28 +16,60 @@ bool usable(QSizeF size)
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 1 && size.height() > 1;
 }
 
+double clampedRatio(double ratio)
+{
+    return std::isfinite(ratio) ? std::clamp(ratio, 1.0, 2.0) : 1.0;
+}
+
+QImage decodedBackground(const Scene& scene)
+{
+    const QByteArray bytes = sceneBackgroundBytes(scene);
+    if (bytes.isEmpty())
+        return {};
+    auto image = decodeUiImageBytes(bytes);
+    return image ? std::move(*image) : QImage();
+}
+
 } // namespace
 
-std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanvas& canvas)
+std::optional<QSizeF> exportLayoutSize(const ExportCanvas& canvas)
 {
-    const QSizeF s =
-        usable(canvas.canvasSize) ? canvas.canvasSize : canvas_geometry::atLeastOne(canvas.windowSize);
+    QSizeF s;
+    if (usable(canvas.canvasSize))
+        s = canvas.canvasSize;
+    else if (canvas.referenceSize && usable(*canvas.referenceSize))
+        s = *canvas.referenceSize;
+    else
+        s = canvas_geometry::atLeastOne(canvas.windowSize);
     if (!usable(s))
         return std::nullopt;
     const QSizeF o = resolveExportCanvasSizeLikeScreenshot(s);
     if (!usable(o))
         return std::nullopt;
+    return o;
+}
 
-    double ratio = canvas.devicePixelRatio;
-    if (!std::isfinite(ratio))
-        ratio = 1.0;
-    ratio = std::clamp(ratio, 1.0, 2.0);
-    const double pw = std::max(roundHalfAwayFromZero(o.width() * ratio), 1.0);
-    const double ph = std::max(roundHalfAwayFromZero(o.height() * ratio), 1.0);
+std::optional<QSize> exportRenderPixelSize(const ExportCanvas& canvas)
+{
+    const auto o = exportLayoutSize(canvas);
+    if (!o)
+        return std::nullopt;
+    const double ratio = clampedRatio(canvas.devicePixelRatio);
+    const double pw = std::max(roundHalfAwayFromZero(o->width() * ratio), 1.0);
+    const double ph = std::max(roundHalfAwayFromZero(o->height() * ratio), 1.0);
     if (pw > kMaxExportRenderSide || ph > kMaxExportRenderSide || pw * ph > kMaxExportRenderPixels)
         return std::nullopt;
+    return QSize(static_cast<int>(pw), static_cast<int>(ph));
+}
 
-    QImage raster(static_cast<int>(pw), static_cast<int>(ph), QImage::Format_ARGB32_Premultiplied);
+std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanvas& canvas)
+{
+    const auto o = exportLayoutSize(canvas);
+    const auto pixels = exportRenderPixelSize(canvas);
+    if (!o || !pixels)
+        return std::nullopt;
+
+    QImage raster(*pixels, QImage::Format_ARGB32_Premultiplied);
     if (raster.isNull())
         return std::nullopt;
     raster.fill(Qt::transparent);
@@ -45,17 +77,53 @@ std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanva
     QPainter painter(&raster);
     if (!painter.isActive())
         return std::nullopt;
+    const double ratio = clampedRatio(canvas.devicePixelRatio);
     painter.scale(ratio, ratio);
-
-    QImage background;
-    const QByteArray backgroundBytes = sceneBackgroundBytes(scene);
-    if (!backgroundBytes.isEmpty()) {
-        if (auto image = decodeUiImageBytes(backgroundBytes))
-            background = std::move(*image);
-    }
     // The output size equals the canvas size here (both are usable), so the
     // scene is laid out on `o` exactly as the editor lays it out on the canvas.
-    scene_painter::paintScene(painter, scene, background, SceneLayout{o, canvas.referenceSize, false}, false);
+    scene_painter::paintScene(painter, scene, decodedBackground(scene),
+                              SceneLayout{*o, canvas.referenceSize, false}, false);
     painter.end();
     return raster;
+}
+
+std::optional<QImage> renderSceneForExportAt(const Scene& scene, const ExportCanvas& canvas, QSize output,
+                                             bool turnClockwise, QColor underlay)
+{
+    const auto o = exportLayoutSize(canvas);
+    if (!o || output.isEmpty() || output.width() > kMaxExportRenderSide || output.height() > kMaxExportRenderSide)
+        return std::nullopt;
+    try {
+        QImage raster(output, QImage::Format_ARGB32_Premultiplied);
+        if (raster.isNull())
+            return std::nullopt;
+        raster.fill(underlay);
+
+        QPainter painter(&raster);
+        if (!painter.isActive())
+            return std::nullopt;
+        // The upright picture before the turn: as wide as the output is high
+        // when it is turned.
+        const QSize upright = turnClockwise ? output.transposed() : output;
+        if (turnClockwise) {
+            // (x, y) of the upright picture lands on (height - y, x): its top
+            // edge becomes the right edge.
+            painter.translate(output.width(), 0);
+            painter.rotate(90);
+        }
+        painter.scale(upright.width() / o->width(), upright.height() / o->height());
+        scene_painter::paintScene(painter, scene, decodedBackground(scene),
+                                  SceneLayout{*o, canvas.referenceSize, false}, false);
+        painter.end();
+        return raster;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool exportBackgroundIsUnusable(const Scene& scene)
+{
+    if (scene.backgroundImageBytes.isEmpty() && scene.backgroundImagePath.isEmpty())
+        return false;
+    return decodedBackground(scene).isNull();
 }

@@ -2,7 +2,9 @@
 
 #include "core/scene.h"
 
+#include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QSizeF>
 #include <optional>
 
@@ -13,10 +15,21 @@ inline constexpr qint64 kMaxExportRenderPixels = 100'000'000;
 // What the export rendering needs to know about the editor canvas.
 struct ExportCanvas {
     QSizeF canvasSize;                   // current canvas size (may be unusable)
-    QSizeF windowSize;                   // fallback when the canvas size is unusable
+    QSizeF windowSize;                   // last fallback when no other size is usable
     std::optional<QSizeF> referenceSize; // the size stored coordinates refer to
     double devicePixelRatio = 1.0;       // clamped to 1..2
 };
+
+// The logical canvas the scene is laid out on: the canvas size when both
+// sides are finite and above 1, else the reference size when that is, else
+// the window size with each side raised to at least 1. Nothing when even that
+// is not usable.
+std::optional<QSizeF> exportLayoutSize(const ExportCanvas& canvas);
+
+// The pixel size renderSceneForExport gives: the layout size times the
+// clamped device pixel ratio, each side rounded half away from zero. Nothing
+// when there is no usable layout or the raster would exceed the limits above.
+std::optional<QSize> exportRenderPixelSize(const ExportCanvas& canvas);
 
 // Draws the scene again offscreen through scene_painter::paintScene, without
 // grid, selection or handles: the background colour, the background image
@@ -25,3 +38,19 @@ struct ExportCanvas {
 // paintScene gives on a canvas of the same size. Returns nothing when no usable
 // size can be found, the raster would be too large, or anything fails.
 std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanvas& canvas);
+
+// The scene drawn straight into a raster of `output` pixels: what
+// renderSceneForExport draws, stretched to `output` (after a quarter turn
+// clockwise when `turnClockwise`, in which case `output` is the turned size),
+// but with every marker drawn as a vector at its final size and place and the
+// background image sampled once from its own pixels, so edges stay sharp at
+// any size. `underlay` is painted first (transparent by default; white where
+// the output format has no alpha). Safe to call on any thread. Returns
+// nothing when no usable layout is found, `output` is empty or larger than
+// kMaxExportRenderSide per side, or memory runs out.
+std::optional<QImage> renderSceneForExportAt(const Scene& scene, const ExportCanvas& canvas, QSize output,
+                                             bool turnClockwise, QColor underlay = Qt::transparent);
+
+// True when the scene names a background image (bytes or a path) that cannot
+// be decoded, so that the rendering leaves it out.
+bool exportBackgroundIsUnusable(const Scene& scene);

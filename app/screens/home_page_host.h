@@ -47,4 +47,11 @@ public:
     virtual void openImportMenu() = 0;
     virtual void openExportMenu() = 0;
     virtual void openShareDialog() = 0;
+
+    // Tells the canvas whether the export preview is open (taps on the empty
+    // canvas then keep the selection).
+    virtual void setExportPreviewOpen(bool open) { (void)open; }
+    // Offers a written file to the system's share sheet. By default nothing
+    // is shared.
+    virtual void shareFile(const QString& path) { (void)path; }
 };

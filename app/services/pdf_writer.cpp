@@ -2,17 +2,35 @@
 
 #include "services/png_encoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
 
+// Common readers refuse a page side above this many units (200 inches).
+constexpr double kMaxPageUnits = 14400;
+
+// A number as PDF writes it: up to four decimals, no trailing zeros.
+QByteArray pdfNumber(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
 // Collects numbered objects and writes the cross-reference table for them.
 class PdfDocument {
 public:
-    PdfDocument()
+    // /UserUnit came with PDF 1.6.
+    explicit PdfDocument(bool userUnit)
     {
+        m_out.append(userUnit ? "%PDF-1.6\n" : "%PDF-1.4\n");
         // The comment of high bytes marks the file as binary for transfer tools.
-        m_out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+        m_out.append("%\xE2\xE3\xCF\xD3\n");
     }
 
     // Reserves the next object number.
@@ -95,7 +113,13 @@ QByteArray buildSingleImagePdf(const QImage& image)
     const int height = image.height();
     const bool translucent = hasTranslucentPixels(image);
 
-    PdfDocument pdf;
+    // A page larger than readers accept gets a larger unit (a multiple of
+    // 1/72 inch): the same pixels on a page of at most kMaxPageUnits units.
+    const int longest = std::max(width, height);
+    const double unit = longest > kMaxPageUnits ? std::ceil(longest / kMaxPageUnits * 10000) / 10000 : 1.0;
+    const bool userUnit = unit != 1.0;
+
+    PdfDocument pdf(userUnit);
     const int catalog = pdf.reserve();
     const int pages = pdf.reserve();
     const int page = pdf.reserve();
@@ -103,13 +127,15 @@ QByteArray buildSingleImagePdf(const QImage& image)
     const int picture = pdf.reserve();
     const int mask = translucent ? pdf.reserve() : 0;
 
-    const QByteArray w = QByteArray::number(width);
-    const QByteArray h = QByteArray::number(height);
+    const QByteArray w = pdfNumber(width / unit);
+    const QByteArray h = pdfNumber(height / unit);
+    const QByteArray unitEntry = userUnit ? " /UserUnit " + pdfNumber(unit) : QByteArray();
     pdf.addObject(catalog, "<< /Type /Catalog /Pages " + PdfDocument::reference(pages) + " >>");
     pdf.addObject(pages, "<< /Type /Pages /Kids [" + PdfDocument::reference(page) + "] /Count 1 >>");
     pdf.addObject(page, "<< /Type /Page /Parent " + PdfDocument::reference(pages) + " /MediaBox [0 0 " + w + " " +
-                            h + "] /Resources << /XObject << /Im0 " + PdfDocument::reference(picture) +
-                            " >> >> /Contents " + PdfDocument::reference(contents) + " >>");
+                            h + "]" + unitEntry + " /Resources << /XObject << /Im0 " +
+                            PdfDocument::reference(picture) + " >> >> /Contents " +
+                            PdfDocument::reference(contents) + " >>");
     // The image space is the unit square; scale it over the whole page.
     pdf.addStream(contents, QByteArray(), "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q");
 

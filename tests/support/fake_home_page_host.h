@@ -23,6 +23,8 @@ public:
     std::optional<QSizeF> reference;
     QStringList notices;
     QStringList requests;
+    bool exportPreviewOpen = false;
+    QStringList sharedFiles;
 
     QWidget* pageWidget() override { return &widget; }
     EditingDocument& document() override { return doc; }
@@ -44,6 +46,8 @@ public:
     void openImportMenu() override { requests << QStringLiteral("openImportMenu"); }
     void openExportMenu() override { requests << QStringLiteral("openExportMenu"); }
     void openShareDialog() override { requests << QStringLiteral("openShareDialog"); }
+    void setExportPreviewOpen(bool open) override { exportPreviewOpen = open; }
+    void shareFile(const QString& path) override { sharedFiles << path; }
 };
 
 } // namespace testsupport

@@ -1,0 +1,585 @@
+#include "dialogs/export_preview_dialog.h"
+
+#include "core/image_decode.h"
+#include "ui/dialog_frame.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTransform>
+#include <cmath>
+
+namespace {
+
+namespace text {
+const QString title = QStringLiteral("Visualizar exportação");
+const QString close = QStringLiteral("Fechar");
+const QString generating = QStringLiteral("Gerando prévia...");
+const QString previewFailed = QStringLiteral("Não foi possível gerar a prévia.");
+const QString retry = QStringLiteral("Tentar novamente");
+const QString format = QStringLiteral("Formato:");
+const QString size = QStringLiteral("Tamanho:");
+const QString quality = QStringLiteral("Qualidade JPEG:");
+const QString scale = QStringLiteral("Escala:");
+const QString orientation = QStringLiteral("Orientação:");
+const QString portrait = QStringLiteral("Retrato");
+const QString landscape = QStringLiteral("Paisagem");
+const QString fileName = QStringLiteral("Nome do arquivo (sem extensão)");
+const QString cancel = QStringLiteral("Cancelar");
+const QString save = QStringLiteral("Salvar");
+const QString saving = QStringLiteral("Salvando...");
+const QString wait = QStringLiteral("Aguarde um instante");
+} // namespace text
+
+// Glyphs of the icon font that have no name in icons::Icon.
+constexpr char16_t kBrokenImageGlyph = 0xE3AD;
+
+// Slider positions: quality 10..100 in steps of 5, scale 0.5..2.0 in steps of 0.1.
+constexpr int kQualityStep = 5;
+constexpr int kScaleSteps = 10;
+
+// Below this panel width the format and size choices stack.
+constexpr int kChoiceRowWrapWidth = 760;
+
+const QColor kAccent = QColor::fromRgba(theme::kDialogTitle);
+
+QLabel* bodyLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(theme::font(14));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 220));
+    label->setPalette(palette);
+    return label;
+}
+
+QPixmap glyphPixmap(QChar glyph, const QColor& color, int size, qreal dpr)
+{
+    icons::ensureFontLoaded();
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(icons::font(size));
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(glyph));
+    return pixmap;
+}
+
+// A tile of the orientation choice: a phone outline (upright or on its side)
+// above the label; the chosen tile has an accent border and a light accent fill.
+class OrientationTile : public QAbstractButton {
+public:
+    OrientationTile(const QString& label, bool landscape, QWidget* parent)
+        : QAbstractButton(parent), m_landscape(landscape)
+    {
+        setText(label);
+        setCheckable(true);
+        setAutoExclusive(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QSize sizeHint() const override { return {132, 96}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const bool chosen = isChecked();
+        QColor fill = chosen ? kAccent : QColor(255, 255, 255);
+        fill.setAlpha(chosen ? 36 : 8);
+        QColor border = chosen ? kAccent : QColor(255, 255, 255, 46);
+        if (hasFocus() && !chosen)
+            border = QColor(255, 255, 255, 120);
+        painter.setPen(QPen(border, chosen ? 2.0 : 1.0));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(frame, 14, 14);
+
+        QColor ink = isEnabled() ? QColor(255, 255, 255, chosen ? 255 : 190) : QColor(255, 255, 255, 90);
+        const QSizeF phone = m_landscape ? QSizeF(40, 24) : QSizeF(24, 40);
+        const QRectF body(QPointF(width() / 2.0 - phone.width() / 2, 14), phone);
+        painter.setPen(QPen(ink, 2.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(body, 4, 4);
+        const QPointF dot = m_landscape ? QPointF(body.right() - 5, body.center().y())
+                                        : QPointF(body.center().x(), body.bottom() - 5);
+        painter.setBrush(ink);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(dot, 1.8, 1.8);
+
+        painter.setPen(ink);
+        painter.setFont(theme::font(13.5, chosen ? QFont::DemiBold : QFont::Normal));
+        painter.drawText(QRectF(0, 60, width(), height() - 64), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+private:
+    bool m_landscape;
+};
+
+// Dims whatever lies under it and takes every mouse event, so the controls
+// beneath do not react.
+class SavingLayer : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 102)); // black at 40 %
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+};
+
+QProgressBar* busyIndicator(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0); // no known end: the bar runs back and forth
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.12); border: none;"
+                                      " border-radius: 3px; }"
+                                      "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                           .arg(kAccent.name()));
+    return bar;
+}
+
+QString primaryButtonStyle()
+{
+    return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 18px;"
+                          " padding: 8px 22px; font-weight: 600; }"
+                          "QPushButton:hover, QPushButton:focus { background: %2; }"
+                          "QPushButton:disabled { background: rgba(255,255,255,0.12);"
+                          " color: rgba(255,255,255,0.4); }")
+        .arg(QColor::fromRgba(theme::kPrimary).name(), QColor::fromRgba(theme::kPrimary).lighter(120).name());
+}
+
+} // namespace
+
+ExportDialogData ExportDialogData::initial(const QString& requestedFormat, qint64 nowMs)
+{
+    ExportDialogData data;
+    const QString requested = requestedFormat.trimmed().toLower();
+    data.allowedFormats = requested == QLatin1String("pdf")
+                              ? std::vector<ExportFormat>{ExportFormat::pdf}
+                              : std::vector<ExportFormat>{ExportFormat::png, ExportFormat::jpeg};
+    data.selectedFormat = data.allowedFormats.front();
+    for (const ExportFormat format : data.allowedFormats) {
+        if (requested ==
+            (format == ExportFormat::jpeg ? QStringLiteral("jpeg") : export_service::formatExtension(format)))
+            data.selectedFormat = format;
+    }
+    data.fileName = QStringLiteral("chroma_%1").arg(nowMs);
+    return data;
+}
+
+ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
+    : ModalOverlay(anchor, new RoundedPanel(QColor::fromRgba(theme::kDialogBackground), kRadius,
+                                            RoundedPanel::Corners::all)),
+      m_data(std::move(data))
+{
+    setDismissOnTapOutside(false);
+    auto* outer = new QVBoxLayout(panel());
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    m_scroll = new QScrollArea(panel());
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    outer->addWidget(m_scroll);
+
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    m_scroll->setWidget(m_content);
+    auto* layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(20, 14, 20, 20);
+    layout->setSpacing(14);
+
+    auto* header = new QHBoxLayout;
+    m_close = new QToolButton(m_content);
+    m_close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
+    m_close->setIconSize(QSize(22, 22));
+    m_close->setToolTip(text::close);
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    header->addWidget(m_close);
+    header->addStretch(1);
+    layout->addLayout(header);
+
+    auto* title = new QLabel(text::title, m_content);
+    title->setFont(theme::dialogTitleFont());
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, kAccent);
+    title->setPalette(titlePalette);
+    layout->addWidget(title);
+
+    layout->addWidget(buildPreviewPanel());
+    layout->addWidget(buildChoiceRow());
+    layout->addWidget(buildQualityRow());
+    layout->addWidget(buildScaleRow());
+    layout->addWidget(buildOrientationRow());
+
+    layout->addWidget(bodyLabel(text::fileName, m_content));
+    m_fileName = new QLineEdit(m_data.fileName, m_content);
+    m_fileName->setMinimumHeight(36);
+    layout->addWidget(m_fileName);
+    connect(m_fileName, &QLineEdit::textEdited, this, [this](const QString& name) { m_data.fileName = name; });
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_cancel = new QPushButton(text::cancel, m_content);
+    m_cancel->setStyleSheet(dialogTextButtonStyle());
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    m_cancel->setFont(theme::font(14, QFont::DemiBold));
+    m_save = new QPushButton(text::save, m_content);
+    m_save->setStyleSheet(primaryButtonStyle());
+    m_save->setCursor(Qt::PointingHandCursor);
+    m_save->setFont(theme::font(14, QFont::DemiBold));
+    m_save->setAutoDefault(true);
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_save);
+    layout->addLayout(actions);
+    layout->addStretch(1);
+
+    m_savingLayer = buildSavingLayer();
+
+    connect(m_close, &QToolButton::clicked, this, &ExportPreviewDialog::closeUnlessSaving);
+    connect(m_cancel, &QPushButton::clicked, this, &ExportPreviewDialog::closeUnlessSaving);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_data.saving)
+            Q_EMIT saveRequested();
+    });
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        if (!m_data.saving)
+            Q_EMIT retryRequested();
+    });
+
+    refreshChoices();
+    refreshPreview();
+}
+
+QWidget* ExportPreviewDialog::buildPreviewPanel()
+{
+    m_previewPanel = new QStackedWidget(m_content);
+
+    auto* loading = new QWidget;
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch(1);
+    auto* bar = busyIndicator(loading);
+    bar->setFixedWidth(180);
+    loadingLayout->addWidget(bar, 0, Qt::AlignHCenter);
+    auto* generating = bodyLabel(text::generating, loading);
+    loadingLayout->addWidget(generating, 0, Qt::AlignHCenter);
+    loadingLayout->addStretch(1);
+
+    auto* failed = new QWidget;
+    auto* failedLayout = new QVBoxLayout(failed);
+    failedLayout->addStretch(1);
+    auto* broken = new QLabel(failed);
+    broken->setPixmap(glyphPixmap(QChar(kBrokenImageGlyph), QColor(255, 255, 255, 150), 48, devicePixelRatioF()));
+    failedLayout->addWidget(broken, 0, Qt::AlignHCenter);
+    failedLayout->addWidget(bodyLabel(text::previewFailed, failed), 0, Qt::AlignHCenter);
+    m_retry = new QPushButton(text::retry, failed);
+    m_retry->setStyleSheet(dialogTextButtonStyle());
+    m_retry->setCursor(Qt::PointingHandCursor);
+    failedLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failedLayout->addStretch(1);
+
+    auto* shown = new QWidget;
+    auto* shownLayout = new QVBoxLayout(shown);
+    shownLayout->setContentsMargins(0, 0, 0, 0);
+    m_previewImage = new QLabel(shown);
+    m_previewImage->setAlignment(Qt::AlignCenter);
+    m_previewImage->setStyleSheet(QStringLiteral("QLabel { background: rgba(0,0,0,0.35); border-radius: 12px;"
+                                                 " border: 1px solid rgba(255,255,255,0.18); padding: 6px; }"));
+    shownLayout->addWidget(m_previewImage, 0, Qt::AlignCenter);
+
+    m_previewPanel->addWidget(loading);
+    m_previewPanel->addWidget(failed);
+    m_previewPanel->addWidget(shown);
+    return m_previewPanel;
+}
+
+QWidget* ExportPreviewDialog::buildChoiceRow()
+{
+    auto* row = new QWidget(m_content);
+    m_choiceLayout = new QBoxLayout(QBoxLayout::LeftToRight, row);
+    m_choiceLayout->setContentsMargins(0, 0, 0, 0);
+    m_choiceLayout->setSpacing(12);
+
+    auto* formatGroup = new QHBoxLayout;
+    formatGroup->setSpacing(8);
+    formatGroup->addWidget(bodyLabel(text::format, row));
+    m_format = new QComboBox(row);
+    for (const ExportFormat format : m_data.allowedFormats)
+        m_format->addItem(formatDisplayName(format), static_cast<int>(format));
+    m_format->setCurrentIndex(m_format->findData(static_cast<int>(m_data.selectedFormat)));
+    formatGroup->addWidget(m_format);
+    m_choiceLayout->addLayout(formatGroup);
+
+    auto* sizeGroup = new QHBoxLayout;
+    sizeGroup->setSpacing(8);
+    sizeGroup->addWidget(bodyLabel(text::size, row));
+    m_size = new QComboBox(row);
+    m_size->setMaximumWidth(kSizeButtonMaxWidth);
+    m_size->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const ExportSize size : export_service::sizes())
+        m_size->addItem(QString(), static_cast<int>(size));
+    m_size->setCurrentIndex(m_size->findData(static_cast<int>(m_data.selectedSize)));
+    sizeGroup->addWidget(m_size, 1);
+    m_choiceLayout->addLayout(sizeGroup);
+    m_choiceLayout->addStretch(1);
+
+    connect(m_format, &QComboBox::activated, this, [this](int index) {
+        if (m_data.saving)
+            return;
+        m_data.selectedFormat = static_cast<ExportFormat>(m_format->itemData(index).toInt());
+        refreshChoices();
+    });
+    connect(m_size, &QComboBox::activated, this, [this](int index) {
+        if (m_data.saving)
+            return;
+        m_data.selectedSize = static_cast<ExportSize>(m_size->itemData(index).toInt());
+        refreshChoices();
+    });
+    return row;
+}
+
+QWidget* ExportPreviewDialog::buildQualityRow()
+{
+    m_qualityRow = new QWidget(m_content);
+    auto* layout = new QHBoxLayout(m_qualityRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bodyLabel(text::quality, m_qualityRow));
+    m_quality = new QSlider(Qt::Horizontal, m_qualityRow);
+    m_quality->setRange(10 / kQualityStep, 100 / kQualityStep); // 18 steps
+    m_quality->setPageStep(1);
+    m_quality->setValue(static_cast<int>(std::lround(m_data.jpegQuality / kQualityStep)));
+    layout->addWidget(m_quality, 1);
+    m_qualityText = bodyLabel(QString(), m_qualityRow);
+    m_qualityText->setMinimumWidth(40);
+    layout->addWidget(m_qualityText);
+    connect(m_quality, &QSlider::valueChanged, this, [this](int value) {
+        if (m_data.saving)
+            return;
+        m_data.jpegQuality = value * kQualityStep;
+        refreshChoices();
+    });
+    return m_qualityRow;
+}
+
+QWidget* ExportPreviewDialog::buildScaleRow()
+{
+    auto* row = new QWidget(m_content);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bodyLabel(text::scale, row));
+    m_scale = new QSlider(Qt::Horizontal, row);
+    m_scale->setRange(5, 20); // 0.5 to 2.0: 15 steps
+    m_scale->setPageStep(1);
+    m_scale->setValue(static_cast<int>(std::lround(m_data.exportScale * kScaleSteps)));
+    layout->addWidget(m_scale, 1);
+    m_scaleText = bodyLabel(QString(), row);
+    m_scaleText->setMinimumWidth(52);
+    layout->addWidget(m_scaleText);
+    connect(m_scale, &QSlider::valueChanged, this, [this](int value) {
+        if (m_data.saving)
+            return;
+        m_data.exportScale = static_cast<double>(value) / kScaleSteps;
+        refreshChoices();
+    });
+    return row;
+}
+
+QWidget* ExportPreviewDialog::buildOrientationRow()
+{
+    auto* row = new QWidget(m_content);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(bodyLabel(text::orientation, row));
+    m_portrait = new OrientationTile(text::portrait, false, row);
+    m_landscape = new OrientationTile(text::landscape, true, row);
+    layout->addWidget(m_portrait);
+    layout->addWidget(m_landscape);
+    layout->addStretch(1);
+    auto choose = [this](bool landscape) {
+        if (m_data.saving)
+            return;
+        m_data.landscape = landscape;
+        refreshChoices();
+        refreshPreview();
+    };
+    connect(m_portrait, &QAbstractButton::clicked, this, [choose] { choose(false); });
+    connect(m_landscape, &QAbstractButton::clicked, this, [choose] { choose(true); });
+    return row;
+}
+
+QWidget* ExportPreviewDialog::buildSavingLayer()
+{
+    auto* layer = new SavingLayer(panel());
+    auto* centre = new QVBoxLayout(layer);
+    auto* card = new RoundedPanel(QColor(0x26, 0x2B, 0x33), 16, RoundedPanel::Corners::all, layer);
+    card->setFixedWidth(kSavingCardWidth);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(18, 18, 18, 18);
+    cardLayout->setSpacing(10);
+    cardLayout->addWidget(busyIndicator(card));
+    auto* saving = bodyLabel(text::saving, card);
+    saving->setFont(theme::font(15, QFont::DemiBold));
+    saving->setAlignment(Qt::AlignHCenter);
+    cardLayout->addWidget(saving);
+    auto* wait = bodyLabel(text::wait, card);
+    wait->setAlignment(Qt::AlignHCenter);
+    cardLayout->addWidget(wait);
+    centre->addWidget(card, 0, Qt::AlignCenter);
+    layer->hide();
+    return layer;
+}
+
+QString ExportPreviewDialog::formatDisplayName(ExportFormat format)
+{
+    return format == ExportFormat::pdf ? QStringLiteral("PDF (A4)") : export_service::formatName(format);
+}
+
+QString ExportPreviewDialog::sizeEntryText(ExportSize size) const
+{
+    return export_service::sizeLabel(size) + QStringLiteral(" - ") +
+           export_service::sizeText(m_previewPixelSize, size, m_data.exportScale, m_data.landscape);
+}
+
+QImage ExportPreviewDialog::shownPreview() const
+{
+    if (m_decodedPreview.isNull())
+        return {};
+    QImage image = m_decodedPreview;
+    if (m_data.previewIsLandscape != m_data.landscape)
+        image = image.transformed(QTransform().rotate(90));
+    if (image.width() > kPreviewMaxWidth || image.height() > kPreviewMaxHeight)
+        image = image.scaled(kPreviewMaxWidth, kPreviewMaxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+void ExportPreviewDialog::setPreview(std::optional<QByteArray> png)
+{
+    m_data.previewBytes = std::move(png);
+    m_decodedPreview = m_data.previewBytes ? decodeImageBytes(*m_data.previewBytes) : QImage();
+    m_data.previewIsLandscape =
+        !m_decodedPreview.isNull() && m_decodedPreview.width() >= m_decodedPreview.height();
+    m_previewPixelSize = m_decodedPreview.isNull() ? std::nullopt : std::optional<QSize>(m_decodedPreview.size());
+    m_data.previewLoading = false;
+    refreshChoices();
+    refreshPreview();
+}
+
+void ExportPreviewDialog::setPreviewLoading()
+{
+    m_data.previewLoading = true;
+    refreshPreview();
+}
+
+void ExportPreviewDialog::setSaving(bool saving)
+{
+    m_data.saving = saving;
+    m_content->setEnabled(!saving);
+    m_savingLayer->setGeometry(panel()->rect());
+    m_savingLayer->setVisible(saving);
+    if (saving) {
+        m_savingLayer->raise();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ExportPreviewDialog::refreshPreview()
+{
+    if (m_data.previewBytes && !m_decodedPreview.isNull()) {
+        const QImage image = shownPreview();
+        QPixmap pixmap = QPixmap::fromImage(image);
+        m_previewImage->setPixmap(pixmap);
+        m_previewPanel->setCurrentIndex(2);
+        m_previewPanel->setFixedHeight(kPreviewPanelHeight);
+    } else if (m_data.previewLoading) {
+        m_previewPanel->setCurrentIndex(0);
+        m_previewPanel->setFixedHeight(kLoadingPanelHeight);
+    } else {
+        m_previewPanel->setCurrentIndex(1);
+        m_previewPanel->setFixedHeight(kLoadingPanelHeight);
+    }
+}
+
+void ExportPreviewDialog::refreshSizeMenu()
+{
+    for (int i = 0; i < m_size->count(); ++i)
+        m_size->setItemText(i, sizeEntryText(static_cast<ExportSize>(m_size->itemData(i).toInt())));
+    m_size->setToolTip(m_size->currentText());
+}
+
+void ExportPreviewDialog::refreshChoices()
+{
+    refreshSizeMenu();
+    m_qualityRow->setVisible(m_data.selectedFormat == ExportFormat::jpeg);
+    const int quality = static_cast<int>(std::trunc(m_data.jpegQuality));
+    m_qualityText->setText(QString::number(quality));
+    m_quality->setToolTip(QString::number(quality));
+    m_scaleText->setText(QStringLiteral("%1%").arg(static_cast<int>(std::trunc(m_data.exportScale * 100 + 1e-9))));
+    m_scale->setToolTip(QString::number(m_data.exportScale, 'f', 2));
+    m_portrait->setChecked(!m_data.landscape);
+    m_landscape->setChecked(m_data.landscape);
+}
+
+void ExportPreviewDialog::closeUnlessSaving()
+{
+    if (!m_data.saving)
+        dismiss();
+}
+
+QRect ExportPreviewDialog::panelRect(const QRect& area) const
+{
+    const int width = std::min(static_cast<int>(area.width() * kSizeFraction), kMaxWidth);
+    const int height = std::min(static_cast<int>(area.height() * kSizeFraction), kMaxHeight);
+    return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width,
+                 height);
+}
+
+void ExportPreviewDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closeUnlessSaving();
+        event->accept();
+        return;
+    }
+    ModalOverlay::keyPressEvent(event);
+}
+
+void ExportPreviewDialog::resizeEvent(QResizeEvent* event)
+{
+    ModalOverlay::resizeEvent(event);
+    relayout();
+    m_choiceLayout->setDirection(panel()->width() < kChoiceRowWrapWidth ? QBoxLayout::TopToBottom
+                                                                        : QBoxLayout::LeftToRight);
+    m_savingLayer->setGeometry(panel()->rect());
+}

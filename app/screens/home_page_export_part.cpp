@@ -1,0 +1,427 @@
+#include "screens/home_page_export_part.h"
+
+#include "core/editing_document.h"
+#include "core/qbr_file.h"
+#include "core/scene.h"
+#include "dialogs/export_preview_dialog.h"
+#include "dialogs/qbr_file_name_dialog.h"
+#include "screens/home_page_host.h"
+#include "services/export_service.h"
+#include "services/png_encoder.h"
+#include "services/whole_file_writer.h"
+#include "ui/bottom_sheet.h"
+#include "ui/icons.h"
+#include "ui/scheduler.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Texts of the export menu and of the export's notices.
+namespace text {
+const QString menuTitle = QStringLiteral("Exportar cenário");
+const QString imageEntry = QStringLiteral("Exportar como PNG / JPEG");
+const QString imageEntrySubtitle = QStringLiteral("Visualizar e escolher PNG ou JPEG");
+const QString pdfEntry = QStringLiteral("Exportar como PDF");
+const QString pdfEntrySubtitle = QStringLiteral("A4 para impressão (escolha orientação)");
+const QString qbrEntry = QStringLiteral("Exportar como .qbr");
+const QString qbrEntrySubtitle = QStringLiteral("Arquivo próprio do app (JSON)");
+const QString noPreview = QStringLiteral("Erro ao processar imagem");
+const QString exportFailed = QStringLiteral("Erro ao exportar: ");
+const QString qbrFailed = QStringLiteral("Erro ao exportar .qbr: ");
+const QString cancelled = QStringLiteral("Salvamento cancelado");
+const QString qbrShareText = QStringLiteral("Quellbrix - .qbr export");
+} // namespace text
+
+constexpr int kBottomMargin = 20;
+
+bool usable(QSizeF size)
+{
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 1 && size.height() > 1;
+}
+
+// One entry of the export menu: icon, title and subtitle on a flat button.
+QPushButton* menuEntry(icons::Icon icon, const QString& title, const QString& subtitle, QWidget* parent)
+{
+    auto* entry = new QPushButton(parent);
+    entry->setCursor(Qt::PointingHandCursor);
+    entry->setAutoDefault(true);
+    entry->setMinimumHeight(64);
+    entry->setAccessibleName(title);
+    entry->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.04); border: 1px solid"
+                                        " rgba(255,255,255,0.10); border-radius: 14px; text-align: left; }"
+                                        "QPushButton:hover { background: rgba(255,255,255,0.09); }"
+                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(14);
+    auto* glyph = new QLabel(entry);
+    glyph->setPixmap(icons::pixmap(icon, QColor::fromRgba(theme::kDialogTitle), 28, entry->devicePixelRatioF()));
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    row->addWidget(glyph);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, entry);
+    titleLabel->setFont(theme::font(15, QFont::DemiBold));
+    auto* subtitleLabel = new QLabel(subtitle, entry);
+    subtitleLabel->setFont(theme::font(12.5));
+    for (QLabel* label : {titleLabel, subtitleLabel}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    }
+    QPalette titlePalette = titleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::white);
+    titleLabel->setPalette(titlePalette);
+    QPalette subtitlePalette = subtitleLabel->palette();
+    subtitlePalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogBody));
+    subtitleLabel->setPalette(subtitlePalette);
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitleLabel);
+    row->addLayout(texts, 1);
+    return entry;
+}
+
+} // namespace
+
+// One opening of the preview dialog: the dialog, the scene and canvas its
+// preview shows (the export saves exactly that), and the state of its work.
+struct HomePageExportPart::PreviewSession {
+    QPointer<ExportPreviewDialog> dialog;
+    Scene scene;
+    ExportCanvas canvas;
+    quint64 generation = 0; // a newer generation makes older captures stale
+    bool savePending = false;
+};
+
+HomePageExportPart::HomePageExportPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+
+QSizeF HomePageExportPart::currentCanvasSize() const
+{
+    const QSizeF canvas = m_host.canvasSize();
+    if (usable(canvas))
+        return canvas;
+    if (const auto reference = m_host.referenceCanvasSize(); reference && usable(*reference))
+        return *reference;
+    const QSizeF window = m_host.windowSize();
+    return {std::max(window.width(), 1.0), std::max(window.height(), 1.0)};
+}
+
+ExportCanvas HomePageExportPart::currentExportCanvas() const
+{
+    ExportCanvas canvas;
+    canvas.canvasSize = m_host.canvasSize();
+    canvas.referenceSize = m_host.referenceCanvasSize();
+    canvas.windowSize = m_host.windowSize();
+    QWidget* page = m_host.pageWidget();
+    canvas.devicePixelRatio = page ? page->devicePixelRatioF() : 1.0;
+    return canvas;
+}
+
+std::optional<QByteArray> HomePageExportPart::drawCurrentCanvasToPngFallback() const
+{
+    if (!m_host.isPageOpen())
+        return std::nullopt;
+    try {
+        const auto image = renderSceneForExport(m_host.document().scene(), currentExportCanvas());
+        if (!image)
+            return std::nullopt;
+        QByteArray png = encodePng(*image);
+        if (png.isEmpty())
+            return std::nullopt;
+        return png;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+SaveShareContext HomePageExportPart::shareContext()
+{
+    SaveShareContext context;
+    context.anchor = m_host.pageWidget();
+    context.isPageOpen = [this] { return m_host.isPageOpen(); };
+    context.showNotice = [this](const QString& notice, NoticeDuration duration) {
+        m_host.showNotice(notice, duration);
+    };
+    context.share = [this](const QString& path, const QString&) { m_host.shareFile(path); };
+    return context;
+}
+
+// ---- the menu
+
+BottomSheet* HomePageExportPart::openExportMenu()
+{
+    if (m_sheet && !m_sheet->isFinished())
+        return m_sheet;
+    const QSizeF window = m_host.windowSize();
+    const bool wide = window.width() > kWideWindow;
+
+    auto* content = new QWidget;
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(content);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(20, 4, 20, kBottomMargin);
+    layout->setSpacing(12);
+    if (wide) {
+        const int sheetWidth = std::min(static_cast<int>(window.width()), kWideSheetMaxWidth);
+        column->setFixedWidth(static_cast<int>(sheetWidth * kWideContentFraction));
+        outer->addWidget(column, 0, Qt::AlignHCenter);
+    } else {
+        outer->addWidget(column);
+    }
+
+    auto* title = new QLabel(text::menuTitle, column);
+    title->setFont(theme::dialogTitleFont());
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogTitle));
+    title->setPalette(titlePalette);
+    layout->addWidget(title);
+
+    BottomSheetOptions options;
+    options.background = QColor(0xFF1B1F25);
+    options.topRadius = 18;
+    if (wide)
+        options.maxWidth = kWideSheetMaxWidth;
+    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    m_sheet = sheet;
+    sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
+
+    struct Entry {
+        icons::Icon icon;
+        QString title;
+        QString subtitle;
+        std::function<void()> action;
+    };
+    const Entry entries[] = {
+        {icons::Icon::image, text::imageEntry, text::imageEntrySubtitle,
+         [this] { prepareAndPreviewExport(QStringLiteral("png")); }},
+        {icons::Icon::pdf, text::pdfEntry, text::pdfEntrySubtitle,
+         [this] { prepareAndPreviewExport(QStringLiteral("pdf")); }},
+        {icons::Icon::file, text::qbrEntry, text::qbrEntrySubtitle, [this] { exportAsQbr(); }},
+    };
+    QPushButton* first = nullptr;
+    for (const Entry& entry : entries) {
+        QPushButton* button = menuEntry(entry.icon, entry.title, entry.subtitle, column);
+        layout->addWidget(button);
+        if (!first)
+            first = button;
+        connect(button, &QPushButton::clicked, this, [this, sheet, action = entry.action] {
+            if (sheet->isFinished())
+                return;
+            sheet->dismiss();
+            if (m_host.isPageOpen())
+                action();
+        });
+    }
+    sheet->open();
+    if (first)
+        first->setFocus(Qt::PopupFocusReason);
+    return sheet;
+}
+
+// ---- the preview dialog
+
+ExportPreviewDialog* HomePageExportPart::prepareAndPreviewExport(const QString& format)
+{
+    m_previewOpen = true;
+    m_host.setExportPreviewOpen(true);
+    auto session = std::make_shared<PreviewSession>();
+    auto* dialog = new ExportPreviewDialog(m_host.pageWidget(),
+                                           ExportDialogData::initial(format, QDateTime::currentMSecsSinceEpoch()));
+    session->dialog = dialog;
+    connect(dialog, &ExportPreviewDialog::finished, this, [this] {
+        m_previewOpen = false;
+        if (m_host.isPageOpen())
+            m_host.setExportPreviewOpen(false);
+    });
+    connect(dialog, &ExportPreviewDialog::retryRequested, this, [this, session] {
+        if (session->dialog) {
+            session->dialog->setPreviewLoading();
+            loadPreviewIntoDialog(session);
+        }
+    });
+    connect(dialog, &ExportPreviewDialog::saveRequested, this, [this, session] { save(session); });
+    loadPreviewIntoDialog(session);
+    dialog->open();
+    dialog->saveButton()->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+void HomePageExportPart::loadPreviewIntoDialog(const std::shared_ptr<PreviewSession>& session)
+{
+    ++session->generation;
+    captureAttempt(session, 0);
+}
+
+void HomePageExportPart::captureAttempt(const std::shared_ptr<PreviewSession>& session, int attempt)
+{
+    const quint64 generation = session->generation;
+    m_host.scheduler().schedule(kCaptureDelays[attempt], this, [this, session, attempt, generation] {
+        // A closed dialog or a newer generation: nothing is shown anywhere.
+        if (!session->dialog || session->generation != generation)
+            return;
+        const Scene scene = m_host.document().scene();
+        const ExportCanvas canvas = currentExportCanvas();
+        std::optional<QByteArray> png = drawCurrentCanvasToPngFallback();
+        if (!png && attempt + 1 < int(std::size(kCaptureDelays))) {
+            captureAttempt(session, attempt + 1);
+            return;
+        }
+        if (png) {
+            session->scene = scene;
+            session->canvas = canvas;
+        }
+        session->dialog->setPreview(std::move(png));
+    });
+}
+
+void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
+{
+    ExportPreviewDialog* dialog = session->dialog;
+    if (!dialog || dialog->data().saving || session->savePending)
+        return;
+    const ExportDialogData& data = dialog->data();
+    if (!data.previewBytes) {
+        m_host.showNotice(text::noPreview);
+        return;
+    }
+    QString baseName = data.fileName.trimmed();
+    if (baseName.isEmpty())
+        baseName = QStringLiteral("chroma_%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString extension = export_service::formatExtension(data.selectedFormat);
+    session->savePending = true;
+    const std::optional<QString> path = pickUserSavePath(m_host.pageWidget(), baseName, extension, m_saveDialog);
+    if (!path || path->isEmpty() || !session->dialog) {
+        session->savePending = false;
+        return;
+    }
+    // The focus (and with it any on-screen keyboard) goes first.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    if (QInputMethod* input = QGuiApplication::inputMethod())
+        input->hide();
+    m_host.scheduler().schedule(kFocusSettle, this, [this, session, path = *path] {
+        if (!session->dialog) {
+            session->savePending = false;
+            return;
+        }
+        session->dialog->setSaving(true);
+        // Draw the saving card now, before the work starts.
+        session->dialog->repaint();
+        m_host.scheduler().schedule(0ms, this, [this, session, path] { startSaving(session, path); });
+    });
+}
+
+void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& session, const QString& path)
+{
+    if (!session->dialog) {
+        session->savePending = false;
+        return;
+    }
+    const ExportDialogData& data = session->dialog->data();
+    ExportOptions options;
+    options.format = data.selectedFormat;
+    options.size = data.selectedSize;
+    options.scale = data.exportScale;
+    options.landscape = data.landscape;
+    options.jpegQuality = static_cast<int>(std::trunc(data.jpegQuality));
+    const QString shareText =
+        QStringLiteral("Quellbrix - %1 export").arg(export_service::formatName(options.format));
+
+    auto* watcher = new QFutureWatcher<Result<ExportedFile>>(this);
+    connect(watcher, &QFutureWatcher<Result<ExportedFile>>::finished, this,
+            [this, watcher, session, path, shareText] {
+                watcher->deleteLater();
+                session->savePending = false;
+                const Result<ExportedFile> result = watcher->result();
+                ExportPreviewDialog* dialog = session->dialog;
+                if (!result) {
+                    if (dialog)
+                        dialog->setSaving(false);
+                    m_host.showNotice(text::exportFailed + result.error());
+                    return;
+                }
+                if (dialog) {
+                    dialog->setSaving(false);
+                    dialog->finish(QVariant(path));
+                }
+                Q_EMIT fileSaved(path);
+                saveThenOptionalShare(shareContext(), path, shareText);
+            });
+    watcher->setFuture(
+        export_service::exportSceneToFileInBackground(session->scene, session->canvas, options, path));
+}
+
+// ---- the project file
+
+QbrFileNameDialog* HomePageExportPart::exportAsQbr()
+{
+    const QSizeF canvasSize = currentCanvasSize();
+    const QString suggested = qbr::suggestedFileName(QDateTime::currentDateTime());
+    auto* dialog = new QbrFileNameDialog(m_host.pageWidget(), suggested);
+    connect(dialog, &QbrFileNameDialog::finished, this, [this, canvasSize](const QVariant& result) {
+        const std::optional<QString> name = QbrFileNameDialog::chosenName(result);
+        if (!name || name->trimmed().isEmpty()) {
+            m_host.showNotice(text::cancelled, NoticeDuration::twoSeconds);
+            return;
+        }
+        if (m_host.isPageOpen())
+            writeQbr(name->trimmed(), m_host.document().scene(), canvasSize);
+    });
+    dialog->open();
+    dialog->nameField()->setFocus(Qt::PopupFocusReason);
+    dialog->nameField()->selectAll();
+    return dialog;
+}
+
+void HomePageExportPart::writeQbr(const QString& fileName, const Scene& scene, QSizeF canvasSize)
+{
+    QByteArray bytes;
+    try {
+        const QString projectName = qbr::projectNameFromFileName(fileName);
+        const Json document = qbr::buildDocument(scene, projectName, canvasSize, sceneBackgroundBytes(scene),
+                                                 QDateTime::currentDateTime());
+        bytes = qbr::serializeDocument(document);
+    } catch (const std::exception& e) {
+        m_host.showNotice(text::qbrFailed + QString::fromUtf8(e.what()));
+        return;
+    }
+    const std::optional<QString> path =
+        pickUserSavePath(m_host.pageWidget(), fileName, QStringLiteral("qbr"), m_saveDialog);
+    if (!path || path->trimmed().isEmpty()) {
+        m_host.showNotice(text::cancelled, NoticeDuration::twoSeconds);
+        return;
+    }
+    const Result<qint64> written = writeWholeFile(*path, bytes);
+    if (!written) {
+        m_host.showNotice(text::qbrFailed + written.error());
+        return;
+    }
+    const QFileInfo info(*path);
+    if (!info.exists()) {
+        m_host.showNotice(text::qbrFailed + qbr::kFileNotCreated);
+        return;
+    }
+    if (info.size() < 1) {
+        m_host.showNotice(text::qbrFailed + qbr::kFileSavedEmpty);
+        return;
+    }
+    Q_EMIT fileSaved(*path);
+    saveThenOptionalShare(shareContext(), *path, text::qbrShareText);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "dialogs/save_then_optional_share.h"
+#include "painters/scene_export_renderer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BottomSheet;
+class ExportPreviewDialog;
+class HomePageHost;
+class QbrFileNameDialog;
+struct Scene;
+
+// The editor's export: the export menu, the preview dialog that saves PNG,
+// JPEG and PDF files through the export service on a background worker, and
+// the project file (.qbr) export with its name dialog. Every export ends in
+// the save dialog and the offer to share the file.
+class HomePageExportPart : public QObject {
+    Q_OBJECT
+public:
+    // Waits before each of the three preview attempts.
+    static constexpr std::chrono::milliseconds kCaptureDelays[3] = {
+        std::chrono::milliseconds(10), std::chrono::milliseconds(30), std::chrono::milliseconds(60)};
+    // Lets the keyboard focus (and an on-screen keyboard) go before saving.
+    static constexpr std::chrono::milliseconds kFocusSettle{120};
+    // A window wider than this gets the narrower, centred export menu.
+    static constexpr int kWideWindow = 700;
+    static constexpr int kWideSheetMaxWidth = 760;
+    static constexpr qreal kWideContentFraction = 0.94;
+
+    // The part acts on `host`, which must outlive it.
+    explicit HomePageExportPart(HomePageHost& host, QObject* parent = nullptr);
+
+    // Replaces the system's save dialog (for tests).
+    void setSaveDialog(SaveDialogFunction dialog) { m_saveDialog = std::move(dialog); }
+
+    // Opens the export menu ("Exportar cenário" with the PNG / JPEG, PDF and
+    // .qbr entries) and returns its sheet; while one is open, that one. Each
+    // entry closes the sheet, then starts its export.
+    BottomSheet* openExportMenu();
+
+    // Opens the preview dialog for "png" or "pdf" and starts generating the
+    // preview; returns the dialog (it deletes itself once closed). The page
+    // keeps the selection on taps of the empty canvas while it is open.
+    ExportPreviewDialog* prepareAndPreviewExport(const QString& format);
+
+    // Starts the project file export: the name dialog first (returned), then
+    // the save dialog, the writing with its checks and the share offer.
+    QbrFileNameDialog* exportAsQbr();
+
+    // True from prepareAndPreviewExport until its dialog has closed.
+    bool isExportPreviewOpen() const { return m_previewOpen; }
+
+    // The editor canvas as the export rendering needs it: the canvas size,
+    // the size stored coordinates refer to, the window size and the window's
+    // device pixel ratio.
+    ExportCanvas currentExportCanvas() const;
+    // The scene rendered offscreen and encoded as PNG, or nothing when the
+    // page has closed or the rendering fails.
+    std::optional<QByteArray> drawCurrentCanvasToPngFallback() const;
+
+Q_SIGNALS:
+    // A file was written and reported (before the share question is answered).
+    void fileSaved(const QString& path);
+
+private:
+    struct PreviewSession;
+
+    void loadPreviewIntoDialog(const std::shared_ptr<PreviewSession>& session);
+    void captureAttempt(const std::shared_ptr<PreviewSession>& session, int attempt);
+    void save(const std::shared_ptr<PreviewSession>& session);
+    void startSaving(const std::shared_ptr<PreviewSession>& session, const QString& path);
+    void writeQbr(const QString& fileName, const Scene& scene, QSizeF canvasSize);
+    SaveShareContext shareContext();
+    QSizeF currentCanvasSize() const;
+
+    HomePageHost& m_host;
+    SaveDialogFunction m_saveDialog = systemSaveDialog;
+    QPointer<BottomSheet> m_sheet;
+    bool m_previewOpen = false;
+};

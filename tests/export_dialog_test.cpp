@@ -1,0 +1,429 @@
+#include "core/editing_document.h"
+#include "dialogs/export_preview_dialog.h"
+#include "dialogs/save_then_optional_share.h"
+#include "screens/home_page_export_part.h"
+#include "support/fake_home_page_host.h"
+#include "support/test_support.h"
+#include "ui/bottom_sheet.h"
+#include "ui/dialog_frame.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The shared fake page, shown, with a 640 x 360 canvas.
+struct Host : testsupport::FakeHomePageHost {
+    Host()
+    {
+        window = QSizeF(1280, 800);
+        canvas = QSizeF(640, 360);
+        widget.resize(1280, 800);
+        widget.show();
+        widget.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    }
+};
+
+// What the injected save dialog was asked and what it answers.
+struct SaveDialogProbe {
+    std::optional<QString> answer;
+    QStringList titles;
+    QStringList suggestions;
+
+    SaveDialogFunction function()
+    {
+        return [this](QWidget*, const QString& title, const QString& suggested, const QString&) {
+            titles << title;
+            suggestions << suggested;
+            return answer;
+        };
+    }
+};
+
+class ExportDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ShapeItem disc;
+        disc.type = ShapeType::filledCircle;
+        disc.position = QPointF(0, 0);
+        disc.size = 120;
+        disc.color = 0xFFFF0000u;
+        host.doc.setShapes({disc});
+        host.doc.setBackgroundColorValue(0xFF0000FFu);
+        part.setSaveDialog(probe.function());
+    }
+
+    // Opens the dialog for `format` and lets the first capture attempt run.
+    ExportPreviewDialog* open(const QString& format = QStringLiteral("png"))
+    {
+        ExportPreviewDialog* dialog = part.prepareAndPreviewExport(format);
+        EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0); // "Gerando prévia..."
+        host.clock.advance(10ms);
+        return dialog;
+    }
+
+    void choose(QComboBox* menu, int index)
+    {
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+    }
+
+    // Clicks "Salvar" and runs the save to its end.
+    void saveAndWait(ExportPreviewDialog* dialog)
+    {
+        QPointer<ExportPreviewDialog> guard = dialog;
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        host.clock.advance(HomePageExportPart::kFocusSettle);
+        host.clock.advance(0ms);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !guard || !guard->data().saving; }, 60000));
+    }
+
+    DialogFrame* shareQuestion()
+    {
+        for (DialogFrame* frame : host.widget.findChildren<DialogFrame*>())
+            if (!frame->isFinished() && frame->titleLabel()->text() == QStringLiteral("Compartilhar"))
+                return frame;
+        return nullptr;
+    }
+
+    QPushButton* action(DialogFrame* frame, const QString& text)
+    {
+        for (QPushButton* button : frame->findChildren<QPushButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    Host host;
+    SaveDialogProbe probe;
+    HomePageExportPart part{host};
+};
+
+TEST_F(ExportDialog, MenuOffersThreeEntriesEachClosingTheSheetFirst)
+{
+    BottomSheet* sheet = part.openExportMenu();
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(part.openExportMenu(), sheet);
+    QStringList titles;
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        titles << label->text();
+    for (const char* expected :
+         {"Exportar cenário", "Exportar como PNG / JPEG", "Visualizar e escolher PNG ou JPEG", "Exportar como PDF",
+          "A4 para impressão (escolha orientação)", "Exportar como .qbr", "Arquivo próprio do app (JSON)"})
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(expected))) << expected;
+
+    auto entry = [&](BottomSheet* s, const char* name) {
+        for (QPushButton* button : s->findChildren<QPushButton*>())
+            if (button->accessibleName() == QString::fromUtf8(name))
+                return button;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPointer<BottomSheet> guard = sheet;
+    QTest::mouseClick(entry(sheet, "Exportar como PDF"), Qt::LeftButton);
+    EXPECT_TRUE(!guard || guard->isFinished());
+    auto* dialog = host.widget.findChild<ExportPreviewDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->data().allowedFormats, std::vector<ExportFormat>{ExportFormat::pdf});
+    EXPECT_TRUE(host.exportPreviewOpen);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(host.exportPreviewOpen);
+    EXPECT_FALSE(part.isExportPreviewOpen());
+}
+
+TEST_F(ExportDialog, ChoicesUpdateTheSizeTextsQualityRowAndPreview)
+{
+    ExportPreviewDialog* dialog = open();
+    ASSERT_EQ(dialog->previewPanel()->currentIndex(), 2);
+    EXPECT_EQ(dialog->formatMenu()->currentText(), QStringLiteral("PNG"));
+    EXPECT_EQ(dialog->sizeMenu()->currentText(), QStringLiteral("Original - 640 x 360 px"));
+    EXPECT_EQ(dialog->scaleText()->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(dialog->landscapeTile()->isChecked());
+    EXPECT_FALSE(dialog->qualityRow()->isVisibleTo(dialog));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^chroma_\\d{13}$")).match(dialog->fileNameField()->text()).hasMatch());
+    EXPECT_EQ(dialog->shownPreview().size(), QSize(640, 360));
+
+    choose(dialog->formatMenu(), 1);
+    EXPECT_EQ(dialog->data().selectedFormat, ExportFormat::jpeg);
+    EXPECT_TRUE(dialog->qualityRow()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->data().jpegQuality, 90);
+    dialog->qualitySlider()->setValue(15);
+    EXPECT_EQ(dialog->data().jpegQuality, 75);
+    choose(dialog->formatMenu(), 0);
+    EXPECT_FALSE(dialog->qualityRow()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->data().jpegQuality, 75);
+
+    // Portrait: every size text turns, and so does the preview.
+    QTest::mouseClick(dialog->portraitTile(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->data().landscape);
+    EXPECT_EQ(dialog->sizeMenu()->itemText(5), QStringLiteral("Desktop / 1080p (1920w) - 1080 x 1920 px"));
+    // Turned, then fitted into the 920 x 360 preview box.
+    EXPECT_EQ(dialog->shownPreview().height(), 360);
+    EXPECT_LT(dialog->shownPreview().width(), 360);
+    dialog->scaleSlider()->setValue(7);
+    EXPECT_EQ(dialog->scaleText()->text(), QStringLiteral("70%"));
+    EXPECT_EQ(dialog->sizeMenu()->itemText(0), QStringLiteral("Original - 252 x 448 px"));
+    QTest::mouseClick(dialog->landscapeTile(), Qt::LeftButton);
+    EXPECT_EQ(dialog->shownPreview().size(), QSize(640, 360));
+    EXPECT_EQ(dialog->sizeMenu()->itemText(6), QStringLiteral("TV 4K (3840w) - 2688 x 1512 px"));
+}
+
+struct SaveCase {
+    const char* name;
+    int formatIndex; // in the PNG / JPEG dialog; -1 opens the PDF dialog
+    int sizeIndex;
+    int scaleStep;
+    bool portrait;
+    QSize expected;
+    const char* extension;
+};
+
+class ExportDialogSaves : public ExportDialog, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ExportDialogSaves, WritesTheFileItsSizeTextPromisesAndOffersToShare)
+{
+    const SaveCase& c = GetParam();
+    ExportPreviewDialog* dialog = open(c.formatIndex < 0 ? QStringLiteral("pdf") : QStringLiteral("png"));
+    if (c.formatIndex >= 0)
+        choose(dialog->formatMenu(), c.formatIndex);
+    choose(dialog->sizeMenu(), c.sizeIndex);
+    dialog->scaleSlider()->setValue(c.scaleStep);
+    if (c.portrait)
+        QTest::mouseClick(dialog->portraitTile(), Qt::LeftButton);
+    const QString sizeText = dialog->sizeMenu()->currentText();
+    dialog->fileNameField()->clear();
+    probe.answer = dir.filePath(QStringLiteral("saida.tmp")); // forced to the format's extension
+
+    saveAndWait(dialog);
+    ASSERT_EQ(probe.titles, QStringList{QStringLiteral("Salvar arquivo")});
+    // A blank name is saved as chroma_<milliseconds>.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^chroma_\\d{13}\\.%1$").arg(QLatin1String(c.extension)))
+                    .match(probe.suggestions.value(0))
+                    .hasMatch())
+        << probe.suggestions.value(0).toStdString();
+    const QString path = dir.filePath(QStringLiteral("saida.%1").arg(QLatin1String(c.extension)));
+    ASSERT_TRUE(QFile::exists(path)) << host.notices.join(" | ").toStdString();
+    EXPECT_EQ(host.widget.findChild<ExportPreviewDialog*>(), nullptr);
+    EXPECT_TRUE(sizeText.endsWith(QStringLiteral("%1 x %2 px").arg(c.expected.width()).arg(c.expected.height())))
+        << sizeText.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (c.formatIndex < 0) {
+        EXPECT_TRUE(bytes.startsWith("%PDF-"));
+        EXPECT_TRUE(bytes.contains(
+            QStringLiteral("/MediaBox [0 0 %1 %2]").arg(c.expected.width()).arg(c.expected.height()).toLatin1()));
+    } else {
+        EXPECT_EQ(QImage::fromData(bytes).size(), c.expected);
+    }
+
+    EXPECT_EQ(host.notices,
+              QStringList{QStringLiteral("Arquivo salvo: saida.%1").arg(QLatin1String(c.extension))});
+    DialogFrame* question = shareQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(
+        question->messageLabel()->text().contains(QStringLiteral("saida.%1").arg(QLatin1String(c.extension))));
+    QTest::mouseClick(action(question, QStringLiteral("Sim")), Qt::LeftButton);
+    EXPECT_EQ(host.sharedFiles, QStringList{path});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportDialogSaves,
+                         ::testing::Values(SaveCase{"PngOriginal", 0, 0, 10, false, {640, 360}, "png"},
+                                           SaveCase{"JpegDesktopPortrait", 1, 5, 10, true, {1080, 1920}, "jpg"},
+                                           SaveCase{"PngMobileHalf", 0, 1, 5, false, {180, 101}, "png"},
+                                           SaveCase{
+                                               "PdfTabletPortraitScaled", -1, 3, 12, true, {864, 1536}, "pdf"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportDialog, SavingBlocksEveryControlEscapeAndClose)
+{
+    ExportPreviewDialog* dialog = open();
+    probe.answer = dir.filePath(QStringLiteral("blocked.png"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    host.clock.advance(HomePageExportPart::kFocusSettle);
+    // Saving, but the work has not started yet: the state holds still.
+    ASSERT_TRUE(dialog->data().saving);
+    EXPECT_TRUE(dialog->savingLayer()->isVisible());
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             dialog->closeButton(), dialog->cancelButton(), dialog->saveButton(), dialog->formatMenu(),
+             dialog->sizeMenu(), dialog->scaleSlider(), dialog->portraitTile(), dialog->fileNameField()})
+        EXPECT_FALSE(control->isEnabled());
+    QTest::mouseClick(dialog->portraitTile(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->data().landscape);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    Q_EMIT dialog->closeButton()->clicked();
+    Q_EMIT dialog->saveButton()->clicked();
+    EXPECT_FALSE(dialog->isFinished());
+    EXPECT_EQ(probe.titles.size(), 1);
+
+    host.clock.advance(0ms);
+    QPointer<ExportPreviewDialog> guard = dialog;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !guard; }, 60000));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("blocked.png"))));
+}
+
+TEST_F(ExportDialog, RefusalsAndFailuresKeepTheDialogOpen)
+{
+    ExportPreviewDialog* dialog = open();
+
+    // The save dialog cancelled: nothing happens.
+    probe.answer = std::nullopt;
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(probe.titles.size(), 1);
+    EXPECT_FALSE(dialog->data().saving);
+    EXPECT_TRUE(host.notices.isEmpty());
+
+    // A name with a character the save dialog refuses: no dialog at all.
+    dialog->fileNameField()->setText(QStringLiteral("cena:1"));
+    Q_EMIT dialog->fileNameField()->textEdited(QStringLiteral("cena:1"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(probe.titles.size(), 1);
+
+    // A folder that does not exist: the error is shown and the dialog stays.
+    dialog->fileNameField()->setText(QStringLiteral("cena"));
+    Q_EMIT dialog->fileNameField()->textEdited(QStringLiteral("cena"));
+    probe.answer = dir.filePath(QStringLiteral("missing/cena.png"));
+    saveAndWait(dialog);
+    ASSERT_FALSE(dialog->isFinished());
+    EXPECT_FALSE(dialog->data().saving);
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.notices[0].startsWith(QStringLiteral("Erro ao exportar: "))) << host.notices[0].toStdString();
+    EXPECT_EQ(shareQuestion(), nullptr);
+
+    // Trying again into a folder that exists works.
+    probe.answer = dir.filePath(QStringLiteral("cena.png"));
+    saveAndWait(dialog);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("cena.png"))));
+}
+
+TEST_F(ExportDialog, FailedPreviewOffersARetryAndRefusesToSave)
+{
+    // No usable size anywhere: the three attempts fail.
+    host.canvas = QSizeF(0, 0);
+    host.window = QSizeF(1, 1);
+    ExportPreviewDialog* dialog = part.prepareAndPreviewExport(QStringLiteral("png"));
+    for (const auto delay : HomePageExportPart::kCaptureDelays) {
+        EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0);
+        host.clock.advance(delay);
+    }
+    ASSERT_EQ(dialog->previewPanel()->currentIndex(), 1); // "Não foi possível gerar a prévia."
+    EXPECT_EQ(dialog->sizeMenu()->currentText(), QStringLiteral("Original - —"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Erro ao processar imagem")});
+    EXPECT_TRUE(probe.titles.isEmpty());
+
+    host.canvas = QSizeF(300, 200);
+    QTest::mouseClick(dialog->retryButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0);
+    host.clock.advance(HomePageExportPart::kCaptureDelays[0]);
+    EXPECT_EQ(dialog->previewPanel()->currentIndex(), 2);
+    EXPECT_EQ(dialog->sizeMenu()->currentText(), QStringLiteral("Original - 300 x 200 px"));
+}
+
+TEST_F(ExportDialog, EscapeAndTheCloseButtonCloseWhenIdle)
+{
+    ExportPreviewDialog* dialog = open();
+    QPointer<ExportPreviewDialog> guard = dialog;
+    QTest::mouseClick(&host.widget, Qt::LeftButton, {}, QPoint(5, 5)); // a tap outside does nothing
+    EXPECT_FALSE(dialog->isFinished());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(!guard || guard->isFinished());
+
+    dialog = open();
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isFinished());
+    EXPECT_FALSE(host.exportPreviewOpen);
+}
+
+TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
+{
+    testsupport::FakeHomePageHost host;
+    host.widget.resize(800, 600);
+    host.widget.show();
+    QStringList shared;
+    SaveShareContext context;
+    context.anchor = &host.widget;
+    context.isPageOpen = [&] { return host.open; };
+    context.showNotice = [&](const QString& text, NoticeDuration) { host.notices << text; };
+    context.share = [&](const QString& path, const QString& text) {
+        if (path.contains(QStringLiteral("fails")))
+            throw std::runtime_error("sem destino");
+        shared << path + QStringLiteral(" | ") + text;
+    };
+
+    int done = 0;
+    DialogFrame* no =
+        saveThenOptionalShare(context, QStringLiteral("/tmp/a/cena.png"), QStringLiteral("t"), [&] { ++done; });
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Arquivo salvo: cena.png")});
+    EXPECT_EQ(no->titleLabel()->text(), QStringLiteral("Compartilhar"));
+    EXPECT_TRUE(no->messageLabel()->text().contains(QStringLiteral("cena.png")));
+    EXPECT_TRUE(no->messageLabel()->text().contains(QStringLiteral("foi salvo. Deseja compartilhar agora?")));
+    QTest::mouseClick(&host.widget, Qt::LeftButton, {}, QPoint(3, 3)); // a tap outside does not answer
+    EXPECT_FALSE(no->isFinished());
+    no->finish(QVariant(false));
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(shared.isEmpty());
+
+    saveThenOptionalShare(context, QStringLiteral("/tmp/b.pdf"), QStringLiteral("Quellbrix - PDF export"))
+        ->finish(QVariant(true));
+    EXPECT_EQ(shared, QStringList{QStringLiteral("/tmp/b.pdf | Quellbrix - PDF export")});
+    saveThenOptionalShare(context, QStringLiteral("/tmp/fails.png"), QString())->finish(QVariant(true));
+    EXPECT_EQ(host.notices.last(), QStringLiteral("Erro ao compartilhar: sem destino"));
+
+    host.notices.clear();
+    EXPECT_EQ(saveThenOptionalShare(context, QString(), QString(), [&] { ++done; }), nullptr);
+    host.open = false;
+    EXPECT_EQ(saveThenOptionalShare(context, QStringLiteral("/tmp/c.png"), QString(), [&] { ++done; }), nullptr);
+    EXPECT_TRUE(host.notices.isEmpty());
+    EXPECT_EQ(done, 3);
+}
+
+TEST(PickUserSavePath, SuggestsNormalisesAndRefusesForbiddenNames)
+{
+    SaveDialogProbe probe;
+    probe.answer = QStringLiteral("/pasta/foto.jpeg");
+    EXPECT_EQ(
+        pickUserSavePath(nullptr, QStringLiteral("chroma_1717171717171"), QStringLiteral("jpg"), probe.function()),
+        QStringLiteral("/pasta/foto.jpg"));
+    probe.answer = QStringLiteral("/pasta/x.y/foto");
+    EXPECT_EQ(pickUserSavePath(nullptr, QStringLiteral("Cena.QBR"), QStringLiteral("qbr"), probe.function()),
+              QStringLiteral("/pasta/x.y/foto.qbr"));
+    probe.answer = QStringLiteral("/pasta/FOTO.PNG");
+    EXPECT_EQ(pickUserSavePath(nullptr, QStringLiteral("a/b\\c.txt"), QStringLiteral("png"), probe.function()),
+              QStringLiteral("/pasta/FOTO.PNG"));
+    EXPECT_EQ(probe.suggestions, (QStringList{QStringLiteral("chroma_1717171717171.jpg"),
+                                              QStringLiteral("Cena.qbr"), QStringLiteral("c.png")}));
+    EXPECT_EQ(probe.titles.value(0), QStringLiteral("Salvar arquivo"));
+
+    probe.answer = QString();
+    EXPECT_FALSE(pickUserSavePath(nullptr, QStringLiteral("cena"), QStringLiteral("png"), probe.function()));
+    probe.answer = std::nullopt;
+    EXPECT_FALSE(pickUserSavePath(nullptr, QStringLiteral("cena"), QStringLiteral("png"), probe.function()));
+    const int asked = int(probe.titles.size());
+    for (const char* name : {"cena:1", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b"})
+        EXPECT_FALSE(pickUserSavePath(nullptr, QString::fromUtf8(name), QStringLiteral("png"), probe.function()))
+            << name;
+    EXPECT_EQ(probe.titles.size(), asked);
+}
+
+} // namespace
