@@ -40,13 +40,13 @@ public:
     void maximize() override {}
 };
 
-Scene crowdedScene()
+Scene crowdedScene(double shift = 0)
 {
     Scene scene;
     for (int i = 0; i < kMarkers; ++i) {
         ShapeItem s;
         s.type = ShapeType(i % 6);
-        s.position = QPointF((i % 50) * 38.0, (i / 50) * 24.0);
+        s.position = QPointF((i % 50) * 38.0 + shift, (i / 50) * 24.0);
         s.size = 30 + (i % 5) * 6;
         s.color = (i % 3 == 0) ? 0xFFFFFFFFu : 0xFFF44336u;
         scene.shapes.push_back(s);
@@ -109,9 +109,12 @@ BENCHMARK(BM_FrameOfADrag)->Unit(benchmark::kMillisecond);
 void BM_ApplySceneAndFirstPaint(benchmark::State& state)
 {
     Editor editor;
-    const Scene scene = crowdedScene();
+    // Two scenes that differ in every marker, as a load or an undo brings.
+    const Scene scenes[2] = {crowdedScene(), crowdedScene(3)};
+    int which = 0;
     for (auto _ : state) {
-        editor.doc().applyScene(scene);
+        editor.doc().applyScene(scenes[which]);
+        which = 1 - which;
         QApplication::processEvents();
     }
 }
