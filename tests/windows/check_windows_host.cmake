@@ -28,6 +28,25 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "app/main/peer_identity.cpp does not compile for Windows:\n${out}${err}")
 endif()
 
+# The Windows share UI (free of Qt), linked into a small program that calls
+# it, so that every Win32 and COM symbol it needs resolves.
+execute_process(COMMAND ${CXX} ${flags} -I${APP} -c ${APP}/services/share_service_windows.cpp
+    -o ${OUT}/share_service_windows.o
+  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "app/services/share_service_windows.cpp does not compile for Windows:\n${out}${err}")
+endif()
+file(WRITE ${OUT}/share_check.cpp
+  "#include \"services/share_service_windows.h\"\n"
+  "#include <windows.h>\n"
+  "int wmain() { winshare::showShareUi(GetConsoleWindow(), L\"t\", L\"x\", L\"c:/f.png\", [](const std::wstring&) {}); return 0; }\n")
+execute_process(COMMAND ${CXX} ${flags} -I${APP} ${OUT}/share_check.cpp ${OUT}/share_service_windows.o -static
+    -lole32 -o ${OUT}/share_check.exe
+  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the Windows share UI does not link:\n${out}${err}")
+endif()
+
 execute_process(COMMAND ${CXX} ${flags} -c ${STUB} -o ${OUT}/stub.o
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
