@@ -1,0 +1,175 @@
+#include "core/editing_document.h"
+#include "core/qbr_file.h"
+#include "dialogs/qbr_file_name_dialog.h"
+#include "dialogs/save_then_optional_share.h"
+#include "screens/home_page_export_part.h"
+#include "support/fake_home_page_host.h"
+#include "support/test_support.h"
+#include "ui/dialog_frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QbrExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        host.canvas = QSizeF(900, 500);
+        host.widget.resize(1280, 800);
+        host.widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.widget));
+        part.setSaveDialog([this](QWidget*, const QString&, const QString& suggested, const QString&) {
+            suggestions << suggested;
+            return answer;
+        });
+    }
+
+    // A scene with every stored detail a project file keeps.
+    void fillScene()
+    {
+        ShapeItem a;
+        a.type = ShapeType::cross;
+        a.position = QPointF(12.5, 40);
+        a.size = 80;
+        a.color = 0xFF112233u;
+        a.customName = QStringLiteral("Ponto ç");
+        a.isLocked = true;
+        ShapeItem b;
+        b.type = ShapeType::filledCircle;
+        b.position = QPointF(300, 200);
+        b.size = 64;
+        b.color = 0x80FFFFFFu;
+        b.isHidden = true;
+        host.doc.setShapes({a, b});
+        host.doc.setBackgroundColorValue(0xFF123456u);
+        host.doc.setShowGrid(true);
+        host.doc.setSnapToGrid(true);
+        host.doc.setBackgroundImageBytes(testsupport::qtPng(testsupport::solidImage(8, 4, Qt::red)));
+    }
+
+    // Types `name` into the name dialog and presses "Avançar".
+    void enterName(QbrFileNameDialog* dialog, const QString& name)
+    {
+        dialog->nameField()->setText(name);
+        QTest::mouseClick(dialog->nextButton(), Qt::LeftButton);
+    }
+
+    DialogFrame* shareQuestion()
+    {
+        for (DialogFrame* frame : host.widget.findChildren<DialogFrame*>())
+            if (!frame->isFinished() && frame->titleLabel()->text() == QStringLiteral("Compartilhar"))
+                return frame;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    testsupport::FakeHomePageHost host;
+    HomePageExportPart part{host};
+    std::optional<QString> answer;
+    QStringList suggestions;
+};
+
+TEST_F(QbrExport, WritesTheSceneThatReadsBackTheSame)
+{
+    fillScene();
+    QbrFileNameDialog* dialog = part.exportAsQbr();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^chroma_\\d{13}\\.qbr$"))
+                    .match(dialog->nameField()->text())
+                    .hasMatch());
+    EXPECT_TRUE(dialog->nameField()->hasFocus());
+    answer = dir.filePath(QStringLiteral("destino"));
+    enterName(dialog, QStringLiteral("  Cena.QBR "));
+
+    EXPECT_EQ(suggestions, QStringList{QStringLiteral("Cena.qbr")});
+    const QString path = dir.filePath(QStringLiteral("destino.qbr"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << host.notices.join(" | ").toStdString();
+    const auto document = qbr::decodeQbrDataFromBytes(file.readAll());
+    ASSERT_TRUE(document);
+    const Json& project = (*document)["project"];
+    EXPECT_EQ(project["name"], "Cena");
+    EXPECT_EQ(project["canvasWidth"], 900.0);
+    EXPECT_EQ(project["canvasHeight"], 500.0);
+
+    const Scene before = host.doc.scene();
+    const qbr::ApplyOutcome outcome = qbr::applyImportedQbrData(*document, Scene());
+    ASSERT_EQ(outcome.kind, qbr::ApplyOutcome::Kind::applied);
+    EXPECT_EQ(outcome.scene.backgroundColor, before.backgroundColor);
+    EXPECT_EQ(outcome.scene.showGrid, before.showGrid);
+    EXPECT_EQ(outcome.scene.snapToGrid, before.snapToGrid);
+    EXPECT_EQ(outcome.scene.gridSize, before.gridSize);
+    EXPECT_EQ(outcome.scene.backgroundImageBytes, before.backgroundImageBytes);
+    ASSERT_EQ(outcome.scene.shapes.size(), before.shapes.size());
+    for (size_t i = 0; i < before.shapes.size(); ++i)
+        EXPECT_TRUE(outcome.scene.shapes[i] == before.shapes[i]) << i;
+
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Arquivo salvo: destino.qbr")});
+    DialogFrame* question = shareQuestion();
+    ASSERT_NE(question, nullptr);
+    question->finish(QVariant(false));
+    EXPECT_TRUE(host.sharedFiles.isEmpty());
+}
+
+TEST_F(QbrExport, CancellingEitherDialogWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QbrFileNameDialog*)> act;
+    };
+    const Case cases[] = {
+        {"close button", [](QbrFileNameDialog* d) { QTest::mouseClick(d->closeButton(), Qt::LeftButton); }},
+        {"escape", [](QbrFileNameDialog* d) { QTest::keyClick(d->nameField(), Qt::Key_Escape); }},
+        {"blank name", [this](QbrFileNameDialog* d) { enterName(d, QStringLiteral("   ")); }},
+        {"save dialog cancelled", [this](QbrFileNameDialog* d) { enterName(d, QStringLiteral("cena")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.notices.clear();
+        QbrFileNameDialog* dialog = part.exportAsQbr();
+        QTest::mouseClick(&host.widget, Qt::LeftButton, {}, QPoint(4, 4)); // a tap outside does nothing
+        ASSERT_FALSE(dialog->isFinished());
+        c.act(dialog);
+        EXPECT_TRUE(dialog->isFinished());
+        EXPECT_EQ(host.notices, QStringList{QStringLiteral("Salvamento cancelado")});
+    }
+    EXPECT_EQ(suggestions, QStringList{QStringLiteral("cena.qbr")});
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(QbrExport, WriteFailuresAreReportedWithTheirReason)
+{
+    answer = dir.filePath(QStringLiteral("missing/cena.qbr"));
+    enterName(part.exportAsQbr(), QStringLiteral("cena"));
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.notices[0].startsWith(QStringLiteral("Erro ao exportar .qbr: ")))
+        << host.notices[0].toStdString();
+    EXPECT_EQ(shareQuestion(), nullptr);
+
+    // A name the save dialog refuses counts as a cancelled save.
+    host.notices.clear();
+    enterName(part.exportAsQbr(), QStringLiteral("cena:1"));
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Salvamento cancelado")});
+}
+
+TEST(QbrFileNameDialogName, AddsTheEndingOnlyWhenMissing)
+{
+    EXPECT_EQ(QbrFileNameDialog::nameFromField(QStringLiteral("Cena.QBR")), QStringLiteral("Cena.QBR"));
+    EXPECT_EQ(QbrFileNameDialog::nameFromField(QStringLiteral("  meu_layout ")), QStringLiteral("meu_layout.qbr"));
+    EXPECT_EQ(QbrFileNameDialog::nameFromField(QStringLiteral("a.qbr.txt")), QStringLiteral("a.qbr.txt.qbr"));
+    EXPECT_FALSE(QbrFileNameDialog::nameFromField(QStringLiteral(" \t ")));
+}
+
+} // namespace
