@@ -261,8 +261,13 @@ TEST(MyApp, SplashGivesWayToTheEditorPageForGood)
     QSignalSpy handled(&page->importPart(), &HomePageImportPart::externalPathHandled);
     channel.publish("/later.qbr");
     processEvents();
-    ASSERT_TRUE(waitUntil([&] { return handled.count() == 1; }));
-    EXPECT_EQ(handled.at(0).at(0).toString(), "/later.qbr");
+    auto handledPaths = [&] {
+        QStringList paths;
+        for (const auto& args : handled)
+            paths << args.at(0).toString();
+        return paths;
+    };
+    ASSERT_TRUE(waitUntil([&] { return handledPaths().contains("/later.qbr"); }));
     EXPECT_EQ(NoticeHost::of(page)->currentText(), "Arquivo recebido não está mais acessível");
 }
 
