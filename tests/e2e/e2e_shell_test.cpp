@@ -381,6 +381,7 @@ TEST_F(ShellEndToEnd, PresentationCoversTheDisplayAndGivesTheWindowBack)
                 kDeliveryTimeout))
         << geometry().toStdString() << state().toStdString();
 
+    QThread::msleep(1000); // the switch finishes after the window has its new place
     ASSERT_EQ(xdotool({"key", "Escape"}), 0);
     EXPECT_TRUE(waitFor([&] { return !state().contains("ABOVE") && state().contains("MAXIMIZED_HORZ"); },
                         kDeliveryTimeout))
