@@ -48,6 +48,10 @@ public:
     virtual void openExportMenu() = 0;
     virtual void openShareDialog() = 0;
 
+    // Writes the preset list to the preference store. False when nothing was
+    // written: the stored list was never read, or the write failed.
+    virtual bool savePresets() { return false; }
+
     // Tells the canvas whether the export preview is open (taps on the empty
     // canvas then keep the selection).
     virtual void setExportPreviewOpen(bool open) { (void)open; }

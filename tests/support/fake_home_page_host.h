@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 namespace testsupport {
 
@@ -25,6 +26,9 @@ public:
     QStringList requests;
     bool exportPreviewOpen = false;
     QStringList sharedFiles;
+    // What savePresets() does (nothing written when unset) and how often it ran.
+    std::function<bool()> savePresetsHook;
+    int presetSaves = 0;
 
     QWidget* pageWidget() override { return &widget; }
     EditingDocument& document() override { return doc; }
@@ -48,6 +52,11 @@ public:
     void openShareDialog() override { requests << QStringLiteral("openShareDialog"); }
     void setExportPreviewOpen(bool open) override { exportPreviewOpen = open; }
     void shareFile(const QString& path) override { sharedFiles << path; }
+    bool savePresets() override
+    {
+        ++presetSaves;
+        return savePresetsHook ? savePresetsHook() : false;
+    }
 };
 
 } // namespace testsupport

@@ -1,0 +1,309 @@
+#include "screens/home_page_preset_actions_part.h"
+
+#include "core/editing_document.h"
+#include "core/scene.h"
+#include "features/presets/official_templates.h"
+#include "features/presets/preset_background_helpers.h"
+#include "features/presets/preset_helpers.h"
+#include "screens/home_page_host.h"
+#include "screens/home_page_preset_preview_part.h"
+#include "screens/preset_create_page.h"
+#include "screens/preset_edit_page.h"
+#include "services/preference_keys.h"
+#include "services/preference_store.h"
+#include "ui/dialog_frame.h"
+#include "ui/scheduler.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+namespace {
+
+namespace text {
+const QString limitReached =
+    QStringLiteral("Limite de 100 presets salvos atingido. Exclua um preset antigo para criar outro.");
+const QString defaultNamePrefix = QStringLiteral("Cena ");
+const QString deleteTitle = QStringLiteral("Excluir preset");
+const QString cancel = QStringLiteral("Cancelar");
+const QString remove = QStringLiteral("Excluir");
+const QString removed = QStringLiteral("Preset excluído");
+} // namespace text
+
+std::optional<QString> trimmedOrNothing(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+HomePagePresetActionsPart::HomePagePresetActionsPart(HomePageHost& host, HomePagePresetPreviewPart& preview,
+                                                     QObject* parent)
+    : QObject(parent), m_host(host), m_preview(preview)
+{
+}
+
+QSizeF HomePagePresetActionsPart::currentEditPresetTarget() const
+{
+    QSizeF target;
+    const QSizeF canvas = m_host.canvasSize();
+    if (!m_host.isUiHidden() && canvas.width() > 0 && canvas.height() > 0)
+        target = canvas;
+    else if (const auto reference = m_host.referenceCanvasSize())
+        target = *reference;
+    else
+        target = m_preview.currentPresetApplyCanvasSize();
+    return QSizeF(std::max(1.0, target.width()), std::max(1.0, target.height()));
+}
+
+std::vector<ShapeItem>
+HomePagePresetActionsPart::buildOfficialTemplateFromName(const PresetItem& preset,
+                                                         std::optional<QSizeF> canvasOverride) const
+{
+    return official_templates::buildFromName(preset.name, canvasOverride.value_or(m_host.windowSize()));
+}
+
+bool HomePagePresetActionsPart::applyPreset(int index)
+{
+    EditingDocument& document = m_host.document();
+    const std::vector<PresetItem>& presets = document.presets();
+    if (index < 0 || index >= int(presets.size()))
+        return false;
+    const PresetItem preset = presets[size_t(index)];
+    const QSizeF target = currentEditPresetTarget();
+
+    std::vector<ShapeItem> shapes;
+    if (preset.isTemplate) {
+        shapes = preset_helpers::buildOfficialTemplateAppliedShapes(preset, target);
+    } else {
+        auto rescaled = preset_helpers::buildSavedPresetShapesForCanvas(preset, target);
+        if (!rescaled)
+            return false;
+        shapes = std::move(*rescaled);
+    }
+
+    Scene scene;
+    scene.backgroundColor = preset.backgroundColorValue;
+    scene.shapes = std::move(shapes);
+    scene.showGrid = preset.showGrid;
+    scene.snapToGrid = preset.snapToGrid;
+    scene.gridSize = std::clamp(preset.gridSize, kMinGridSize, kMaxGridSize);
+    const preset_background::ApplyBackground background = preset_background::resolveApplyBackground(preset);
+    scene.backgroundImageBytes = background.bytes;
+    scene.backgroundImagePath = background.path;
+    // One undo step; the scene is marked changed.
+    document.applyScene(scene);
+    document.markChanged();
+    m_currentPresetIndex = index;
+
+    ++m_applyGeneration;
+    m_appliedRevision = document.revision();
+    if (preset.isTemplate)
+        scheduleTemplateRefreshes(preset);
+    Q_EMIT presetsChanged();
+    return true;
+}
+
+void HomePagePresetActionsPart::scheduleTemplateRefreshes(const PresetItem& preset)
+{
+    const quint64 generation = m_applyGeneration;
+    for (const std::chrono::milliseconds delay : kRefreshDelays)
+        m_host.scheduler().schedule(delay, this,
+                                    [this, generation, preset] { refreshTemplate(generation, preset); });
+}
+
+void HomePagePresetActionsPart::refreshTemplate(quint64 generation, const PresetItem& preset)
+{
+    if (generation != m_applyGeneration || !m_host.isPageOpen() || m_host.isUiHidden())
+        return;
+    EditingDocument& document = m_host.document();
+    // Anything done to the document since (an edit, an undo, another apply)
+    // ends the refreshes of this apply: they must not throw that work away.
+    if (document.revision() != m_appliedRevision) {
+        ++m_applyGeneration;
+        return;
+    }
+    std::vector<ShapeItem> shapes =
+        preset_helpers::buildOfficialTemplateAppliedShapes(preset, currentEditPresetTarget());
+    if (shapes == document.shapes() && !document.selectedIndex())
+        return;
+    document.setShapes(std::move(shapes));
+    document.setSelectedIndex(std::nullopt);
+    m_appliedRevision = document.revision();
+}
+
+PresetCreatePage* HomePagePresetActionsPart::createPreset(std::function<void()> done)
+{
+    if (!m_host.isPageOpen())
+        return nullptr;
+    const int userCount = preset_helpers::countUserPresets(m_host.document().presets());
+    if (userCount >= preset_helpers::kMaxUserPresets) {
+        m_host.showNotice(text::limitReached, NoticeDuration::threeSeconds);
+        if (done)
+            done();
+        return nullptr;
+    }
+    const QString defaultFolder = m_selectedPresetFolder.value_or(kDefaultFolder);
+    const QString defaultName = text::defaultNamePrefix + QString::number(userCount + 1);
+
+    auto* page = new PresetCreatePage(m_host.pageWidget(), defaultFolder, defaultName);
+    connect(page, &PresetCreatePage::saved, this, [this, defaultName](const PresetCreatePageResult& result) {
+        EditingDocument& document = m_host.document();
+        if (preset_helpers::countUserPresets(document.presets()) >= preset_helpers::kMaxUserPresets) {
+            m_host.showNotice(text::limitReached, NoticeDuration::threeSeconds);
+            return;
+        }
+        const QString name = result.name.trimmed().isEmpty() ? defaultName : result.name.trimmed();
+        document.saveSnapshot();
+
+        PresetItem preset;
+        preset.name = preset_helpers::userPresetName(result.folder, name);
+        preset.description = trimmedOrNothing(result.description);
+        preset.backgroundColorValue = document.backgroundColor();
+        for (const ShapeItem& shape : document.shapes())
+            preset.shapesJson.push_back(shape.toJson());
+        if (!document.backgroundImageBytes().isEmpty())
+            preset.backgroundImageB64 = QString::fromLatin1(document.backgroundImageBytes().toBase64());
+        if (!document.backgroundImagePath().isEmpty())
+            preset.backgroundImagePath = document.backgroundImagePath();
+        const preset_preview::PreviewData preview = m_preview.buildCurrentPresetPreviewData();
+        preset.thumbnailB64 = preview.thumbnailB64;
+        preset.canvasWidth = preview.canvasWidth;
+        preset.canvasHeight = preview.canvasHeight;
+        preset.showGrid = document.showGrid();
+        preset.snapToGrid = document.snapToGrid();
+        preset.gridSize = document.gridSize();
+        preset.isTemplate = false;
+
+        std::vector<PresetItem> presets = document.presets();
+        presets.push_back(std::move(preset));
+        m_currentPresetIndex = preset_helpers::sortPresetsInMemory(presets, int(presets.size()) - 1);
+        m_selectedPresetFolder = result.folder;
+        document.setPresets(std::move(presets));
+        m_host.savePresets();
+        document.markChanged();
+        Q_EMIT presetsChanged();
+    });
+    connect(page, &ModalOverlay::finished, this, [done](const QVariant&) {
+        if (done)
+            done();
+    });
+    page->open();
+    page->nameField()->setFocus(Qt::OtherFocusReason);
+    page->nameField()->selectAll();
+    return page;
+}
+
+std::optional<int> HomePagePresetActionsPart::locate(int index, const PresetItem& expected) const
+{
+    const std::vector<PresetItem>& presets = m_host.document().presets();
+    if (index >= 0 && index < int(presets.size()) && presets[size_t(index)].name == expected.name &&
+        presets[size_t(index)].isTemplate == expected.isTemplate)
+        return index;
+    for (int i = 0; i < int(presets.size()); ++i)
+        if (presets[size_t(i)] == expected)
+            return i;
+    return std::nullopt;
+}
+
+PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function<void()> done)
+{
+    const std::vector<PresetItem>& presets = m_host.document().presets();
+    if (index < 0 || index >= int(presets.size()))
+        return nullptr;
+    const PresetItem original = presets[size_t(index)];
+    auto* page = new PresetEditPage(m_host.pageWidget(), original.name, original.description.value_or(QString()));
+    connect(page, &PresetEditPage::saved, this, [this, index, original](const PresetEditPageResult& result) {
+        const std::optional<int> at = locate(index, original);
+        if (!at)
+            return;
+        EditingDocument& document = m_host.document();
+        std::vector<PresetItem> presets = document.presets();
+        PresetItem& preset = presets[size_t(*at)];
+        if (!result.name.trimmed().isEmpty())
+            preset.name = result.name.trimmed();
+        preset.description = trimmedOrNothing(result.description);
+        m_currentPresetIndex = preset_helpers::sortPresetsInMemory(presets, *at);
+        document.setPresets(std::move(presets));
+        m_host.savePresets();
+        document.markChanged();
+        Q_EMIT presetsChanged();
+    });
+    connect(page, &ModalOverlay::finished, this, [done](const QVariant&) {
+        if (done)
+            done();
+    });
+    page->open();
+    page->nameField()->setFocus(Qt::OtherFocusReason);
+    return page;
+}
+
+DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<void()> done)
+{
+    const std::vector<PresetItem>& presets = m_host.document().presets();
+    if (index < 0 || index >= int(presets.size()))
+        return nullptr;
+    const PresetItem original = presets[size_t(index)];
+
+    auto* dialog = new DialogFrame(m_host.pageWidget());
+    dialog->setObjectName(QStringLiteral("deletePresetDialog"));
+    dialog->setTitle(text::deleteTitle);
+    dialog->setMessage(text::remove + QStringLiteral(" \"") + original.name + QStringLiteral("\"?"));
+    dialog->addAction(text::cancel, QVariant(false))->setAutoDefault(true);
+    QPushButton* confirm = dialog->addAction(text::remove, QVariant(true));
+    confirm->setAutoDefault(true);
+    confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #e53935; border: none;"
+                                          " border-radius: 18px; padding: 8px 18px; font-weight: 700; }"
+                                          "QPushButton:hover { background: #ef5350; }"
+                                          "QPushButton:pressed { background: #c62828; }"
+                                          "QPushButton:focus { border: 2px solid white; }"));
+    connect(dialog, &ModalOverlay::finished, this, [this, index, original, done](const QVariant& answer) {
+        const bool yes = answer.typeId() == QMetaType::Bool && answer.toBool();
+        const std::optional<int> at = yes ? locate(index, original) : std::nullopt;
+        if (at) {
+            EditingDocument& document = m_host.document();
+            document.saveSnapshot();
+            std::vector<PresetItem> presets = document.presets();
+            presets.erase(presets.begin() + *at);
+            preset_helpers::sortPresetsInMemory(presets);
+            if (presets.empty())
+                m_currentPresetIndex.reset();
+            else if (m_currentPresetIndex && *m_currentPresetIndex >= int(presets.size()))
+                m_currentPresetIndex = int(presets.size()) - 1;
+            document.setPresets(std::move(presets));
+            m_host.savePresets();
+            document.markChanged();
+            m_host.showNotice(text::removed, NoticeDuration::oneSecond);
+            Q_EMIT presetsChanged();
+        }
+        if (done)
+            done();
+    });
+    dialog->open();
+    confirm->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(PreferenceStore& store)
+{
+    EditingDocument& document = m_host.document();
+    if (!document.presetsLoaded())
+        return false;
+    if (store.open().error)
+        return false;
+    const PreferenceRead<bool> flag = store.readBool(prefkeys::officialTrackingTemplatesAdded.key());
+    if (flag.error)
+        return false;
+    if (!official_templates::needsGeneration(flag.value.value_or(false), document.presets()))
+        return false;
+
+    const std::vector<PresetItem> templates = official_templates::buildAll(m_host.windowSize());
+    document.setPresets(official_templates::replaceTemplates(document.presets(), templates));
+    // The flag is written only once the list with the templates is stored, so
+    // that a failed save is tried again at the next start.
+    if (m_host.savePresets())
+        store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true);
+    Q_EMIT presetsChanged();
+    return true;
+}

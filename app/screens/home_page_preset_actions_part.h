@@ -1,0 +1,116 @@
+#pragma once
+
+#include "models/preset_item.h"
+#include "models/shape_item.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class DialogFrame;
+class HomePageHost;
+class HomePagePresetPreviewPart;
+class PreferenceStore;
+class PresetCreatePage;
+class PresetEditPage;
+
+// What the user does with presets on the editor page: apply one to the
+// canvas, save the canvas as a new user preset, edit a preset's name and
+// description, delete one; and the official templates generated at start-up.
+// Keeps the list in its fixed order and remembers the current preset and the
+// folder last chosen.
+class HomePagePresetActionsPart : public QObject {
+    Q_OBJECT
+public:
+    // After applying a template its layout is rebuilt again at these delays,
+    // for a canvas whose size settles after the first layout.
+    static constexpr std::chrono::milliseconds kRefreshDelays[] = {
+        std::chrono::milliseconds(0), std::chrono::milliseconds(120), std::chrono::milliseconds(220)};
+    static inline const QString kDefaultFolder = QStringLiteral("Dia 1");
+
+    // The part acts on `host` and uses `preview` for pictures; both must
+    // outlive it.
+    HomePagePresetActionsPart(HomePageHost& host, HomePagePresetPreviewPart& preview, QObject* parent = nullptr);
+
+    // The list position of the preset last applied, created, edited or
+    // previewed.
+    std::optional<int> currentPresetIndex() const { return m_currentPresetIndex; }
+    void setCurrentPresetIndex(std::optional<int> index) { m_currentPresetIndex = index; }
+    // The presets menu's folder filter, also the default folder of the next
+    // new preset; set to the folder chosen at each creation.
+    std::optional<QString> selectedPresetFolder() const { return m_selectedPresetFolder; }
+    void setSelectedPresetFolder(std::optional<QString> folder) { m_selectedPresetFolder = std::move(folder); }
+
+    // The size a preset is applied for: the laid-out canvas while the UI is
+    // shown, else the size stored coordinates refer to, else the current
+    // canvas size of the preview part. Each side at least 1.
+    QSizeF currentEditPresetTarget() const;
+
+    // A template's layout rebuilt for `canvasOverride`, or for the window's
+    // size without it.
+    std::vector<ShapeItem>
+    buildOfficialTemplateFromName(const PresetItem& preset,
+                                  std::optional<QSizeF> canvasOverride = std::nullopt) const;
+
+    // Puts the preset at `index` on the canvas as one undo step: colour,
+    // background image (none when the preset has none or it cannot be
+    // found), grid settings, and its markers rescaled (user presets) or
+    // rebuilt, fitted and enlarged (templates) for currentEditPresetTarget().
+    // A template's layout is rebuilt again after kRefreshDelays, each time only
+    // while the page is open, the UI shown, and the scene still the one this
+    // apply produced (no edit, undo or other apply since). False, with nothing
+    // changed, for an index outside the list or markers that cannot be read.
+    bool applyPreset(int index);
+
+    // Opens "Criar preset" for the current canvas (folder: the selected one,
+    // else "Dia 1"; name "Cena N+1" for N user presets). On "Salvar" the
+    // preset is added with its thumbnail and canvas size, the list sorted and
+    // saved, and the folder remembered. With 100 user presets already, shows
+    // the limit notice for 3 seconds instead and returns nothing. `done` runs
+    // once the dialog has closed, whatever the outcome.
+    PresetCreatePage* createPreset(std::function<void()> done = {});
+
+    // Opens "Editar preset" for the preset at `index`. On "Salvar" the name
+    // (unless left blank) and the description (absent when blank) change,
+    // trimmed, and the list is sorted and saved. Nothing for an index outside
+    // the list. `done` runs once the dialog has closed.
+    PresetEditPage* renamePreset(int index, std::function<void()> done = {});
+
+    // Asks "Excluir preset"; on "Excluir" removes the preset, keeps the
+    // current index inside the list, saves the list and shows "Preset
+    // excluído". Nothing for an index outside the list. `done` runs once the
+    // question has closed.
+    DialogFrame* deletePreset(int index, std::function<void()> done = {});
+
+    // Generates the fifteen official templates when the stored flag is not set
+    // or the list has no official template left: they replace the old ones
+    // at the front of the list, the list is saved, then the flag is written.
+    // Never runs while the stored list has not been read (it would be saved
+    // without the user's presets). True when templates were generated.
+    bool ensureOfficialTrackingTemplates(PreferenceStore& store);
+
+Q_SIGNALS:
+    // The preset list or the current preset changed through this part.
+    void presetsChanged();
+
+private:
+    // Where the record that was `expected` at `index` is now (the list may
+    // have changed while a dialog was open); nothing when it is gone.
+    std::optional<int> locate(int index, const PresetItem& expected) const;
+    void scheduleTemplateRefreshes(const PresetItem& preset);
+    void refreshTemplate(quint64 generation, const PresetItem& preset);
+
+    HomePageHost& m_host;
+    HomePagePresetPreviewPart& m_preview;
+    std::optional<int> m_currentPresetIndex;
+    std::optional<QString> m_selectedPresetFolder;
+    // Which apply the pending template refreshes belong to, and the
+    // document's revision once that apply (or its last refresh) was done.
+    quint64 m_applyGeneration = 0;
+    quint64 m_appliedRevision = 0;
+};

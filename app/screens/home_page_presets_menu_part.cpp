@@ -1,0 +1,698 @@
+#include "screens/home_page_presets_menu_part.h"
+
+#include "core/editing_document.h"
+#include "features/presets/preset_helpers.h"
+#include "features/presets/preset_menu_filter_helper.h"
+#include "features/presets/preset_menu_summary_helper.h"
+#include "screens/home_page_host.h"
+#include "screens/home_page_preset_actions_part.h"
+#include "screens/home_page_preset_card.h"
+#include "screens/home_page_preset_carousel.h"
+#include "screens/home_page_preset_miniature.h"
+#include "screens/home_page_preset_preview_part.h"
+#include "ui/bottom_sheet.h"
+#include "ui/dialog_frame.h"
+#include "ui/icons.h"
+#include "ui/scheduler.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Texts of the presets menu, its preview and its help.
+namespace text {
+const QString title = QStringLiteral("Presets");
+const QString create = QStringLiteral("Criar Presets");
+const QString help = QStringLiteral("O que é?");
+const QString templates = QStringLiteral("Templates oficiais");
+const QString mine = QStringLiteral("Meus presets");
+const QString none = QStringLiteral("Nenhum preset salvo ainda.");
+const QString hint = QStringLiteral("Toque em um card para ver a PREVIEW e aplicar.");
+const QString close = QStringLiteral("Fechar");
+const QString official = QStringLiteral("OFICIAL");
+const QString options = QStringLiteral("Opções");
+const QString rename = QStringLiteral("Renomear");
+const QString remove = QStringLiteral("Excluir");
+const QString exportQbr = QStringLiteral("Exportar .qbr");
+const QString apply = QStringLiteral("Aplicar");
+const QString helpTitle = QStringLiteral("Para que serve Presets?");
+const QString helpBody = QStringLiteral("Salve suas modificações por dia ou por cena.\n\n"
+                                        "Depois, leve seus presets para outros projetos pela exportação em JSON.");
+const QString understood = QStringLiteral("Entendi");
+const QString previousRow = QStringLiteral("Anterior");
+const QString nextRow = QStringLiteral("Próximo");
+} // namespace text
+
+constexpr QRgb kAccent = 0xFF7FD8FF;
+constexpr int kTemplateCardRadius = 20;
+constexpr int kUserCardRadius = 16;
+constexpr int kRowPaddingWithArrows = 36;
+constexpr int kRowPaddingPlain = 4;
+
+QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(theme::font(size, weight));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QLabel* elidedLabel(const QString& text, qreal size, int weight, QColor color, int width, QWidget* parent)
+{
+    QLabel* l = label(QString(), size, weight, color, parent);
+    l->setText(QFontMetrics(l->font()).elidedText(text, Qt::ElideRight, std::max(0, width)));
+    l->setToolTip(text);
+    return l;
+}
+
+QLabel* officialBadge(QWidget* parent)
+{
+    QLabel* badge = label(text::official, 10, QFont::Bold, QColor::fromRgba(kAccent), parent);
+    badge->setObjectName(QStringLiteral("officialBadge"));
+    badge->setStyleSheet(QStringLiteral("border: 1px solid #7fd8ff; border-radius: 7px; padding: 1px 6px;"));
+    return badge;
+}
+
+QString roundButtonStyle()
+{
+    return QStringLiteral("QToolButton, QPushButton { color: white; background: rgba(255, 255, 255, 0.06);"
+                          " border: 1px solid rgba(255, 255, 255, 0.22); border-radius: 16px; padding: 6px 12px; }"
+                          "QToolButton:hover, QPushButton:hover { background: rgba(255, 255, 255, 0.14); }"
+                          "QToolButton:disabled { color: rgba(255, 255, 255, 0.3); }"
+                          "QToolButton:focus, QPushButton:focus { border: 2px solid #7fd8ff; }"
+                          "QToolButton::menu-indicator { image: none; }");
+}
+
+QString chipStyle()
+{
+    return QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid"
+                          " rgba(255, 255, 255, 0.3); border-radius: 15px; padding: 5px 14px; }"
+                          "QPushButton:hover { background: rgba(255, 255, 255, 0.08); }"
+                          "QPushButton:checked { color: #0b1a22; background: #7fd8ff; border-color: #7fd8ff; }"
+                          "QPushButton:focus { border: 2px solid white; }");
+}
+
+} // namespace
+
+HomePagePresetsMenuPart::HomePagePresetsMenuPart(HomePageHost& host, HomePagePresetActionsPart& actions,
+                                                 HomePagePresetPreviewPart& preview, QObject* parent)
+    : QObject(parent), m_host(host), m_actions(actions), m_preview(preview)
+{
+    connect(&m_actions, &HomePagePresetActionsPart::presetsChanged, this, [this] { scheduleRebuild(); });
+    connect(&m_preview, &HomePagePresetPreviewPart::backfillFinished, this, [this](bool replaced) {
+        if (replaced)
+            scheduleRebuild();
+    });
+}
+
+int HomePagePresetsMenuPart::userCardWidth(double rowWidth)
+{
+    return int(std::clamp((rowWidth - 72) / 2, 140.0, 280.0));
+}
+
+bool HomePagePresetsMenuPart::userRowNeedsArrows(int count, int cardWidth, double rowWidth)
+{
+    return count * cardWidth + count * kUserCardSpacing + 8 > rowWidth;
+}
+
+int HomePagePresetsMenuPart::userMiniatureWidth(double innerWidth, double aspect)
+{
+    const double a = std::clamp(aspect, 1.0, 3.0);
+    return int(std::floor(std::min(std::max(0.0, innerWidth - 4), a * kUserMiniatureHeight)));
+}
+
+HomePagePresetsMenuPart::PreviewMetrics HomePagePresetsMenuPart::previewMetrics(QSizeF window)
+{
+    const double width = std::clamp(window.width() - 24, 280.0, 460.0);
+    const double content = std::min(0.72 * window.height(), std::max(260.0, window.height() - 24));
+    const double miniature = std::clamp(0.42 * content, 150.0, 240.0);
+    return {int(width), int(content), int(miniature)};
+}
+
+double HomePagePresetsMenuPart::rowWidth() const
+{
+    const int scrollBar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(1.0, m_host.windowSize().width() - 2 * kContentMargin - scrollBar);
+}
+
+BottomSheet* HomePagePresetsMenuPart::openPresetsMenu()
+{
+    if (m_sheet && !m_sheet->isFinished())
+        return m_sheet;
+    m_pendingApply.reset();
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("presetsMenu"));
+    m_bodyLayout = new QVBoxLayout(content);
+    m_bodyLayout->setContentsMargins(kContentMargin, 0, kContentMargin, 16);
+
+    BottomSheetOptions options;
+    options.topRadius = theme::kSheetRadiusLarge;
+    options.maxHeightFraction = kMaxHeightFraction;
+    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    m_sheet = sheet;
+    sheet->scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
+
+    connect(sheet, &ModalOverlay::finished, this, [this](const QVariant&) {
+        const std::optional<int> pending = m_pendingApply;
+        m_pendingApply.reset();
+        if (!pending)
+            return;
+        m_host.scheduler().schedule(kApplyDelay, this, [this, index = *pending] {
+            if (m_host.isPageOpen())
+                m_actions.applyPreset(index);
+        });
+    });
+
+    rebuild();
+    sheet->open();
+    // The keyboard starts on the template shown, else the first user preset.
+    const auto cards = templateCards();
+    if (m_carousel && !cards.empty())
+        focusCard(cards[size_t(std::clamp(m_carousel->currentPage(), 0, int(cards.size()) - 1))]);
+    else if (const auto users = userCards(); !users.empty())
+        focusCard(users.front());
+    return sheet;
+}
+
+void HomePagePresetsMenuPart::scheduleRebuild()
+{
+    if (!m_sheet || m_sheet->isFinished() || m_rebuildScheduled)
+        return;
+    m_rebuildScheduled = true;
+    m_host.scheduler().schedule(0ms, this, [this] {
+        m_rebuildScheduled = false;
+        rebuild();
+    });
+}
+
+void HomePagePresetsMenuPart::rebuild()
+{
+    if (!m_sheet || m_sheet->isFinished())
+        return;
+    // Keep the keyboard on the same preset across the redraw.
+    std::optional<int> focusedPreset;
+    bool focusedTemplate = false;
+    if (auto* card = qobject_cast<PresetCard*>(QApplication::focusWidget());
+        card && m_body && m_body->isAncestorOf(card)) {
+        focusedPreset = card->presetIndex();
+        focusedTemplate = m_carousel && m_carousel->isAncestorOf(card);
+    }
+    const int sheetScroll = m_sheet->scrollArea()->verticalScrollBar()->value();
+    const int rowScroll = m_userRow ? m_userRow->horizontalScrollBar()->value() : 0;
+
+    QWidget* body = buildBody();
+    if (m_body) {
+        m_bodyLayout->removeWidget(m_body);
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = body;
+    m_bodyLayout->addWidget(body);
+    body->show();
+    if (m_sheet->isVisible())
+        m_sheet->panel()->updateGeometry();
+    m_sheet->scrollArea()->verticalScrollBar()->setValue(sheetScroll);
+    if (m_userRow)
+        m_userRow->horizontalScrollBar()->setValue(rowScroll);
+
+    if (focusedPreset) {
+        for (PresetCard* card : focusedTemplate ? templateCards() : userCards())
+            if (card->presetIndex() == *focusedPreset)
+                focusCard(card);
+    }
+}
+
+QWidget* HomePagePresetsMenuPart::buildBody()
+{
+    const std::vector<PresetItem>& presets = m_host.document().presets();
+    if (m_actions.currentPresetIndex() && *m_actions.currentPresetIndex() >= int(presets.size()))
+        m_actions.setCurrentPresetIndex(presets.empty() ? std::nullopt
+                                                        : std::optional<int>(int(presets.size()) - 1));
+    const preset_menu_filter::PresetMenuFilterData data =
+        preset_menu_filter::buildSortedMenuData(presets, m_actions.selectedPresetFolder());
+    if (data.selectedFolder == preset_menu_filter::kAllFolders && m_actions.selectedPresetFolder() &&
+        *m_actions.selectedPresetFolder() != preset_menu_filter::kAllFolders)
+        m_actions.setSelectedPresetFolder(std::nullopt);
+
+    const double width = rowWidth();
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(text::title, 20, QFont::Bold, Qt::white, body), 1);
+    auto* create = new QPushButton(icons::icon(icons::Icon::folder, Qt::white, 20), text::create, body);
+    create->setObjectName(QStringLiteral("createPresetButton"));
+    create->setCursor(Qt::PointingHandCursor);
+    create->setStyleSheet(roundButtonStyle());
+    header->addWidget(create);
+    auto* help = new QToolButton(body);
+    help->setObjectName(QStringLiteral("presetsHelpButton"));
+    help->setIcon(icons::icon(icons::Icon::help, Qt::white, 20));
+    help->setToolTip(text::help);
+    help->setAccessibleName(text::help);
+    help->setCursor(Qt::PointingHandCursor);
+    help->setStyleSheet(roundButtonStyle());
+    header->addWidget(help);
+    layout->addLayout(header);
+    connect(create, &QPushButton::clicked, this,
+            [this] { m_actions.createPreset([this] { scheduleRebuild(); }); });
+    connect(help, &QToolButton::clicked, this, [this] { openHelp(); });
+
+    // Templates.
+    m_carousel = nullptr;
+    if (!data.templateIndexes.empty()) {
+        layout->addWidget(label(text::templates, 14, QFont::DemiBold, QColor(255, 255, 255, 200), body));
+        auto* carousel = new PresetCarousel(body);
+        carousel->setObjectName(QStringLiteral("templateCarousel"));
+        carousel->setFixedHeight(kCarouselHeight);
+        const int cardWidth = int(width * PresetCarousel::kViewportFraction) - PresetCarousel::kPageGap;
+        for (int index : data.templateIndexes)
+            carousel->addPage(buildTemplateCard(index, cardWidth, carousel));
+        m_templatePage = std::clamp(m_templatePage, 0, carousel->count() - 1);
+        carousel->setCurrentPage(m_templatePage, false);
+        connect(carousel, &PresetCarousel::pageChanged, this, [this](int page) { m_templatePage = page; });
+        layout->addWidget(carousel);
+        m_carousel = carousel;
+    }
+
+    // Folder chips.
+    if (!data.folders.isEmpty()) {
+        auto* chipScroll = new QScrollArea(body);
+        chipScroll->setObjectName(QStringLiteral("folderChips"));
+        chipScroll->setFixedHeight(kChipRowHeight);
+        chipScroll->setFrameShape(QFrame::NoFrame);
+        chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        chipScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* chips = new QWidget;
+        auto* chipLayout = new QHBoxLayout(chips);
+        chipLayout->setContentsMargins(0, 2, 0, 2);
+        chipLayout->setSpacing(8);
+        QStringList labels{preset_menu_filter::kAllFolders};
+        labels << data.folders;
+        for (const QString& folder : labels) {
+            auto* chip = new QPushButton(folder, chips);
+            chip->setObjectName(QStringLiteral("folderChip"));
+            chip->setCheckable(true);
+            chip->setChecked(folder == data.selectedFolder);
+            chip->setCursor(Qt::PointingHandCursor);
+            chip->setStyleSheet(chipStyle());
+            chipLayout->addWidget(chip);
+            connect(chip, &QPushButton::clicked, this, [this, folder] {
+                selectFolder(folder == preset_menu_filter::kAllFolders ? std::nullopt
+                                                                       : std::optional<QString>(folder));
+            });
+        }
+        chipLayout->addStretch(1);
+        chipScroll->setWidget(chips);
+        chipScroll->setWidgetResizable(true);
+        layout->addWidget(chipScroll);
+    }
+
+    // User presets.
+    layout->addWidget(label(text::mine, 14, QFont::DemiBold, QColor(255, 255, 255, 200), body));
+    m_userRow = nullptr;
+    auto* area = new QWidget(body);
+    area->setObjectName(QStringLiteral("userPresetArea"));
+    area->setFixedHeight(kUserAreaHeight);
+    auto* areaLayout = new QHBoxLayout(area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+    if (data.userIndexes.empty()) {
+        QLabel* none = label(text::none, 14, QFont::Normal, QColor(255, 255, 255, 170), area);
+        none->setObjectName(QStringLiteral("noPresetsLabel"));
+        none->setAlignment(Qt::AlignCenter);
+        areaLayout->addWidget(none);
+    } else {
+        const int cardWidth = userCardWidth(width);
+        const int count = int(data.userIndexes.size());
+        const bool arrows = userRowNeedsArrows(count, cardWidth, width);
+        const int padding = arrows ? kRowPaddingWithArrows : kRowPaddingPlain;
+        auto* scroll = new QScrollArea(area);
+        scroll->setObjectName(QStringLiteral("userPresetRow"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, (kUserAreaHeight - kUserCardHeight) / 2, 0, 0);
+        rowLayout->setSpacing(kUserCardSpacing);
+        for (int index : data.userIndexes)
+            rowLayout->addWidget(buildUserCard(index, cardWidth, row), 0, Qt::AlignTop);
+        rowLayout->addStretch(1);
+        scroll->setWidget(row);
+        scroll->setWidgetResizable(true);
+
+        areaLayout->addSpacing(arrows ? 0 : padding);
+        QToolButton* back = nullptr;
+        QToolButton* forth = nullptr;
+        if (arrows) {
+            back = new QToolButton(area);
+            back->setObjectName(QStringLiteral("userRowPrevious"));
+            forth = new QToolButton(area);
+            forth->setObjectName(QStringLiteral("userRowNext"));
+            for (auto [button, glyph, tip] : {std::tuple{back, QChar(0x2039), text::previousRow},
+                                              std::tuple{forth, QChar(0x203A), text::nextRow}}) {
+                button->setText(glyph);
+                button->setToolTip(tip);
+                button->setFixedSize(kRowPaddingWithArrows - 4, kRowPaddingWithArrows - 4);
+                button->setFocusPolicy(Qt::TabFocus);
+                button->setCursor(Qt::PointingHandCursor);
+                button->setStyleSheet(roundButtonStyle());
+            }
+            areaLayout->addWidget(back, 0, Qt::AlignVCenter);
+            areaLayout->addSpacing(4);
+        }
+        areaLayout->addWidget(scroll, 1);
+        if (arrows) {
+            areaLayout->addSpacing(4);
+            areaLayout->addWidget(forth, 0, Qt::AlignVCenter);
+            const auto scrollBy = [this, scroll](int delta) {
+                QScrollBar* bar = scroll->horizontalScrollBar();
+                auto* animation = new QPropertyAnimation(bar, "value", scroll);
+                animation->setDuration(int(kUserRowAnimation.count()));
+                animation->setEasingCurve(QEasingCurve::OutCubic);
+                animation->setStartValue(bar->value());
+                animation->setEndValue(std::clamp(bar->value() + delta, bar->minimum(), bar->maximum()));
+                animation->start(QAbstractAnimation::DeleteWhenStopped);
+            };
+            connect(back, &QToolButton::clicked, scroll, [scrollBy] { scrollBy(-kUserRowScrollStep); });
+            connect(forth, &QToolButton::clicked, scroll, [scrollBy] { scrollBy(kUserRowScrollStep); });
+        } else {
+            areaLayout->addSpacing(padding);
+        }
+        m_userRow = scroll;
+    }
+    layout->addWidget(area);
+
+    // Footer.
+    auto* footer = new QHBoxLayout;
+    QLabel* hint = label(text::hint, 12.5, QFont::Normal, QColor(255, 255, 255, 150), body);
+    hint->setWordWrap(true);
+    footer->addWidget(hint, 1);
+    auto* close = new QPushButton(text::close, body);
+    close->setObjectName(QStringLiteral("closePresetsButton"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(dialogTextButtonStyle());
+    close->setFont(theme::font(14, QFont::DemiBold));
+    footer->addWidget(close);
+    layout->addLayout(footer);
+    QPointer<BottomSheet> sheet = m_sheet;
+    connect(close, &QPushButton::clicked, this, [sheet] {
+        if (sheet)
+            sheet->dismiss();
+    });
+    return body;
+}
+
+QWidget* HomePagePresetsMenuPart::buildTemplateCard(int index, int width, QWidget* parent)
+{
+    const PresetItem& preset = m_host.document().presets()[size_t(index)];
+    auto* card = new PresetCard(index, m_actions.currentPresetIndex() == index, kTemplateCardRadius, parent);
+    card->setObjectName(QStringLiteral("templateCard"));
+    card->setAccessibleName(preset.name);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(6);
+    PresetMiniatureView* miniature = m_preview.buildPresetThumbnail(
+        preset, QSize(std::max(1, width - 20), kTemplateMiniatureHeight), 7, 22, card);
+    miniature->setMinimumWidth(1);
+    miniature->setMaximumWidth(QWIDGETSIZE_MAX);
+    miniature->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(miniature);
+    auto* nameRow = new QHBoxLayout;
+    QLabel* badge = officialBadge(card);
+    nameRow->addWidget(
+        elidedLabel(preset.name, 14, QFont::Bold, Qt::white, width - 24 - badge->sizeHint().width() - 8, card), 1);
+    nameRow->addWidget(badge);
+    layout->addLayout(nameRow);
+    layout->addWidget(
+        label(preset_menu_summary::templateCardLine(preset), 12, QFont::Normal, QColor(255, 255, 255, 170), card));
+    layout->addStretch(1);
+    connect(card, &PresetCard::activated, this, [this](int i) { openPreview(i); });
+    connect(card, &PresetCard::moveRequested, this, [this, card](int dx, int dy) { moveFocus(card, dx, dy); });
+    return card;
+}
+
+QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* parent)
+{
+    const PresetItem& preset = m_host.document().presets()[size_t(index)];
+    auto* card = new PresetCard(index, m_actions.currentPresetIndex() == index, kUserCardRadius, parent);
+    card->setObjectName(QStringLiteral("userCard"));
+    card->setAccessibleName(preset.name);
+    card->setFixedSize(width, kUserCardHeight);
+    auto* layout = new QVBoxLayout(card);
+    constexpr int margin = 8;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(4);
+
+    const int inner = width - 2 * margin > 0 ? width - 2 * margin : width;
+    const QSizeF window = m_host.windowSize();
+    const double aspect = preset_helpers::getPresetCanvasAspect(preset, window.width(), window.height());
+    PresetMiniatureView* miniature = m_preview.buildPresetThumbnail(
+        preset, QSize(std::max(1, userMiniatureWidth(inner, aspect)), kUserMiniatureHeight), 5, 18, card);
+    layout->addWidget(miniature, 0, Qt::AlignHCenter);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(2);
+    auto* options = new QToolButton(card);
+    options->setObjectName(QStringLiteral("presetOptionsButton"));
+    options->setText(QStringLiteral("⋮"));
+    options->setToolTip(text::options);
+    options->setAccessibleName(text::options);
+    options->setPopupMode(QToolButton::InstantPopup);
+    options->setFocusPolicy(Qt::TabFocus);
+    options->setCursor(Qt::PointingHandCursor);
+    options->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none;"
+                                          " border-radius: 12px; padding: 0 6px; font-size: 18px; }"
+                                          "QToolButton:hover { background: rgba(255, 255, 255, 0.12); }"
+                                          "QToolButton:focus { border: 2px solid #7fd8ff; }"
+                                          "QToolButton::menu-indicator { image: none; }"));
+    auto* menu = new QMenu(options);
+    menu->setObjectName(QStringLiteral("presetOptionsMenu"));
+    QAction* rename = menu->addAction(text::rename);
+    QAction* remove = menu->addAction(text::remove);
+    QAction* exportFile = menu->addAction(text::exportQbr);
+    options->setMenu(menu);
+    nameRow->addWidget(
+        elidedLabel(preset.name, 13.5, QFont::DemiBold, Qt::white, inner - options->sizeHint().width() - 4, card),
+        1);
+    nameRow->addWidget(options);
+    layout->addLayout(nameRow);
+
+    const QString description = preset.description.value_or(QString()).trimmed();
+    if (!description.isEmpty()) {
+        QLabel* about = label(description, 11.5, QFont::Light, QColor(255, 255, 255, 170), card);
+        about->setObjectName(QStringLiteral("presetDescription"));
+        about->setWordWrap(true);
+        about->setMaximumHeight(QFontMetrics(about->font()).lineSpacing() * 2 + 2);
+        about->setToolTip(description);
+        layout->addWidget(about);
+    }
+    layout->addWidget(
+        label(preset_menu_summary::shapeCountText(preset), 11.5, QFont::Normal, QColor(255, 255, 255, 150), card));
+    layout->addStretch(1);
+
+    const auto redraw = [this] { scheduleRebuild(); };
+    connect(rename, &QAction::triggered, this, [this, index, redraw] { m_actions.renamePreset(index, redraw); });
+    connect(remove, &QAction::triggered, this, [this, index, redraw] { m_actions.deletePreset(index, redraw); });
+    connect(exportFile, &QAction::triggered, this, [this, index] { exportPreset(index); });
+    connect(card, &PresetCard::activated, this, [this](int i) { openPreview(i); });
+    connect(card, &PresetCard::deleteRequested, this,
+            [this, redraw](int i) { m_actions.deletePreset(i, redraw); });
+    connect(card, &PresetCard::moveRequested, this, [this, card](int dx, int dy) { moveFocus(card, dx, dy); });
+    return card;
+}
+
+void HomePagePresetsMenuPart::selectFolder(std::optional<QString> folder)
+{
+    m_actions.setSelectedPresetFolder(std::move(folder));
+    rebuild();
+}
+
+std::vector<PresetCard*> HomePagePresetsMenuPart::templateCards() const
+{
+    std::vector<PresetCard*> cards;
+    if (m_carousel)
+        for (int i = 0; i < m_carousel->count(); ++i)
+            if (auto* card = qobject_cast<PresetCard*>(m_carousel->page(i)))
+                cards.push_back(card);
+    return cards;
+}
+
+std::vector<PresetCard*> HomePagePresetsMenuPart::userCards() const
+{
+    std::vector<PresetCard*> cards;
+    if (m_userRow && m_userRow->widget())
+        for (auto* card : m_userRow->widget()->findChildren<PresetCard*>(Qt::FindDirectChildrenOnly))
+            cards.push_back(card);
+    std::sort(cards.begin(), cards.end(), [](PresetCard* a, PresetCard* b) { return a->x() < b->x(); });
+    return cards;
+}
+
+void HomePagePresetsMenuPart::focusCard(PresetCard* card)
+{
+    if (!card)
+        return;
+    card->setFocus(Qt::OtherFocusReason);
+    if (m_carousel && m_carousel->isAncestorOf(card)) {
+        const auto cards = templateCards();
+        const auto it = std::find(cards.begin(), cards.end(), card);
+        if (it != cards.end())
+            m_carousel->setCurrentPage(int(it - cards.begin()));
+    } else if (m_userRow) {
+        m_userRow->ensureWidgetVisible(card, kUserCardSpacing, 0);
+    }
+    if (m_sheet)
+        m_sheet->scrollArea()->ensureWidgetVisible(card, 0, 8);
+}
+
+void HomePagePresetsMenuPart::moveFocus(PresetCard* from, int dx, int dy)
+{
+    const auto templates = templateCards();
+    const auto users = userCards();
+    const bool inCarousel = std::find(templates.begin(), templates.end(), from) != templates.end();
+    const auto& row = inCarousel ? templates : users;
+    const auto at = std::find(row.begin(), row.end(), from);
+    if (at == row.end())
+        return;
+    if (dx != 0) {
+        const int next = int(at - row.begin()) + dx;
+        if (next >= 0 && next < int(row.size()))
+            focusCard(row[size_t(next)]);
+        return;
+    }
+    if (dy > 0 && inCarousel && !users.empty())
+        focusCard(users.front());
+    else if (dy < 0 && !inCarousel && !templates.empty() && m_carousel)
+        focusCard(templates[size_t(std::clamp(m_carousel->currentPage(), 0, int(templates.size()) - 1))]);
+}
+
+DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
+{
+    const std::vector<PresetItem>& presets = m_host.document().presets();
+    if (!m_sheet || m_sheet->isFinished() || index < 0 || index >= int(presets.size()))
+        return nullptr;
+    const PresetItem preset = presets[size_t(index)];
+    m_actions.setCurrentPresetIndex(index);
+    rebuild();
+
+    const PreviewMetrics metrics = previewMetrics(m_host.windowSize());
+    DialogOptions options;
+    options.background = QColor::fromRgba(theme::kDialogBackground);
+    options.widthFraction = 1.0;
+    options.maxWidth = metrics.width;
+    auto* dialog = new DialogFrame(m_host.pageWidget(), options);
+    dialog->setObjectName(QStringLiteral("presetPreviewDialog"));
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    const int innerWidth = metrics.width - 2 * DialogFrame::kPadding;
+    auto* titleRow = new QHBoxLayout;
+    int badgeWidth = 0;
+    QLabel* badge = nullptr;
+    if (preset.isTemplate) {
+        badge = officialBadge(content);
+        badgeWidth = badge->sizeHint().width() + 8;
+    }
+    QLabel* name = elidedLabel(preset.name, 17, QFont::Bold, Qt::white, innerWidth - badgeWidth, content);
+    name->setObjectName(QStringLiteral("previewName"));
+    titleRow->addWidget(name, 1);
+    if (badge)
+        titleRow->addWidget(badge);
+    column->addLayout(titleRow);
+
+    auto* scroll = new QScrollArea(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* inner = new QWidget;
+    auto* innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(0, 0, 0, 0);
+    innerLayout->setSpacing(10);
+    innerLayout->addWidget(
+        m_preview.buildPresetThumbnail(preset, QSize(innerWidth, metrics.miniatureHeight), 6, 18, inner), 0,
+        Qt::AlignHCenter);
+    const QString description = preset.description.value_or(QString()).trimmed();
+    if (!description.isEmpty()) {
+        QLabel* about = label(description, 13, QFont::Normal, QColor(255, 255, 255, 190), inner);
+        about->setObjectName(QStringLiteral("previewDescription"));
+        about->setWordWrap(true);
+        about->setAlignment(Qt::AlignCenter);
+        about->setMaximumHeight(QFontMetrics(about->font()).lineSpacing() * 3 + 2);
+        innerLayout->addWidget(about);
+    }
+    for (const preset_menu_summary::SummaryLine& line : preset_menu_summary::buildPresetSummary(preset)) {
+        auto* row = new QHBoxLayout;
+        QLabel* key = label(line.label, 13, QFont::Normal, QColor(255, 255, 255, 170), inner);
+        QLabel* value = label(line.value, 13, QFont::DemiBold, Qt::white, inner);
+        value->setObjectName(QStringLiteral("summary:") + line.label);
+        row->addWidget(key, 1);
+        row->addWidget(value);
+        innerLayout->addLayout(row);
+    }
+    scroll->setWidget(inner);
+    scroll->setMaximumHeight(metrics.contentHeight);
+    scroll->setMinimumHeight(std::min(metrics.contentHeight, inner->sizeHint().height()));
+    column->addWidget(scroll, 1);
+    dialog->setContent(content);
+
+    dialog->addAction(text::close, QVariant(false))->setAutoDefault(true);
+    QPushButton* apply = dialog->addAction(text::apply, QVariant(true));
+    apply->setObjectName(QStringLiteral("applyPresetButton"));
+    apply->setAutoDefault(true);
+    apply->setDefault(true);
+    QPointer<BottomSheet> sheet = m_sheet;
+    connect(dialog, &ModalOverlay::finished, this, [this, sheet, index](const QVariant& answer) {
+        if (answer.typeId() != QMetaType::Bool || !answer.toBool() || !sheet || sheet->isFinished())
+            return;
+        m_pendingApply = index;
+        sheet->dismiss();
+    });
+    dialog->open();
+    apply->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+DialogFrame* HomePagePresetsMenuPart::openHelp()
+{
+    auto* dialog = new DialogFrame(m_host.pageWidget());
+    dialog->setObjectName(QStringLiteral("presetsHelpDialog"));
+    dialog->setTitle(text::helpTitle);
+    dialog->setMessage(text::helpBody);
+    QPushButton* ok = dialog->addAction(text::understood, QVariant(true));
+    ok->setAutoDefault(true);
+    dialog->open();
+    ok->setFocus(Qt::PopupFocusReason);
+    return dialog;
+}
+
+void HomePagePresetsMenuPart::exportPreset(int) {}

@@ -1,0 +1,411 @@
+#include "core/editing_document.h"
+#include "features/presets/official_templates.h"
+#include "features/presets/preset_helpers.h"
+#include "screens/home_page_preset_actions_part.h"
+#include "screens/home_page_preset_card.h"
+#include "screens/home_page_preset_carousel.h"
+#include "screens/home_page_preset_preview_part.h"
+#include "screens/home_page_presets_menu_part.h"
+#include "ui/bottom_sheet.h"
+#include "ui/dialog_frame.h"
+
+#include "support/fake_home_page_host.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using testsupport::waitUntil;
+
+namespace {
+
+PresetItem userPreset(const QString& name)
+{
+    PresetItem p;
+    p.name = name;
+    p.canvasWidth = 1280;
+    p.canvasHeight = 720;
+    ShapeItem s;
+    s.position = {100, 100};
+    s.size = 60;
+    s.color = 0xFFFFFFFFu;
+    p.shapesJson = {s.toJson()};
+    return p;
+}
+
+QStringList cardNames(const HomePagePresetsMenuPart& menu, const std::vector<PresetCard*>& cards,
+                      const EditingDocument& doc)
+{
+    QStringList out;
+    for (PresetCard* card : cards)
+        out << doc.presets()[size_t(card->presetIndex())].name;
+    return out;
+}
+
+class PresetsMenu : public ::testing::Test {
+protected:
+    testsupport::FakeHomePageHost host;
+    HomePagePresetPreviewPart preview{host};
+    HomePagePresetActionsPart actions{host, preview};
+    HomePagePresetsMenuPart menu{host, actions, preview};
+
+    void SetUp() override
+    {
+        host.widget.resize(1280, 720);
+        host.widget.show();
+        host.widget.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.widget));
+        host.doc.setPresetsLoaded(true);
+        host.savePresetsHook = [] { return true; };
+    }
+
+    EditingDocument& doc() { return host.doc; }
+    void usePresets(const QStringList& userNames)
+    {
+        std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
+        for (const QString& name : userNames)
+            list.push_back(userPreset(name));
+        doc().setPresets(list);
+    }
+    // Runs the menu's deferred redraws and deletions.
+    void settle()
+    {
+        host.clock.advance(0ms);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QStringList chips()
+    {
+        QStringList out;
+        for (QPushButton* chip : menu.sheet()->findChildren<QPushButton*>(QStringLiteral("folderChip")))
+            if (chip->isVisible())
+                out << chip->text() + (chip->isChecked() ? QStringLiteral("*") : QString());
+        return out;
+    }
+    QPushButton* chip(const QString& text)
+    {
+        for (QPushButton* c : menu.sheet()->findChildren<QPushButton*>(QStringLiteral("folderChip")))
+            if (c->isVisible() && c->text() == text)
+                return c;
+        return nullptr;
+    }
+    DialogFrame* topDialog()
+    {
+        DialogFrame* found = nullptr;
+        for (auto* d : host.widget.findChildren<DialogFrame*>(Qt::FindDirectChildrenOnly))
+            if (!d->isFinished())
+                found = d;
+        return found;
+    }
+    QPushButton* button(QWidget* in, const QString& text)
+    {
+        for (QPushButton* b : in->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+};
+
+TEST_F(PresetsMenu, TemplatesOnlyShowTheCarouselAndTheEmptyRow)
+{
+    usePresets({});
+    BottomSheet* sheet = menu.openPresetsMenu();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(chips().isEmpty());
+    auto* none = sheet->findChild<QLabel*>(QStringLiteral("noPresetsLabel"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), QStringLiteral("Nenhum preset salvo ainda."));
+
+    const auto templates = menu.templateCards();
+    ASSERT_EQ(templates.size(), 15u);
+    const QStringList order = cardNames(menu, templates, doc());
+    EXPECT_EQ(order.first(), QStringLiteral("TEMPLATE • Chroma Green • Bordas + centro (9 pontos)"));
+    EXPECT_EQ(order[3], QStringLiteral("TEMPLATE • Green • Bordas + centro (9 pontos)"));
+    EXPECT_EQ(order[6], QStringLiteral("TEMPLATE • Orange • Bordas + centro (9 pontos)"));
+    EXPECT_EQ(order.last(), QStringLiteral("TEMPLATE • Blue • Regra dos terços (4 pontos)"));
+    // Header, footer and the card's line.
+    EXPECT_NE(sheet->findChild<QPushButton*>(QStringLiteral("createPresetButton")), nullptr);
+    EXPECT_EQ(sheet->findChild<QToolButton*>(QStringLiteral("presetsHelpButton"))->toolTip(),
+              QStringLiteral("O que é?"));
+    bool lineShown = false;
+    for (QLabel* l : templates[0]->findChildren<QLabel*>())
+        lineShown = lineShown || l->text() == QStringLiteral("9 formas • Grid ON • Snap OFF");
+    EXPECT_TRUE(lineShown);
+}
+
+TEST_F(PresetsMenu, CarouselArrowsFollowThePageShownAlsoWhenReopened)
+{
+    usePresets({});
+    menu.openPresetsMenu();
+    PresetCarousel* carousel = menu.carousel();
+    ASSERT_NE(carousel, nullptr);
+    EXPECT_EQ(carousel->previousButton()->toolTip(), QStringLiteral("Anterior"));
+    EXPECT_EQ(carousel->nextButton()->toolTip(), QStringLiteral("Próximo"));
+    EXPECT_FALSE(carousel->previousButton()->isEnabled());
+    EXPECT_TRUE(carousel->nextButton()->isEnabled());
+    carousel->nextButton()->click();
+    carousel->nextButton()->click();
+    EXPECT_EQ(carousel->currentPage(), 2);
+    EXPECT_TRUE(carousel->previousButton()->isEnabled());
+    carousel->setCurrentPage(14, false);
+    EXPECT_FALSE(carousel->nextButton()->isEnabled());
+    EXPECT_EQ(menu.templatePage(), 14);
+
+    menu.sheet()->dismiss();
+    settle();
+    menu.openPresetsMenu();
+    EXPECT_EQ(menu.carousel()->currentPage(), 14);
+    EXPECT_DOUBLE_EQ(menu.carousel()->offset(), 14);
+    EXPECT_FALSE(menu.carousel()->nextButton()->isEnabled());
+    EXPECT_TRUE(menu.carousel()->previousButton()->isEnabled());
+}
+
+TEST_F(PresetsMenu, ASwipeTurnsOnePageAndIsNoClick)
+{
+    usePresets({});
+    menu.openPresetsMenu();
+    PresetCarousel* carousel = menu.carousel();
+    QWidget* card = menu.templateCards()[0];
+    const QPoint start = card->rect().center();
+    QTest::mousePress(card, Qt::LeftButton, {}, start);
+    QTest::mouseMove(card, start - QPoint(60, 0));
+    QTest::mouseMove(card, start - QPoint(260, 0));
+    QTest::mouseRelease(card, Qt::LeftButton, {}, start - QPoint(260, 0));
+    EXPECT_EQ(carousel->currentPage(), 1);
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_FALSE(actions.currentPresetIndex());
+}
+
+TEST_F(PresetsMenu, FolderChipsFilterTheUserRowByDay)
+{
+    usePresets(
+        {QStringLiteral("Estúdio • Cena 1"), QStringLiteral("Dia 10 • Cena 1"), QStringLiteral("Dia 2 • Cena 1")});
+    menu.openPresetsMenu();
+    EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 2"), QStringLiteral("Dia 10")}));
+    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()),
+              (QStringList{QStringLiteral("Dia 2 • Cena 1"), QStringLiteral("Dia 10 • Cena 1"),
+                           QStringLiteral("Estúdio • Cena 1")}));
+
+    chip(QStringLiteral("Dia 10"))->click();
+    EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos"), QStringLiteral("Dia 2"), QStringLiteral("Dia 10*")}));
+    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()), QStringList{QStringLiteral("Dia 10 • Cena 1")});
+    EXPECT_EQ(actions.selectedPresetFolder(), QStringLiteral("Dia 10"));
+
+    // Deleting the folder's last preset brings back "Todos".
+    const int index = menu.userCards()[0]->presetIndex();
+    DialogFrame* question = actions.deletePreset(index, [] {});
+    question->finish(QVariant(true));
+    settle();
+    EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 2")}));
+    EXPECT_EQ(menu.userCards().size(), 2u);
+    EXPECT_FALSE(actions.selectedPresetFolder());
+}
+
+TEST_F(PresetsMenu, PreviewHighlightsTheCardAndFecharAppliesNothing)
+{
+    usePresets({QStringLiteral("Dia 1 • A")});
+    menu.openPresetsMenu();
+    PresetCard* card = menu.userCards()[0];
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    DialogFrame* preview = topDialog();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(actions.currentPresetIndex(), 15);
+    EXPECT_TRUE(menu.userCards()[0]->isHighlighted());
+    EXPECT_EQ(menu.userCards()[0]->outlineColor(), QColor::fromRgba(PresetCard::kHighlight));
+    // The summary's six lines.
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("summary:Formas"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("summary:GridSize"))->text(), QStringLiteral("16px"));
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("summary:Ocultas"))->text(), QStringLiteral("0"));
+
+    button(preview, QStringLiteral("Fechar"))->click();
+    settle();
+    host.clock.advance(1s);
+    EXPECT_FALSE(menu.sheet() == nullptr || menu.sheet()->isFinished());
+    EXPECT_TRUE(doc().shapes().empty());
+    EXPECT_TRUE(menu.userCards()[0]->isHighlighted());
+}
+
+TEST_F(PresetsMenu, AplicarClosesTheSheetAndAppliesAfterTheDelay)
+{
+    usePresets({});
+    menu.openPresetsMenu();
+    PresetCard* first = menu.templateCards()[0];
+    DialogFrame* preview = menu.openPreview(first->presetIndex());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(preview->findChild<QLabel*>(QStringLiteral("officialBadge")), nullptr);
+    button(preview, QStringLiteral("Aplicar"))->click();
+    settle();
+    EXPECT_TRUE(menu.sheet() == nullptr || menu.sheet()->isFinished());
+    host.clock.advance(HomePagePresetsMenuPart::kApplyDelay - 1ms);
+    EXPECT_TRUE(doc().shapes().empty());
+    host.clock.advance(1ms);
+    EXPECT_EQ(doc().shapeCount(), 9);
+    EXPECT_EQ(doc().backgroundColor(), 0xFF00E676u);
+
+    // Not when the page has closed meanwhile.
+    doc().setShapes({});
+    menu.openPresetsMenu();
+    menu.openPreview(menu.templateCards()[3]->presetIndex());
+    button(topDialog(), QStringLiteral("Aplicar"))->click();
+    host.open = false;
+    host.clock.advance(1s);
+    EXPECT_TRUE(doc().shapes().empty());
+}
+
+TEST_F(PresetsMenu, CardOptionsRenameAndDeleteThenRedraw)
+{
+    usePresets({QStringLiteral("Dia 1 • A")});
+    menu.openPresetsMenu();
+    auto* options = menu.userCards()[0]->findChild<QToolButton*>(QStringLiteral("presetOptionsButton"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->toolTip(), QStringLiteral("Opções"));
+    QStringList entries;
+    for (QAction* a : options->menu()->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Renomear"), QStringLiteral("Excluir"),
+                                    QStringLiteral("Exportar .qbr")}));
+
+    options->menu()->actions()[0]->trigger();
+    DialogFrame* edit = topDialog();
+    ASSERT_NE(edit, nullptr);
+    edit->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Dia 4 • B"));
+    button(edit, QStringLiteral("Salvar"))->click();
+    settle();
+    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()), QStringList{QStringLiteral("Dia 4 • B")});
+    EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 4")}));
+
+    menu.userCards()[0]
+        ->findChild<QToolButton*>(QStringLiteral("presetOptionsButton"))
+        ->menu()
+        ->actions()[1]
+        ->trigger();
+    button(topDialog(), QStringLiteral("Excluir"))->click();
+    settle();
+    EXPECT_TRUE(menu.userCards().empty());
+    EXPECT_NE(menu.sheet()->findChild<QLabel*>(QStringLiteral("noPresetsLabel")), nullptr);
+}
+
+TEST_F(PresetsMenu, CriarPresetsAddsACardForTheNewPreset)
+{
+    usePresets({});
+    menu.openPresetsMenu();
+    menu.sheet()->findChild<QPushButton*>(QStringLiteral("createPresetButton"))->click();
+    DialogFrame* page = topDialog();
+    ASSERT_NE(page, nullptr);
+    button(page, QStringLiteral("Salvar"))->click();
+    settle();
+    ASSERT_EQ(menu.userCards().size(), 1u);
+    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()), QStringList{QStringLiteral("Dia 1 • Cena 1")});
+    EXPECT_TRUE(menu.userCards()[0]->isHighlighted());
+}
+
+TEST_F(PresetsMenu, UserRowCardWidthAndArrows)
+{
+    struct Case {
+        double row;
+        int width;
+    };
+    for (const Case& c : {Case{700, 280}, Case{300, 140}, Case{500, 214}})
+        EXPECT_EQ(HomePagePresetsMenuPart::userCardWidth(c.row), c.width) << c.row;
+    EXPECT_TRUE(HomePagePresetsMenuPart::userRowNeedsArrows(4, 280, 700));
+    EXPECT_FALSE(HomePagePresetsMenuPart::userRowNeedsArrows(2, 280, 700));
+    EXPECT_EQ(HomePagePresetsMenuPart::userMiniatureWidth(264, 16.0 / 9), 181);
+    EXPECT_EQ(HomePagePresetsMenuPart::userMiniatureWidth(124, 3), 120);
+    EXPECT_EQ(HomePagePresetsMenuPart::userMiniatureWidth(264, 0.5), 102);
+
+    usePresets({QStringLiteral("Dia 1 • A"), QStringLiteral("Dia 1 • B")});
+    menu.openPresetsMenu();
+    EXPECT_EQ(menu.sheet()->findChild<QToolButton*>(QStringLiteral("userRowNext")), nullptr);
+    menu.sheet()->dismiss();
+    settle();
+    usePresets({QStringLiteral("Dia 1 • A"), QStringLiteral("Dia 1 • B"), QStringLiteral("Dia 1 • C"),
+                QStringLiteral("Dia 1 • D"), QStringLiteral("Dia 1 • E")});
+    menu.openPresetsMenu();
+    auto* next = menu.sheet()->findChild<QToolButton*>(QStringLiteral("userRowNext"));
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu.userRow()->horizontalScrollBar()->maximum() > 0; }));
+    next->click();
+    EXPECT_TRUE(waitUntil([&] {
+        return menu.userRow()->horizontalScrollBar()->value() ==
+               std::min(HomePagePresetsMenuPart::kUserRowScrollStep,
+                        menu.userRow()->horizontalScrollBar()->maximum());
+    }));
+}
+
+TEST_F(PresetsMenu, PreviewSizesFollowTheWindow)
+{
+    const auto big = HomePagePresetsMenuPart::previewMetrics(QSizeF(1920, 1080));
+    EXPECT_EQ(big.width, 460);
+    EXPECT_EQ(big.contentHeight, 777);
+    EXPECT_EQ(big.miniatureHeight, 240);
+    const auto small = HomePagePresetsMenuPart::previewMetrics(QSizeF(300, 300));
+    EXPECT_EQ(small.width, 280);
+    EXPECT_EQ(small.contentHeight, 216);
+    EXPECT_EQ(small.miniatureHeight, 150);
+}
+
+TEST_F(PresetsMenu, KeyboardMovesOpensDeletesAndCloses)
+{
+    usePresets({QStringLiteral("Dia 1 • A"), QStringLiteral("Dia 1 • B")});
+    BottomSheet* sheet = menu.openPresetsMenu();
+    auto templates = menu.templateCards();
+    ASSERT_TRUE(templates[0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(menu.carousel()->currentPage(), 1);
+    EXPECT_TRUE(templates[1]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(menu.carousel()->currentPage(), 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    auto users = menu.userCards();
+    ASSERT_TRUE(users[0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_TRUE(users[1]->hasFocus());
+    // Delete on a template card does nothing; on a user card it asks.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    DialogFrame* question = topDialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->objectName(), QStringLiteral("deletePresetDialog"));
+    question->dismiss();
+    settle();
+    EXPECT_EQ(doc().presets().size(), 17u);
+
+    menu.userCards()[1]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_TRUE(menu.templateCards()[0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    DialogFrame* preview = topDialog();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->objectName(), QStringLiteral("presetPreviewDialog"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_FALSE(sheet->isFinished());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(menu.sheet() == nullptr || menu.sheet()->isFinished());
+}
+
+TEST_F(PresetsMenu, HelpExplainsPresets)
+{
+    usePresets({});
+    menu.openPresetsMenu();
+    menu.sheet()->findChild<QToolButton*>(QStringLiteral("presetsHelpButton"))->click();
+    DialogFrame* help = topDialog();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->titleLabel()->text(), QStringLiteral("Para que serve Presets?"));
+    EXPECT_TRUE(
+        help->messageLabel()->text().contains(QStringLiteral("Salve suas modificações por dia ou por cena.")));
+    button(help, QStringLiteral("Entendi"))->click();
+    EXPECT_TRUE(help->isFinished());
+}
+
+} // namespace
