@@ -10,6 +10,9 @@
 #include "screens/home_page_import_part.h"
 #include "screens/home_page_keyboard_part.h"
 #include "screens/home_page_layers_menu_part.h"
+#include "screens/home_page_preset_actions_part.h"
+#include "screens/home_page_preset_preview_part.h"
+#include "screens/home_page_presets_menu_part.h"
 #include "screens/home_page_settings_part.h"
 #include "screens/home_page_shapes_menu_part.h"
 #include "screens/home_page_undo_mixin.h"
@@ -123,6 +126,9 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     m_gridMenu = new HomePageGridMenuPart(*this, this);
     m_export = new HomePageExportPart(*this, this);
     m_layersMenu = new HomePageLayersMenuPart(*this, this);
+    m_presetPreview = new HomePagePresetPreviewPart(*this, this);
+    m_presetActions = new HomePagePresetActionsPart(*this, *m_presetPreview, this);
+    m_presetsMenu = new HomePagePresetsMenuPart(*this, *m_presetActions, *m_presetPreview, this);
 
     m_settings->loadConfig();
     m_import->initializeDesktopExternalQbrImport(m_externalQbrPathStream);
@@ -242,6 +248,10 @@ void MyHomePage::showEvent(QShowEvent* event)
         // The settings have loaded (synchronously, at construction): the
         // command-line project comes after them.
         m_import->handleInitialDesktopQbrOpenIfNeeded(m_initialQbrPath);
+        // The official templates (never over a stored preset list that could
+        // not be read), then the previews older presets lack.
+        m_presetActions->ensureOfficialTrackingTemplates(m_settings->store());
+        m_presetPreview->backfillUserPresetPreviewDataIfNeeded();
     });
 }
 
@@ -407,7 +417,12 @@ void MyHomePage::openColorMenu()
 
 void MyHomePage::openPresetsMenu()
 {
-    comingSoon();
+    m_presetsMenu->openPresetsMenu();
+}
+
+bool MyHomePage::savePresets()
+{
+    return m_settings->savePresets();
 }
 
 void MyHomePage::openImportMenu()

@@ -16,6 +16,9 @@ class HomePageFullscreenPart;
 class HomePageFunctionsMenuPart;
 class HomePageGridMenuPart;
 class HomePageLayersMenuPart;
+class HomePagePresetActionsPart;
+class HomePagePresetPreviewPart;
+class HomePagePresetsMenuPart;
 class HomePageShapesMenuPart;
 class HomePageImportPart;
 class HomePageKeyboardPart;
@@ -83,6 +86,7 @@ public:
     // "Erro ao compartilhar: " and the reason.
     void shareFile(const QString& path) override;
     void setExportPreviewOpen(bool open) override;
+    bool savePresets() override;
 
     // The parts, for the menus and for tests.
     EditorCanvas* canvas() const { return m_canvas; }
@@ -93,6 +97,9 @@ public:
     HomePageExportPart& exportPart() const { return *m_export; }
     HomePageFunctionsMenuPart& functionsMenu() const { return *m_functionsMenu; }
     HomePageShapesMenuPart& shapesMenu() const { return *m_shapesMenu; }
+    HomePagePresetActionsPart& presetActions() const { return *m_presetActions; }
+    HomePagePresetPreviewPart& presetPreview() const { return *m_presetPreview; }
+    HomePagePresetsMenuPart& presetsMenu() const { return *m_presetsMenu; }
     MarkerGestures& gestures() { return m_gestures; }
     TitleBar* titleBar() const { return m_titleBar; }
     QWidget* controlColumn() const { return m_controls; }
@@ -144,6 +151,9 @@ private:
     HomePageGridMenuPart* m_gridMenu = nullptr;
     HomePageExportPart* m_export = nullptr;
     HomePageLayersMenuPart* m_layersMenu = nullptr;
+    HomePagePresetPreviewPart* m_presetPreview = nullptr;
+    HomePagePresetActionsPart* m_presetActions = nullptr;
+    HomePagePresetsMenuPart* m_presetsMenu = nullptr;
 
     TitleBar* m_titleBar = nullptr;
     EditorCanvas* m_canvas = nullptr;

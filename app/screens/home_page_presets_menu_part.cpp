@@ -123,6 +123,23 @@ HomePagePresetsMenuPart::HomePagePresetsMenuPart(HomePageHost& host, HomePagePre
     });
 }
 
+HomePagePresetsMenuPart::~HomePagePresetsMenuPart() = default;
+
+BottomSheet* HomePagePresetsMenuPart::sheet() const
+{
+    return m_sheet;
+}
+
+PresetCarousel* HomePagePresetsMenuPart::carousel() const
+{
+    return m_carousel;
+}
+
+QScrollArea* HomePagePresetsMenuPart::userRow() const
+{
+    return m_userRow;
+}
+
 int HomePagePresetsMenuPart::userCardWidth(double rowWidth)
 {
     return int(std::clamp((rowWidth - 72) / 2, 140.0, 280.0));

@@ -48,11 +48,12 @@ public:
     // must outlive it.
     HomePagePresetsMenuPart(HomePageHost& host, HomePagePresetActionsPart& actions,
                             HomePagePresetPreviewPart& preview, QObject* parent = nullptr);
+    ~HomePagePresetsMenuPart() override;
 
     // Opens the sheet (or returns the one open). The carousel opens at the
     // page last shown, clamped to the templates there are.
     BottomSheet* openPresetsMenu();
-    BottomSheet* sheet() const { return m_sheet; }
+    BottomSheet* sheet() const;
 
     // Makes `index` the current preset and opens its preview: miniature,
     // description, the six-line summary, "Fechar" and "Aplicar". "Aplicar"
@@ -68,8 +69,8 @@ public:
 
     // The carousel page last shown; outlives the sheet.
     int templatePage() const { return m_templatePage; }
-    PresetCarousel* carousel() const { return m_carousel; }
-    QScrollArea* userRow() const { return m_userRow; }
+    PresetCarousel* carousel() const;
+    QScrollArea* userRow() const;
     // The cards as shown: templates in carousel order, user presets in row order.
     std::vector<PresetCard*> templateCards() const;
     std::vector<PresetCard*> userCards() const;
