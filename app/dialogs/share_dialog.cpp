@@ -166,7 +166,7 @@ private:
 QString buttonStyle(bool filled)
 {
     if (filled)
-        return QStringLiteral("QPushButton { color: #0d1116; background: %1; border: none; border-radius: 18px;"
+        return QStringLiteral("QPushButton { color: #0d1116; background: %1; border: none; border-radius: 12px;"
                               " padding: 8px 18px; font-weight: 700; }"
                               "QPushButton:hover { background: #9be2ff; }"
                               "QPushButton:pressed { background: #5fc4f0; }"
@@ -175,7 +175,7 @@ QString buttonStyle(bool filled)
             .arg(kAccent.name());
     return dialogTextButtonStyle() +
            QStringLiteral("QPushButton:disabled { color: rgba(255, 255, 255, 0.35); }"
-                          "QPushButton { border: 1px solid rgba(127, 216, 255, 0.35); }");
+                          "QPushButton { border: 1px solid rgba(127, 216, 255, 0.35); border-radius: 12px; }");
 }
 
 QFrame* divider(QWidget* parent)

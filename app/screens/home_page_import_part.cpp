@@ -13,6 +13,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ namespace text {
 const QString menuTitle = QStringLiteral("Importar");
 const QString imageEntry = QStringLiteral("Importar imagem");
 const QString imageEntrySubtitle = QStringLiteral("PNG / JPG / JPEG / WEBP");
+const QString imageFilter = QStringLiteral("Imagens");
 const QString qbrEntry = QStringLiteral("Importar projeto .qbr");
 const QString qbrEntrySubtitle = QStringLiteral("Projeto nativo do Quellbrix");
 
@@ -264,15 +266,19 @@ void HomePageImportPart::setOpenFileDialog(OpenFileDialog dialog)
 QString HomePageImportPart::systemOpenFileDialog(QWidget* parent, const OpenFileRequest& request)
 {
     QString filter;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QStandardPaths::StandardLocation start = QStandardPaths::DocumentsLocation;
     if (!request.extensions.isEmpty()) {
         // Both letter cases: the file system may tell them apart.
         QStringList patterns;
         for (const QString& extension : request.extensions)
             patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
-        filter = request.title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        filter = text::imageFilter + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        start = QStandardPaths::PicturesLocation;
     }
+    // The user's pictures or documents when that folder exists, else home.
+    QString folder = QStandardPaths::writableLocation(start);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     return QFileDialog::getOpenFileName(parent, request.title, folder, filter);
 }
 

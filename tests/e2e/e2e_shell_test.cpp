@@ -387,3 +387,97 @@ TEST_F(ShellEndToEnd, PresentationCoversTheDisplayAndGivesTheWindowBack)
                         kDeliveryTimeout))
         << state().toStdString();
 }
+
+// --- Project files handed over ---------------------------------------------------------
+
+namespace {
+
+// A project with three black markers on a yellow background.
+QString writeProject(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray shapes;
+    for (int k = 0; k < 3; ++k)
+        shapes += QByteArray(k ? "," : "") + R"({"type":)" + QByteArray::number(k) + R"(,"x":)" +
+                  QByteArray::number(150 + 200 * k) +
+                  R"(.0,"y":200.0,"size":90.0,"color":4278190080,)"
+                  R"("customName":null,"isLocked":false,"isHidden":false})";
+    file.write(R"({"meta":{"format":"qbr","version":2,"app":"Quellbrix"},)"
+               R"("project":{"name":"cena","backgroundColor":4294961979,"showGrid":true,"snapToGrid":false,)"
+               R"("gridSize":32.0,"backgroundImageBase64":null,"backgroundImagePath":null},"shapes":[)" +
+               shapes + "]}");
+    return path;
+}
+
+constexpr qint64 kProjectColor = 4294961979; // 0xFFFFEB3B
+
+} // namespace
+
+TEST_F(ShellEndToEnd, AHandedOverProjectChangesTheSceneOnlyOnImportar)
+{
+    const QString prefs = preferencesFile(m_home.path());
+    seedPreferences(prefs, {{"backgroundColor", "int", qint64(0xFF2196F3)}});
+    QProcess* first = startFirst();
+    ASSERT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout));
+    QThread::msleep(1500); // the start-up window preparation
+    const QString project = writeProject(QDir(m_home.path()).filePath("Projetos/cena recebida.qbr"));
+    ASSERT_FALSE(project.isEmpty());
+    const QString asked = "import question shown: " + project;
+
+    // "Cancelar" (here: Escape) leaves the scene and the stored settings.
+    QProcess* second = launch({project});
+    ASSERT_TRUE(second->waitForFinished(ms(kHandOverTimeout)));
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(waitForOutput(first, asked, kDeliveryTimeout)) << output(first).toStdString();
+    ASSERT_EQ(
+        xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$", "windowactivate", "--sync", "key", "Escape"}),
+        0);
+    QThread::msleep(500);
+    EXPECT_FALSE(output(first).contains("project imported"));
+    EXPECT_EQ(readPreference(prefs, "backgroundColor").toLongLong(), qint64(0xFF2196F3));
+
+    // The next hand-over asks again; "Importar" (it has the focus) applies and saves.
+    QProcess* third = launch({project});
+    ASSERT_TRUE(third->waitForFinished(ms(kHandOverTimeout)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            first->waitForReadyRead(50);
+            return output(first).count(asked) == 2;
+        },
+        kDeliveryTimeout))
+        << output(first).toStdString();
+    ASSERT_EQ(
+        xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$", "windowactivate", "--sync", "key", "Return"}),
+        0);
+    ASSERT_TRUE(waitForOutput(first, "project imported: 3 markers", kDeliveryTimeout))
+        << output(first).toStdString();
+    EXPECT_TRUE(waitFor([&] { return readPreference(prefs, "backgroundColor").toLongLong() == kProjectColor; },
+                        kDeliveryTimeout));
+    EXPECT_EQ(readPreference(prefs, "shapes").count("\"type\""), 3);
+    EXPECT_EQ(readPreference(prefs, "gridSize").toDouble(), 32.0);
+}
+
+TEST_F(ShellEndToEnd, AProjectOnTheCommandLineIsAskedAboutAfterTheStoredSceneHasLoaded)
+{
+    const QString prefs = preferencesFile(m_home.path());
+    seedPreferences(prefs, {{"backgroundColor", "int", qint64(0xFF2196F3)},
+                            {"shapes", "string",
+                             R"([{"type":1,"x":300.0,"y":200.0,"size":80.0,"color":4294198070,)"
+                             R"("customName":null,"isLocked":false,"isHidden":false}])"}});
+    const QString project = writeProject(QDir(m_home.path()).filePath("inicial.qbr"));
+    QProcess* first = launch({"\"" + project + "\""});
+    ASSERT_TRUE(waitForOutput(first, "import question shown: " + project, kStartTimeout))
+        << output(first).toStdString();
+    ASSERT_EQ(
+        xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$", "windowactivate", "--sync", "key", "Return"}),
+        0);
+    ASSERT_TRUE(waitForOutput(first, "project imported: 3 markers", kDeliveryTimeout))
+        << output(first).toStdString();
+    // The imported scene, not the stored one, is what was saved.
+    EXPECT_TRUE(waitFor([&] { return readPreference(prefs, "backgroundColor").toLongLong() == kProjectColor; },
+                        kDeliveryTimeout));
+    EXPECT_EQ(readPreference(prefs, "shapes").count("\"type\""), 3);
+}
