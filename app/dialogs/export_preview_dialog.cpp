@@ -200,7 +200,8 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
 {
     setDismissOnTapOutside(false);
     auto* outer = new QVBoxLayout(panel());
-    outer->setContentsMargins(0, 0, 0, 0);
+    // The scroll bar stays clear of the rounded corners.
+    outer->setContentsMargins(0, kRadius / 2, 6, kRadius / 2);
 
     m_scroll = new QScrollArea(panel());
     m_scroll->setWidgetResizable(true);
@@ -213,8 +214,10 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     outer->addWidget(m_scroll);
 
     m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
+    // The scroll area fills its widget by default; the panel's colour and
+    // rounded corners must show through.
+    m_content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(20, 14, 20, 20);
     layout->setSpacing(14);
