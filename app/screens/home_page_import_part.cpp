@@ -1,5 +1,6 @@
 #include "screens/home_page_import_part.h"
 
+#include "core/bounded_file_read.h"
 #include "core/editing_document.h"
 #include "core/image_decode.h"
 #include "core/qbr_file.h"
@@ -81,9 +82,8 @@ struct FileRead {
     QString error;
 };
 
-// Reads a regular file of at most `limit` bytes, in chunks: a file that is
-// larger (or grows past the limit while read) is refused without being read
-// whole, and a device, pipe or socket is not opened at all.
+// Reads a regular file of at most `limit` bytes (readFileBounded), telling
+// apart the outcomes that have notices of their own.
 FileRead readBounded(const QString& path, qint64 limit)
 {
     FileRead result;
@@ -102,33 +102,15 @@ FileRead readBounded(const QString& path, qint64 limit)
         result.status = FileRead::Status::tooLarge;
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+    Result<QByteArray> read = readFileBounded(path, limit);
+    if (!read) {
+        // It may have grown past the limit while it was read.
+        result.status = QFileInfo(path).size() > limit ? FileRead::Status::tooLarge : FileRead::Status::failed;
+        result.error = read.error();
         return result;
     }
-    constexpr qint64 kChunk = 256 * 1024;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(std::min(info.size(), limit)));
-    for (;;) {
-        const qint64 room = limit + 1 - bytes.size();
-        const qsizetype before = bytes.size();
-        bytes.resize(before + qsizetype(std::min(kChunk, room)));
-        const qint64 n = file.read(bytes.data() + before, bytes.size() - before);
-        if (n < 0) {
-            result.error = file.errorString();
-            return result;
-        }
-        bytes.resize(before + qsizetype(n));
-        if (bytes.size() > limit) {
-            result.status = FileRead::Status::tooLarge;
-            return result;
-        }
-        if (n == 0)
-            break;
-    }
     result.status = FileRead::Status::ok;
-    result.bytes = std::move(bytes);
+    result.bytes = std::move(read).value();
     return result;
 }
 

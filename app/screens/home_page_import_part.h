@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bounded_file_read.h"
 #include "models/json_helpers.h"
 #include "ui/notices.h"
 
@@ -34,7 +35,7 @@ class HomePageImportPart : public QObject {
 public:
     // Largest project file read: ample for an 8 MiB background in Base64
     // plus the most markers a scene can hold.
-    static constexpr qint64 kMaxProjectBytes = 64ll * 1024 * 1024;
+    static constexpr qint64 kMaxProjectBytes = kMaxProjectFileBytes;
     // Accepted image files, in bytes (inclusive), and their smallest picture.
     static constexpr qint64 kMinImportImageBytes = 5120;
     static constexpr qint64 kMaxImportImageBytes = 8ll * 1024 * 1024;
