@@ -253,11 +253,12 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     dialog->addAction(text::cancel, QVariant(false))->setAutoDefault(true);
     QPushButton* confirm = dialog->addAction(text::remove, QVariant(true));
     confirm->setAutoDefault(true);
-    confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #e53935; border: none;"
-                                          " border-radius: 18px; padding: 8px 18px; font-weight: 700; }"
+    confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #e53935;"
+                                          " border: 2px solid #e53935; border-radius: 18px; padding: 6px 18px;"
+                                          " font-weight: 700; }"
                                           "QPushButton:hover { background: #ef5350; }"
                                           "QPushButton:pressed { background: #c62828; }"
-                                          "QPushButton:focus { border: 2px solid white; }"));
+                                          "QPushButton:focus { border-color: white; }"));
     connect(dialog, &ModalOverlay::finished, this, [this, index, original, done](const QVariant& answer) {
         const bool yes = answer.typeId() == QMetaType::Bool && answer.toBool();
         const std::optional<int> at = yes ? locate(index, original) : std::nullopt;

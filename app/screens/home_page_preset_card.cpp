@@ -92,8 +92,9 @@ void PresetCard::keyPressEvent(QKeyEvent* event)
 void PresetCard::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    // Only focus that came from the keyboard shows the ring.
     m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::OtherFocusReason || event->reason() == Qt::ShortcutFocusReason;
+                      event->reason() == Qt::ShortcutFocusReason;
     update();
 }
 

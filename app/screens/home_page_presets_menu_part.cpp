@@ -4,12 +4,14 @@
 #include "features/presets/preset_helpers.h"
 #include "features/presets/preset_menu_filter_helper.h"
 #include "features/presets/preset_menu_summary_helper.h"
+#include "features/presets/preset_qbr_export.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_actions_part.h"
 #include "screens/home_page_preset_card.h"
 #include "screens/home_page_preset_carousel.h"
 #include "screens/home_page_preset_miniature.h"
 #include "screens/home_page_preset_preview_part.h"
+#include "services/whole_file_writer.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
@@ -17,6 +19,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +58,8 @@ const QString helpTitle = QStringLiteral("Para que serve Presets?");
 const QString helpBody = QStringLiteral("Salve suas modificações por dia ou por cena.\n\n"
                                         "Depois, leve seus presets para outros projetos pela exportação em JSON.");
 const QString understood = QStringLiteral("Entendi");
+const QString exportFailed = QStringLiteral("Erro ao exportar .qbr: ");
+const QString saveCancelled = QStringLiteral("Salvamento cancelado");
 const QString previousRow = QStringLiteral("Anterior");
 const QString nextRow = QStringLiteral("Próximo");
 } // namespace text
@@ -229,10 +234,12 @@ void HomePagePresetsMenuPart::rebuild()
     // Keep the keyboard on the same preset across the redraw.
     std::optional<int> focusedPreset;
     bool focusedTemplate = false;
+    bool focusRing = false;
     if (auto* card = qobject_cast<PresetCard*>(QApplication::focusWidget());
         card && m_body && m_body->isAncestorOf(card)) {
         focusedPreset = card->presetIndex();
         focusedTemplate = m_carousel && m_carousel->isAncestorOf(card);
+        focusRing = card->showsFocusRing();
     }
     const int sheetScroll = m_sheet->scrollArea()->verticalScrollBar()->value();
     const int rowScroll = m_userRow ? m_userRow->horizontalScrollBar()->value() : 0;
@@ -255,7 +262,7 @@ void HomePagePresetsMenuPart::rebuild()
     if (focusedPreset) {
         for (PresetCard* card : focusedTemplate ? templateCards() : userCards())
             if (card->presetIndex() == *focusedPreset)
-                focusCard(card);
+                focusCard(card, focusRing ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
 }
 
@@ -572,11 +579,11 @@ std::vector<PresetCard*> HomePagePresetsMenuPart::userCards() const
     return cards;
 }
 
-void HomePagePresetsMenuPart::focusCard(PresetCard* card)
+void HomePagePresetsMenuPart::focusCard(PresetCard* card, Qt::FocusReason reason)
 {
     if (!card)
         return;
-    card->setFocus(Qt::OtherFocusReason);
+    card->setFocus(reason);
     if (m_carousel && m_carousel->isAncestorOf(card)) {
         const auto cards = templateCards();
         const auto it = std::find(cards.begin(), cards.end(), card);
@@ -601,13 +608,14 @@ void HomePagePresetsMenuPart::moveFocus(PresetCard* from, int dx, int dy)
     if (dx != 0) {
         const int next = int(at - row.begin()) + dx;
         if (next >= 0 && next < int(row.size()))
-            focusCard(row[size_t(next)]);
+            focusCard(row[size_t(next)], Qt::TabFocusReason);
         return;
     }
     if (dy > 0 && inCarousel && !users.empty())
-        focusCard(users.front());
+        focusCard(users.front(), Qt::TabFocusReason);
     else if (dy < 0 && !inCarousel && !templates.empty() && m_carousel)
-        focusCard(templates[size_t(std::clamp(m_carousel->currentPage(), 0, int(templates.size()) - 1))]);
+        focusCard(templates[size_t(std::clamp(m_carousel->currentPage(), 0, int(templates.size()) - 1))],
+                  Qt::TabFocusReason);
 }
 
 DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
@@ -712,4 +720,36 @@ DialogFrame* HomePagePresetsMenuPart::openHelp()
     return dialog;
 }
 
-void HomePagePresetsMenuPart::exportPreset(int) {}
+bool HomePagePresetsMenuPart::exportPreset(int index)
+{
+    const std::vector<PresetItem>& presets = m_host.document().presets();
+    if (index < 0 || index >= int(presets.size()))
+        return false;
+    const PresetItem preset = presets[size_t(index)];
+    const Result<QByteArray> bytes = preset_qbr_export::presetQbrDocument(
+        preset, m_preview.currentPresetApplyCanvasSize(), QDateTime::currentDateTime());
+    if (!bytes) {
+        m_host.showNotice(text::exportFailed + bytes.error());
+        return false;
+    }
+    const std::optional<QString> path = pickUserSavePath(
+        m_host.pageWidget(), preset_qbr_export::suggestedFileName(preset), QStringLiteral("qbr"), m_saveDialog);
+    if (!path || path->trimmed().isEmpty()) {
+        m_host.showNotice(text::saveCancelled, NoticeDuration::twoSeconds);
+        return false;
+    }
+    const Result<qint64> written = writeWholeFile(*path, *bytes);
+    if (!written) {
+        m_host.showNotice(text::exportFailed + written.error());
+        return false;
+    }
+    SaveShareContext context;
+    context.anchor = m_host.pageWidget();
+    context.isPageOpen = [this] { return m_host.isPageOpen(); };
+    context.showNotice = [this](const QString& notice, NoticeDuration duration) {
+        m_host.showNotice(notice, duration);
+    };
+    context.share = [this](const QString& file, const QString&) { m_host.shareFile(file); };
+    saveThenOptionalShare(context, *path, QString());
+    return true;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/save_then_optional_share.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QScrollArea>
@@ -64,6 +66,15 @@ public:
     // "Para que serve Presets?" with its single button "Entendi".
     DialogFrame* openHelp();
 
+    // "Exportar .qbr" of a card: asks where to save (a file named after the
+    // preset), writes the preset as a project file through the project-file
+    // writer, then reports "Arquivo salvo: " and offers to share it. A
+    // failure shows "Erro ao exportar .qbr: " with the reason; cancelling
+    // shows "Salvamento cancelado". True when the file was written.
+    bool exportPreset(int index);
+    // The save dialog used by exportPreset (tests give their own).
+    void setSaveDialog(SaveDialogFunction dialog) { m_saveDialog = std::move(dialog); }
+
     // Draws the open sheet again from the live list.
     void rebuild();
 
@@ -99,9 +110,10 @@ private:
     void scheduleRebuild();
     void selectFolder(std::optional<QString> folder);
     void moveFocus(PresetCard* from, int dx, int dy);
-    void focusCard(PresetCard* card);
+    // Gives `card` the focus and brings it into view; keyboard focus
+    // (Tab as the reason) shows the focus ring.
+    void focusCard(PresetCard* card, Qt::FocusReason reason = Qt::OtherFocusReason);
     double rowWidth() const;
-    void exportPreset(int index);
 
     HomePageHost& m_host;
     HomePagePresetActionsPart& m_actions;
@@ -114,4 +126,5 @@ private:
     int m_templatePage = 0;
     std::optional<int> m_pendingApply;
     bool m_rebuildScheduled = false;
+    SaveDialogFunction m_saveDialog = systemSaveDialog;
 };
