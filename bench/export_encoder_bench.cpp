@@ -1,5 +1,10 @@
 // Times the export encoder against libvips doing the same resize and save,
-// both measured in the same run; the ratios are reported as counters.
+// both measured in the same run; the ratios are reported as counters. Also
+// times the export service's direct rendering at the output size against the
+// render-then-resize path it replaced (canvas-size raster, PNG, decode, turn,
+// resize, encode).
+#include "painters/scene_export_renderer.h"
+#include "services/export_service.h"
 #include "services/image_export_encoder.h"
 #include "services/image_resampler.h"
 #include "services/png_encoder.h"
@@ -72,7 +77,7 @@ void exportBenchmark(benchmark::State& state, const ExportCase& exportCase)
 {
     const QByteArray& source = sourcePng();
     const QImage decoded = QImage::fromData(source);
-    const auto target = exportTargetSize(decoded.size(), exportCase.presetValue, exportCase.scale);
+    const auto target = exportTargetSize(decoded.size(), exportCase.presetValue, exportCase.scale, true);
     const bool jpeg = QByteArray(exportCase.format) != "png";
     const bool bilinear = target->width() >= 3000 || target->height() >= 3000;
 
@@ -194,6 +199,112 @@ void pngSaveBenchmark(benchmark::State& state)
     state.counters["size_ratio"] = static_cast<double>(ourBytes) / static_cast<double>(vipsBytes);
 }
 
+// A 1600 x 900 editor scene: twenty markers of every kind on chroma green,
+// optionally over a photo-like background image of 1920 x 1080.
+Scene benchScene(bool withBackground)
+{
+    Scene scene;
+    scene.backgroundColor = 0xFF00B140u;
+    const uint32_t colors[] = {0xFFFFFFFFu, 0xFF000000u, 0xFFFF00FFu, 0xFFFFC800u};
+    for (int i = 0; i < 20; ++i) {
+        ShapeItem shape;
+        shape.type = static_cast<ShapeType>(i % kShapeTypeCount);
+        shape.size = 40 + (i * 37) % 90;
+        shape.position = QPointF(60 + (i % 5) * 300 + (i * 53) % 70, 60 + (i / 5) * 200 + (i * 29) % 50);
+        shape.color = colors[i % 4];
+        scene.shapes.push_back(shape);
+    }
+    if (withBackground) {
+        QImage photo(1920, 1080, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x / 7 + y / 5) & 0xFF, (x * y / 911) & 0xFF, (x / 3) & 0xFF));
+        scene.backgroundImageBytes = encodePng(photo);
+    }
+    return scene;
+}
+
+struct DirectCase {
+    const char* label;
+    ExportSize size;
+    double scale;
+    ExportFormat format;
+    bool withBackground;
+};
+
+const DirectCase kDirectCases[] = {
+    {"Direct vs render-then-resize: TV 4K x2.0 PNG", ExportSize::tv4k, 2.0, ExportFormat::png, false},
+    {"Direct vs render-then-resize: TV 4K x2.0 PNG, background image", ExportSize::tv4k, 2.0, ExportFormat::png,
+     true},
+    {"Direct vs render-then-resize: Desktop 1080p JPEG q90", ExportSize::desktop, 1.0, ExportFormat::jpeg, false},
+};
+
+// The export as it was: the canvas-size rendering encoded as the preview PNG,
+// then decoded, turned, resized and encoded by the encoder.
+QByteArray renderThenResize(const Scene& scene, const ExportCanvas& canvas, const ExportOptions& options)
+{
+    const auto rendered = renderSceneForExport(scene, canvas);
+    if (!rendered)
+        return {};
+    EncodeRequest request;
+    request.bytes = encodePng(*rendered);
+    request.format = options.format == ExportFormat::png ? QStringLiteral("png") : QStringLiteral("jpeg");
+    request.presetValue = export_service::sizeTargetWidth(options.size);
+    request.scale = options.scale;
+    request.jpegQuality = options.jpegQuality;
+    request.landscape = options.landscape;
+    return encodeImage(request);
+}
+
+void directBenchmark(benchmark::State& state, const DirectCase& directCase)
+{
+    const Scene scene = benchScene(directCase.withBackground);
+    ExportCanvas canvas;
+    canvas.canvasSize = QSizeF(1600, 900);
+    canvas.windowSize = canvas.canvasSize;
+    canvas.referenceSize = canvas.canvasSize;
+    ExportOptions options;
+    options.size = directCase.size;
+    options.scale = directCase.scale;
+    options.format = directCase.format;
+
+    std::vector<double> direct;
+    std::vector<double> resized;
+    qsizetype directBytes = 0;
+    qsizetype resizedBytes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const Result<ExportedFile> file = export_service::exportScene(scene, canvas, options);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!file) {
+            state.SkipWithError(file.error().toStdString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(file->bytes.constData());
+        state.SetIterationTime(seconds);
+        direct.push_back(seconds);
+        directBytes = file->bytes.size();
+
+        start = std::chrono::steady_clock::now();
+        const QByteArray old = renderThenResize(scene, canvas, options);
+        resized.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (old.isEmpty()) {
+            state.SkipWithError("the render-then-resize path failed");
+            return;
+        }
+        benchmark::DoNotOptimize(old.constData());
+        resizedBytes = old.size();
+    }
+    const auto output = export_service::outputPixelSize(canvas, options);
+    state.counters["direct_ms"] = median(direct) * 1000.0;
+    state.counters["resize_path_ms"] = median(resized) * 1000.0;
+    state.counters["time_ratio"] = median(direct) / median(resized);
+    state.counters["direct_bytes"] = static_cast<double>(directBytes);
+    state.counters["resize_path_bytes"] = static_cast<double>(resizedBytes);
+    state.counters["out_w"] = output ? output->width() : 0;
+    state.counters["out_h"] = output ? output->height() : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +314,12 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     for (const ExportCase& exportCase : kCases) {
         benchmark::RegisterBenchmark(exportCase.label, exportBenchmark, exportCase)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    for (const DirectCase& directCase : kDirectCases) {
+        benchmark::RegisterBenchmark(directCase.label, directBenchmark, directCase)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);

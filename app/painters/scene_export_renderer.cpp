@@ -94,10 +94,13 @@ std::optional<QImage> renderSceneForExportAt(const Scene& scene, const ExportCan
     if (!o || output.isEmpty() || output.width() > kMaxExportRenderSide || output.height() > kMaxExportRenderSide)
         return std::nullopt;
     try {
-        QImage raster(output, QImage::Format_ARGB32_Premultiplied);
+        // Over an opaque colour everything stays opaque: a raster without
+        // alpha is then cheaper to paint and to encode.
+        const bool opaque = qAlpha(scene.backgroundColor) == 255 || underlay.alpha() == 255;
+        QImage raster(output, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         if (raster.isNull())
             return std::nullopt;
-        raster.fill(underlay);
+        raster.fill(opaque && underlay.alpha() != 255 ? QColor(Qt::black) : underlay);
 
         QPainter painter(&raster);
         if (!painter.isActive())
