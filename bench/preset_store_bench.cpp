@@ -1,0 +1,259 @@
+// Storing the preset list: saving it to and loading it from the preference
+// store, side by side with writing and reading the same bytes as a plain file,
+// for 100 user presets with thumbnails plus the 15 templates, and for 100
+// user presets each carrying a 1 MB background image. The "ratio" counter is
+// the store's time over the plain file's; the target is at most 3.
+//
+// Also the back-fill's step: filling in one preset's preview (its thumbnail
+// rendered from its markers, or from a 1 MB photo as background), which runs
+// between two frames and should stay within one frame (16 ms).
+#include "core/editing_document.h"
+#include "features/presets/official_templates.h"
+#include "features/presets/preset_preview_helpers.h"
+#include "models/json_helpers.h"
+#include "services/preference_store.h"
+#include "services/scene_settings.h"
+#include "services/wake_lock.h"
+#include "services/whole_file_writer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kUserPresets = 100;
+constexpr qsizetype kImageBytes = 1024 * 1024;
+
+class NoWakeLock : public WakeLock {
+public:
+    std::optional<QString> acquire() override { return std::nullopt; }
+    std::optional<QString> release() override { return std::nullopt; }
+    bool isHeld() const override { return false; }
+};
+
+std::vector<ShapeItem> someMarkers(int count)
+{
+    std::vector<ShapeItem> shapes;
+    for (int i = 0; i < count; ++i) {
+        ShapeItem s;
+        s.type = ShapeType(i % 6);
+        s.position = QPointF(40 + (i % 8) * 150, 40 + (i / 8) * 120);
+        s.size = 44 + (i % 3) * 8;
+        s.color = 0xFFFFFFFFu;
+        shapes.push_back(s);
+    }
+    return shapes;
+}
+
+// A photo-like JPEG of about `bytes` bytes (noise does not compress).
+QByteArray photo(qsizetype bytes)
+{
+    QImage image(1400, 1000, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x + random.bounded(60)) % 256, (y + random.bounded(60)) % 256, random.bounded(256));
+    }
+    QByteArray encoded;
+    for (int quality = 95; quality >= 30; quality -= 5) {
+        encoded.clear();
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", quality);
+        if (encoded.size() <= bytes)
+            break;
+    }
+    return encoded;
+}
+
+// 100 user presets, each with 12 markers, a thumbnail and, when asked, a
+// background image of 1 MB; the 15 templates in front when asked.
+std::vector<PresetItem> presetList(bool withTemplates, bool withImages)
+{
+    std::vector<PresetItem> list;
+    if (withTemplates)
+        list = official_templates::buildAll(QSizeF(1920, 1080));
+    preset_preview::ThumbnailInput input;
+    input.backgroundColor = 0xFF00E676u;
+    input.showGrid = true;
+    input.shapes = someMarkers(12);
+    input.canvasWidth = 1280;
+    input.canvasHeight = 632;
+    const std::optional<QString> thumbnail = preset_preview::renderPresetThumbnailBase64(input);
+    QByteArray image(kImageBytes, Qt::Uninitialized);
+    QRandomGenerator random(11);
+    for (qsizetype i = 0; i < image.size(); ++i)
+        image[i] = char(random.bounded(256));
+    for (int i = 0; i < kUserPresets; ++i) {
+        PresetItem p;
+        p.name = QStringLiteral("Dia %1 • Cena %2").arg(1 + i / 10).arg(i);
+        p.description = QStringLiteral("Cena de teste número %1").arg(i);
+        for (const ShapeItem& shape : input.shapes)
+            p.shapesJson.push_back(shape.toJson());
+        p.thumbnailB64 = thumbnail;
+        p.canvasWidth = 1280;
+        p.canvasHeight = 632;
+        p.showGrid = true;
+        if (withImages) {
+            image[0] = char(i); // every image its own
+            p.backgroundImageB64 = QString::fromLatin1(image.toBase64());
+        }
+        list.push_back(std::move(p));
+    }
+    return list;
+}
+
+// The bytes the store holds for the list (compact JSON, UTF-8).
+QByteArray storedBytes(const std::vector<PresetItem>& presets)
+{
+    Json array = Json::array();
+    for (const PresetItem& preset : presets)
+        array.push_back(preset.toJson());
+    const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+void reportRatio(benchmark::State& state, double storeMs, double plainMs, qsizetype bytes)
+{
+    state.counters["store_ms"] = storeMs / double(state.iterations());
+    state.counters["plain_ms"] = plainMs / double(state.iterations());
+    state.counters["ratio"] = plainMs > 0 ? storeMs / plainMs : 0;
+    state.counters["MB"] = double(bytes) / (1024.0 * 1024.0);
+}
+
+void BM_SavePresetList(benchmark::State& state)
+{
+    const bool images = state.range(0) != 0;
+    QTemporaryDir dir;
+    PreferenceStore store(dir.filePath(QStringLiteral("prefs")));
+    store.open();
+    EditingDocument document;
+    document.setPresets(presetList(!images, images));
+    document.setPresetsLoaded(true);
+    const QByteArray bytes = storedBytes(document.presets());
+    const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
+
+    double storeMs = 0;
+    double plainMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QString> error = savePresets(store, document);
+        const double saved = timer.nsecsElapsed() / 1e6;
+        if (error)
+            state.SkipWithError(error->toStdString().c_str());
+        timer.restart();
+        const Result<qint64> written = writeWholeFile(plainPath, bytes);
+        const double plain = timer.nsecsElapsed() / 1e6;
+        benchmark::DoNotOptimize(written);
+        storeMs += saved;
+        plainMs += plain;
+        state.SetIterationTime(saved / 1000.0);
+    }
+    reportRatio(state, storeMs, plainMs, bytes.size());
+}
+
+void BM_LoadPresetList(benchmark::State& state)
+{
+    const bool images = state.range(0) != 0;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("prefs"));
+    QByteArray bytes;
+    {
+        PreferenceStore store(folder);
+        store.open();
+        EditingDocument document;
+        document.setPresets(presetList(!images, images));
+        document.setPresetsLoaded(true);
+        bytes = storedBytes(document.presets());
+        savePresets(store, document);
+    }
+    const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
+    writeWholeFile(plainPath, bytes);
+    NoWakeLock wakeLock;
+    PreferenceStore store(folder);
+    store.open();
+
+    double storeMs = 0;
+    double plainMs = 0;
+    for (auto _ : state) {
+        EditingDocument document;
+        QElapsedTimer timer;
+        timer.start();
+        const SceneSettingsLoad load = loadSceneSettings(store, document, wakeLock);
+        const double loaded = timer.nsecsElapsed() / 1e6;
+        if (!load.presetsRead || document.presets().size() != size_t(kUserPresets + (images ? 0 : 15)))
+            state.SkipWithError("the list did not load");
+        timer.restart();
+        QFile file(plainPath);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray read = file.readAll();
+        const double plain = timer.nsecsElapsed() / 1e6;
+        benchmark::DoNotOptimize(read.size());
+        storeMs += loaded;
+        plainMs += plain;
+        state.SetIterationTime(loaded / 1000.0);
+    }
+    reportRatio(state, storeMs, plainMs, bytes.size());
+}
+
+// One back-fill step: the preview of a stored user preset that has none.
+void BM_BackfillStep(benchmark::State& state)
+{
+    PresetItem preset;
+    preset.name = QStringLiteral("Dia 1 • Velho");
+    for (const ShapeItem& shape : someMarkers(24))
+        preset.shapesJson.push_back(shape.toJson());
+    preset.showGrid = true;
+    if (state.range(0) != 0)
+        preset.backgroundImageB64 = QString::fromLatin1(photo(kImageBytes).toBase64());
+    double worstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const preset_preview::PreviewData data =
+            preset_preview::buildPresetPreviewDataFromPreset(preset, QSizeF(1920, 948), QSizeF(1920, 1080));
+        worstMs = std::max(worstMs, timer.nsecsElapsed() / 1e6);
+        if (!data.thumbnailB64)
+            state.SkipWithError("no thumbnail");
+    }
+    state.counters["worst_ms"] = worstMs;
+}
+
+} // namespace
+
+BENCHMARK(BM_SavePresetList)
+    ->ArgName("images")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPresetList)
+    ->ArgName("images")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackfillStep)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
