@@ -4,15 +4,15 @@
 #include "core/editing_document.h"
 #include "screens/home_page_host.h"
 #include "ui/color_picker.h"
+#include "ui/controls.h"
 #include "ui/dialog_frame.h"
-#include "ui/icons.h"
+#include "ui/dialog_header.h"
+#include "ui/key_button.h"
 #include "ui/theme.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -31,7 +31,6 @@ namespace {
 // Texts of the colour menu.
 namespace text {
 const QString title = QStringLiteral("Selecionar Cor de Fundo");
-const QString close = QStringLiteral("Fechar");
 const QString presetPalette = QStringLiteral("Paleta pré-definida");
 const QString customPalette = QStringLiteral("Paleta personalizada");
 const QString hexLabel = QStringLiteral("Hexadecimal");
@@ -48,24 +47,16 @@ constexpr int kCompactWidth = 420;
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(theme::font(14, QFont::DemiBold));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(255, 255, 255, 220));
-    label->setPalette(p);
-    return label;
+    return controls::label(text, 14, QFont::DemiBold, QColor(255, 255, 255, 220), parent);
 }
 
 // A palette colour: a rounded square with a black outline. Enter and Space
 // choose it; hover and keyboard focus show a light ring.
-class PaletteSwatch : public QAbstractButton {
+class PaletteSwatch : public KeyButton {
 public:
-    PaletteSwatch(uint32_t color, QWidget* parent) : QAbstractButton(parent), m_color(color)
+    PaletteSwatch(uint32_t color, QWidget* parent) : KeyButton(parent), m_color(color)
     {
         setFixedSize(HomePageColorMenuPart::kSwatchSize, HomePageColorMenuPart::kSwatchSize);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setAccessibleName(colorHexText(color));
         setToolTip(colorHexText(color));
     }
@@ -86,15 +77,6 @@ protected:
             painter.setPen(QPen(hasFocus() ? QColor::fromRgba(kAccent) : QColor(255, 255, 255, 170), 2));
             painter.drawRoundedRect(square.adjusted(2, 2, -2, -2), 4, 4);
         }
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-            click();
-            event->accept();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -233,15 +215,6 @@ private:
     QWidget* m_buttons = nullptr;
 };
 
-QString filledButtonStyle()
-{
-    return QStringLiteral("QPushButton { color: #0b1a22; background: #7fd8ff; border: none; border-radius: 18px;"
-                          " padding: 8px 18px; font-weight: 700; }"
-                          "QPushButton:hover { background: #a6e5ff; }"
-                          "QPushButton:pressed { background: #5fc4f0; }"
-                          "QPushButton:focus { border: 2px solid white; }");
-}
-
 } // namespace
 
 HomePageColorMenuPart::HomePageColorMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host)
@@ -299,31 +272,10 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(compact ? 10 : 14);
 
-    // Title and close button.
     auto* header = new QWidget(body);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(text::title, header);
-    title->setFont(theme::dialogTitleFont());
-    title->setWordWrap(true);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogTitle));
-    title->setPalette(titlePalette);
-    headerLayout->addWidget(title, 1);
-    auto* close = new QPushButton(header);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
-    close->setIconSize(QSize(22, 22));
-    close->setToolTip(text::close);
-    close->setAccessibleName(text::close);
-    close->setAutoDefault(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 18px;"
-                                        " padding: 7px; }"
-                                        "QPushButton:hover { background: rgba(255, 255, 255, 0.10); }"
-                                        "QPushButton:pressed { background: rgba(255, 255, 255, 0.18); }"
-                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
-    headerLayout->addWidget(close, 0, Qt::AlignTop);
+    auto* headerRow = new DialogHeader(text::title, dialog, header);
+    headerRow->titleLabel()->setWordWrap(true);
+    header->setLayout(headerRow);
     bodyLayout->addWidget(header);
 
     // The scrolling middle: palette, picker, preview and hex field.
@@ -376,20 +328,12 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     previewRow->addWidget(preview, 0, Qt::AlignBottom);
     auto* hexColumn = new QVBoxLayout;
     hexColumn->setSpacing(4);
-    auto* hexLabel = new QLabel(text::hexLabel, middle);
-    hexLabel->setFont(theme::font(12, QFont::DemiBold));
-    QPalette hexLabelPalette = hexLabel->palette();
-    hexLabelPalette.setColor(QPalette::WindowText, QColor::fromRgba(kAccent));
-    hexLabel->setPalette(hexLabelPalette);
+    QLabel* hexLabel = controls::label(text::hexLabel, 12, QFont::DemiBold, QColor::fromRgba(kAccent), middle);
     auto* hex = new QLineEdit(colorHexText(initial), middle);
     hex->setObjectName(QStringLiteral("hexField"));
     hex->setAccessibleName(text::hexLabel);
     hex->setFont(theme::font(16));
-    hex->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255, 255, 255, 0.06);"
-                                      " border: 1px solid rgba(255, 255, 255, 0.35); border-radius: 8px;"
-                                      " padding: 8px 10px; }"
-                                      "QLineEdit:hover { border-color: rgba(255, 255, 255, 0.6); }"
-                                      "QLineEdit:focus { border: 2px solid #7fd8ff; }"));
+    hex->setStyleSheet(controls::textFieldStyle());
     hexLabel->setBuddy(hex);
     hexColumn->addWidget(hexLabel);
     hexColumn->addWidget(hex);
@@ -413,7 +357,7 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     cancel->setCursor(Qt::PointingHandCursor);
     auto* apply = new QPushButton(text::apply, buttons);
     apply->setObjectName(QStringLiteral("applyButton"));
-    apply->setStyleSheet(filledButtonStyle());
+    apply->setStyleSheet(controls::filledButtonStyle(18));
     apply->setFont(theme::font(14, QFont::Bold));
     apply->setAutoDefault(true);
     apply->setDefault(true);
@@ -443,7 +387,6 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
             picker->setColor(QColor::fromRgba(*color));
         }
     });
-    connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
     // The part may be gone by the time the dialog is answered; act through the host.
     const auto applyNow = [host, hex, dialog] {

@@ -3,12 +3,12 @@
 #include "core/editing_document.h"
 #include "screens/home_page_host.h"
 #include "ui/bottom_sheet.h"
+#include "ui/controls.h"
 #include "ui/dialog_frame.h"
 #include "ui/menu_tile.h"
 #include "ui/scheduler.h"
 #include "ui/theme.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -142,17 +142,6 @@ private:
     int m_gap;
 };
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 255, 28));
-    line->setPalette(p);
-    return line;
-}
-
 QPushButton* versionBadge(QWidget* parent)
 {
     auto* badge = new QPushButton(text::versionBadge, parent);
@@ -204,18 +193,14 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     const bool compact = isCompact(window);
     EditingDocument& document = m_host.document();
 
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    const int margin = compact ? kCompactContentMargin : kContentMargin;
-    layout->setContentsMargins(margin, 0, margin, margin);
-    layout->setSpacing(compact ? 10 : 14);
-
-    BottomSheetOptions options;
-    options.background = QColor::fromRgba(theme::kSheetBackgroundDeep);
-    options.topRadius = theme::kSheetRadiusLarge;
-    options.maxHeightFraction = maxHeightFraction(window);
-    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    const BottomSheetOptions options{.background = QColor::fromRgba(theme::kSheetBackgroundDeep),
+                                     .topRadius = theme::kSheetRadiusLarge,
+                                     .maxHeightFraction = maxHeightFraction(window)};
+    auto* sheet = new BottomSheet(m_host.pageWidget(), compact ? kCompactContentMargin : kContentMargin,
+                                  compact ? 10 : 14, options);
     m_sheet = sheet;
+    QWidget* content = sheet->content();
+    QVBoxLayout* layout = sheet->column();
     // Tab goes straight to the controls, not to the scrolling frame around them.
     sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
 
@@ -229,7 +214,7 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     auto* firstRow = new QWidget(content);
     auto* firstLayout = new CentredWrapLayout(firstRow, firstRowSpacing(window));
     layout->addWidget(firstRow);
-    layout->addWidget(divider(content));
+    layout->addWidget(controls::divider(content));
     auto* secondRow = new QWidget(content);
     auto* secondLayout = new CentredWrapLayout(secondRow, secondRowSpacing(window));
     layout->addWidget(secondRow);

@@ -3,26 +3,21 @@
 #include "core/editing_document.h"
 #include "screens/home_page_host.h"
 #include "ui/bottom_sheet.h"
+#include "ui/controls.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
-#include "ui/theme.h"
+#include "ui/jump_slider.h"
+#include "ui/key_button.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -57,26 +52,13 @@ QString whole(double size)
     return QString::number(std::llround(std::isfinite(size) ? size : 0.0));
 }
 
-QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(theme::font(size, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 // An on/off switch: a rounded track with a round knob. Space, Enter and a
 // click flip it; hover and keyboard focus show a halo around the knob.
-class ToggleSwitch : public QAbstractButton {
+class ToggleSwitch : public KeyButton {
 public:
-    explicit ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
+    explicit ToggleSwitch(QWidget* parent) : KeyButton(parent)
     {
         setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setFixedSize(52, 32);
     }
 
@@ -102,78 +84,7 @@ protected:
         painter.setBrush(on ? QColor(0x0b, 0x1a, 0x22) : QColor(255, 255, 255, 200));
         painter.drawEllipse(centre, knob / 2, knob / 2);
     }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-            click();
-            event->accept();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
 };
-
-// The grid size slider. A press anywhere on the groove moves the handle
-// there and drags it from there; `pressStarted` runs once per press, before
-// the first value of the drag.
-class GridSizeSlider : public QSlider {
-public:
-    explicit GridSizeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
-
-    std::function<void()> pressStarted;
-    // True from the press until the release.
-    bool isDragging() const { return m_dragging; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton) {
-            QSlider::mousePressEvent(event);
-            return;
-        }
-        m_dragging = true;
-        if (pressStarted)
-            pressStarted();
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-        if (!handle.contains(event->position().toPoint())) {
-            const QRect groove =
-                style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-            const int span = groove.width() - handle.width();
-            const int pos = int(event->position().x()) - groove.x() - handle.width() / 2;
-            setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), pos, std::max(1, span)));
-        }
-        QSlider::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QSlider::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton)
-            m_dragging = false;
-    }
-
-private:
-    bool m_dragging = false;
-};
-
-QToolButton* helpButton(QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setIcon(icons::icon(icons::Icon::help, QColor(255, 255, 255, 200), 20));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(text::whatIsIt);
-    button->setAccessibleName(text::whatIsIt);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 16px;"
-                       " padding: 6px; }"
-                       "QToolButton:hover { background: rgba(255, 255, 255, 0.10); }"
-                       "QToolButton:pressed { background: rgba(255, 255, 255, 0.18); }"
-                       "QToolButton:focus { border: 2px solid #7fd8ff; }"));
-    return button;
-}
 
 DialogFrame* showHelp(QWidget* anchor, const QString& title, const QString& message)
 {
@@ -238,30 +149,23 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     HomePageHost* host = &m_host;
     EditingDocument* document = &host->document();
 
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(20, 0, 20, 20);
-    layout->setSpacing(12);
-
-    BottomSheetOptions options;
-    options.background = QColor::fromRgba(theme::kSheetBackground);
-    options.topRadius = kSheetRadius;
-    options.maxHeightFraction = kMaxHeightFraction;
-    options.dismissOnTapOutside = true;
-    options.dismissOnDragDown = true;
-    auto* sheet = new BottomSheet(host->pageWidget(), content, options);
+    auto* sheet = new BottomSheet(host->pageWidget(), 20, 12,
+                                  {.topRadius = kSheetRadius, .maxHeightFraction = kMaxHeightFraction});
     sheet->setObjectName(QStringLiteral("gridMenu"));
     m_sheet = sheet;
+    QWidget* content = sheet->content();
+    QVBoxLayout* layout = sheet->column();
 
-    layout->addWidget(label(text::title, 18, QFont::Bold, Qt::white, content));
+    layout->addWidget(controls::label(text::title, 18, QFont::Bold, Qt::white, content));
 
     // A row: its text, a help button and, at the right end, a switch.
     const auto switchRow = [content, layout](const QString& caption, const QString& name,
                                              const QString& helpName) -> std::pair<ToggleSwitch*, QToolButton*> {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        QLabel* text = label(caption, 15, QFont::DemiBold, Qt::white, content);
-        auto* help = helpButton(content);
+        QLabel* text = controls::label(caption, 15, QFont::DemiBold, Qt::white, content);
+        QToolButton* help = controls::iconToolButton(icons::Icon::help, QColor(255, 255, 255, 200), 20, 6,
+                                                     text::whatIsIt, content);
         help->setObjectName(helpName);
         auto* toggle = new ToggleSwitch(content);
         toggle->setObjectName(name);
@@ -279,28 +183,19 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     auto [snapSwitch, snapHelp] =
         switchRow(text::snap, QStringLiteral("snapSwitch"), QStringLiteral("snapHelpButton"));
 
-    QLabel* snapLine = label(QString(), 14, QFont::Medium, QColor(255, 255, 255, 200), content);
+    QLabel* snapLine = controls::label(QString(), 14, QFont::Medium, QColor(255, 255, 255, 200), content);
     snapLine->setObjectName(QStringLiteral("snapLine"));
     layout->addWidget(snapLine);
-    QLabel* sizeLine = label(QString(), 14, QFont::Medium, QColor(255, 255, 255, 200), content);
+    QLabel* sizeLine = controls::label(QString(), 14, QFont::Medium, QColor(255, 255, 255, 200), content);
     sizeLine->setObjectName(QStringLiteral("sizeLine"));
     layout->addWidget(sizeLine);
 
-    auto* slider = new GridSizeSlider(content);
+    auto* slider = new JumpSlider(content);
     slider->setObjectName(QStringLiteral("gridSizeSlider"));
     slider->setAccessibleName(QStringLiteral("Tamanho do grid"));
     slider->setRange(kSliderMinimum, kSliderMaximum);
     slider->setSingleStep(1);
     slider->setPageStep(10);
-    slider->setFocusPolicy(Qt::StrongFocus);
-    slider->setCursor(Qt::PointingHandCursor);
-    slider->setStyleSheet(QStringLiteral(
-        "QSlider { min-height: 28px; border-radius: 6px; }"
-        "QSlider:focus { background: rgba(127, 216, 255, 0.08); }"
-        "QSlider::groove:horizontal { height: 4px; background: rgba(255, 255, 255, 0.22); border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: #7fd8ff; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: #7fd8ff; width: 18px; margin: -7px 0; border-radius: 9px; }"
-        "QSlider::handle:horizontal:hover { background: #b3ebff; }"));
     layout->addWidget(slider);
 
     // The sheet shows the document's values after every change, whoever made it.
@@ -331,7 +226,7 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     connect(gridHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showGridHelp(); });
     connect(snapHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showSnapHelp(); });
     // One drag is one undo step, recorded when it starts.
-    slider->pressStarted = [document] { document->saveSnapshot(); };
+    connect(slider, &JumpSlider::pressStarted, sheet, [document] { document->saveSnapshot(); });
     connect(slider, &QSlider::valueChanged, sheet, [document, slider](int value) {
         if (!slider->isDragging())
             document->saveSnapshot();

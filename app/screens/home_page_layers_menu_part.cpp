@@ -6,11 +6,12 @@
 #include "screens/layers_list_model.h"
 #include "screens/layers_list_view.h"
 #include "ui/bottom_sheet.h"
+#include "ui/controls.h"
 #include "ui/dialog_frame.h"
+#include "ui/dialog_header.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,34 +33,6 @@ const QString save = QStringLiteral("Salvar");
 } // namespace text
 
 constexpr QRgb kAccent = 0xFF7FD8FF;
-
-QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(theme::font(size, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QPushButton* closeIconButton(QWidget* parent)
-{
-    auto* close = new QPushButton(parent);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
-    close->setIconSize(QSize(22, 22));
-    close->setToolTip(text::close);
-    close->setAccessibleName(text::close);
-    close->setAutoDefault(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 18px;"
-                                        " padding: 7px; }"
-                                        "QPushButton:hover { background: rgba(255, 255, 255, 0.10); }"
-                                        "QPushButton:pressed { background: rgba(255, 255, 255, 0.18); }"
-                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
-    return close;
-}
 
 // Operations that change the marker list keep the acted-on marker in view.
 bool followsSelection(LayerAction action)
@@ -133,30 +106,20 @@ DialogFrame* HomePageLayersMenuPart::openRenameDialog(int index)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    auto* header = new QHBoxLayout;
-    QLabel* title = label(text::renameTitle, theme::kDialogTitleSize, theme::kDialogTitleWeight,
-                          QColor::fromRgba(theme::kDialogTitle), content);
-    header->addWidget(title, 1);
-    QPushButton* close = closeIconButton(content);
-    header->addWidget(close, 0, Qt::AlignTop);
-    layout->addLayout(header);
+    layout->addLayout(new DialogHeader(text::renameTitle, dialog, content));
 
-    QLabel* prompt = label(text::renamePrompt, theme::kDialogBodySize, QFont::Normal,
-                           QColor::fromRgba(theme::kDialogBody), content);
+    QLabel* prompt = controls::label(text::renamePrompt, theme::kDialogBodySize, QFont::Normal,
+                                     QColor::fromRgba(theme::kDialogBody), content);
     prompt->setWordWrap(true);
     layout->addWidget(prompt);
 
-    QLabel* fieldLabel = label(text::nameLabel, 12, QFont::DemiBold, QColor::fromRgba(kAccent), content);
+    QLabel* fieldLabel = controls::label(text::nameLabel, 12, QFont::DemiBold, QColor::fromRgba(kAccent), content);
     auto* field = new QLineEdit(document->shapeAt(index).customName.value_or(QString()), content);
     field->setObjectName(QStringLiteral("nameField"));
     field->setPlaceholderText(text::nameHint);
     field->setAccessibleName(text::nameLabel);
     field->setFont(theme::font(15));
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: rgba(255, 255, 255, 0.06);"
-                                        " border: 1px solid rgba(255, 255, 255, 0.35); border-radius: 8px;"
-                                        " padding: 8px 10px; }"
-                                        "QLineEdit:hover { border-color: rgba(255, 255, 255, 0.6); }"
-                                        "QLineEdit:focus { border: 2px solid #7fd8ff; }"));
+    field->setStyleSheet(controls::textFieldStyle());
     fieldLabel->setBuddy(field);
     layout->addWidget(fieldLabel);
     layout->addWidget(field);
@@ -169,15 +132,10 @@ DialogFrame* HomePageLayersMenuPart::openRenameDialog(int index)
     save->setDefault(true);
     save->setCursor(Qt::PointingHandCursor);
     save->setMinimumHeight(44);
-    save->setStyleSheet(QStringLiteral("QPushButton { color: #0b1a22; background: #7fd8ff; border: none;"
-                                       " border-radius: 12px; padding: 8px 18px; }"
-                                       "QPushButton:hover { background: #a6e5ff; }"
-                                       "QPushButton:pressed { background: #5fc4f0; }"
-                                       "QPushButton:focus { border: 2px solid white; }"));
+    save->setStyleSheet(controls::filledButtonStyle(12));
     layout->addWidget(save);
     dialog->setContent(content);
 
-    connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
     const auto saveNow = [document, dialog, field, index] {
         const QString name = field->text();
         layers::rename(*document, index, name);
@@ -199,24 +157,17 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     HomePageHost* host = &m_host;
     EditingDocument* document = &host->document();
 
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(20, 0, 20, 20);
-    layout->setSpacing(12);
-
-    BottomSheetOptions options;
-    options.background = QColor::fromRgba(theme::kSheetBackground);
-    options.topRadius = kSheetRadius;
-    options.maxHeightFraction = kMaxHeightFraction;
-    options.dismissOnTapOutside = true;
-    options.dismissOnDragDown = false;
-    auto* sheet = new BottomSheet(host->pageWidget(), content, options);
+    auto* sheet = new BottomSheet(
+        host->pageWidget(), 20, 12,
+        {.topRadius = kSheetRadius, .maxHeightFraction = kMaxHeightFraction, .dismissOnDragDown = false});
     sheet->setObjectName(QStringLiteral("layersMenu"));
     m_sheet = sheet;
+    QWidget* content = sheet->content();
+    QVBoxLayout* layout = sheet->column();
 
-    layout->addWidget(label(text::title, 18, QFont::Bold, Qt::white, content));
+    layout->addWidget(controls::label(text::title, 18, QFont::Bold, Qt::white, content));
 
-    QLabel* empty = label(text::empty, 14, QFont::Normal, QColor(255, 255, 255, 200), content);
+    QLabel* empty = controls::label(text::empty, 14, QFont::Normal, QColor(255, 255, 255, 200), content);
     empty->setObjectName(QStringLiteral("emptyLabel"));
     layout->addWidget(empty);
 
@@ -227,7 +178,7 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     list->followWindowHeight(host->pageWidget()->window(), kListHeightFraction);
     layout->addWidget(list);
 
-    QLabel* note = label(text::note, 12, QFont::Normal, QColor(0x9E, 0x9E, 0x9E), content);
+    QLabel* note = controls::label(text::note, 12, QFont::Normal, QColor(0x9E, 0x9E, 0x9E), content);
     note->setWordWrap(true);
     layout->addWidget(note);
 

@@ -7,28 +7,23 @@
 #include "painters/shape_painter.h"
 #include "screens/home_page_host.h"
 #include "ui/bottom_sheet.h"
+#include "ui/controls.h"
 #include "ui/icons.h"
+#include "ui/jump_slider.h"
+#include "ui/key_button.h"
 #include "ui/menu_tile.h"
 #include "ui/theme.h"
 
-#include <QAbstractButton>
 #include <QFontMetricsF>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -70,16 +65,10 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-// A button painted by hand that Enter and Return activate too, and that
-// remembers whether its focus came from the keyboard.
-class KeyButton : public QAbstractButton {
+// One of a row of choices; the chosen one is "selected".
+class ChoiceButton : public KeyButton {
 public:
-    explicit KeyButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
+    explicit ChoiceButton(QWidget* parent) : KeyButton(parent) {}
 
     bool isSelected() const { return property("selected").toBool(); }
     void setSelected(bool selected)
@@ -89,40 +78,12 @@ public:
         setProperty("selected", selected);
         update();
     }
-
-protected:
-    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-            click();
-            event->accept();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
-        QAbstractButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        m_keyboardFocus = false;
-        QAbstractButton::focusOutEvent(event);
-        update();
-    }
-
-private:
-    bool m_keyboardFocus = false;
 };
 
 // One kind of marker: its preview above its label.
-class TypeTile : public KeyButton {
+class TypeTile : public ChoiceButton {
 public:
-    TypeTile(ShapeType type, QWidget* parent) : KeyButton(parent), m_type(type)
+    TypeTile(ShapeType type, QWidget* parent) : ChoiceButton(parent), m_type(type)
     {
         setText(HomePageShapesMenuPart::shapeLabel(type));
         setAccessibleName(text());
@@ -184,9 +145,9 @@ private:
 // else a grey ring 1 wide.
 const QString kCloseToBackgroundTip = QStringLiteral("Cor próxima do fundo: o marcador pode sumir no chroma key");
 
-class ColorSwatch : public KeyButton {
+class ColorSwatch : public ChoiceButton {
 public:
-    ColorSwatch(uint32_t color, QWidget* parent) : KeyButton(parent), m_color(color)
+    ColorSwatch(uint32_t color, QWidget* parent) : ChoiceButton(parent), m_color(color)
     {
         setAccessibleName(QColor::fromRgba(color).name(QColor::HexArgb));
         setSelected(false);
@@ -299,51 +260,9 @@ private:
     std::vector<QWidget*> m_items;
 };
 
-// A slider that jumps to where the groove is pressed and follows the drag
-// from there.
-class SizeSlider : public QSlider {
-public:
-    explicit SizeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            QStyleOptionSlider option;
-            initStyleOption(&option);
-            const QRect handle =
-                style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-            if (!handle.contains(event->position().toPoint())) {
-                const QRect groove =
-                    style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-                const int span = groove.width() - handle.width();
-                const int pos = int(event->position().x()) - groove.x() - handle.width() / 2;
-                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), pos, std::max(1, span)));
-            }
-        }
-        QSlider::mousePressEvent(event);
-    }
-};
-
 QLabel* caption(const QString& label, QWidget* parent)
 {
-    auto* caption = new QLabel(label, parent);
-    caption->setFont(theme::font(13.5, QFont::DemiBold));
-    QPalette p = caption->palette();
-    p.setColor(QPalette::WindowText, withAlpha(Qt::white, 0.78));
-    caption->setPalette(p);
-    return caption;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 255, 28));
-    line->setPalette(p);
-    return line;
+    return controls::label(label, 13.5, QFont::DemiBold, withAlpha(Qt::white, 0.78), parent);
 }
 
 } // namespace
@@ -423,49 +342,25 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
     const bool compact = isCompact(window);
     EditingDocument& document = m_host.document();
 
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    const int margin = compact ? 16 : 20;
-    layout->setContentsMargins(margin, 0, margin, margin);
-    layout->setSpacing(compact ? 10 : 12);
-
-    BottomSheetOptions options;
-    options.background = QColor::fromRgba(theme::kSheetBackground);
-    options.topRadius = theme::kSheetRadius;
-    options.maxHeightFraction = maxHeightFraction(window);
-    options.dismissOnTapOutside = false;
-    options.dismissOnDragDown = false;
-    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    const BottomSheetOptions options{
+        .maxHeightFraction = maxHeightFraction(window), .dismissOnTapOutside = false, .dismissOnDragDown = false};
+    auto* sheet = new BottomSheet(m_host.pageWidget(), compact ? 16 : 20, compact ? 10 : 12, options);
     m_sheet = sheet;
+    QWidget* content = sheet->content();
+    QVBoxLayout* layout = sheet->column();
     // Tab goes straight to the controls, not to the scrolling frame around them.
     sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
 
     // Header: title and close button.
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(text::title, content);
-    title->setFont(theme::font(18, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(titlePalette);
-    header->addWidget(title);
+    header->addWidget(controls::label(text::title, 18, QFont::Bold, Qt::white, content));
     header->addStretch(1);
-    auto* close = new QToolButton(content);
-    close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
-    close->setIconSize(QSize(22, 22));
-    close->setToolTip(text::close);
-    close->setAccessibleName(text::close);
-    close->setFocusPolicy(Qt::StrongFocus);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 18px;"
-                                        " padding: 7px; }"
-                                        "QToolButton:hover { background: rgba(255, 255, 255, 0.10); }"
-                                        "QToolButton:pressed { background: rgba(255, 255, 255, 0.18); }"
-                                        "QToolButton:focus { border: 2px solid #7fd8ff; }"));
+    QToolButton* close = controls::iconToolButton(icons::Icon::close, Qt::white, 22, 7, text::close, content);
     connect(close, &QToolButton::clicked, sheet, [sheet] { sheet->dismiss(); });
     header->addWidget(close);
     layout->addLayout(header);
 
-    layout->addWidget(divider(content));
+    layout->addWidget(controls::divider(content));
     layout->addWidget(caption(text::chooseType, content));
 
     // Type picker.
@@ -486,28 +381,15 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
     layout->addWidget(typeRow);
 
     // Size.
-    auto* sizeLabel = new QLabel(content);
+    QLabel* sizeLabel = controls::label(QString(), 14, QFont::DemiBold, Qt::white, content);
     sizeLabel->setObjectName(QStringLiteral("shapeSizeLabel"));
-    sizeLabel->setFont(theme::font(14, QFont::DemiBold));
-    QPalette sizePalette = sizeLabel->palette();
-    sizePalette.setColor(QPalette::WindowText, Qt::white);
-    sizeLabel->setPalette(sizePalette);
     layout->addWidget(sizeLabel);
-    auto* slider = new SizeSlider(content);
+    auto* slider = new JumpSlider(content);
     slider->setObjectName(QStringLiteral("shapeSizeSlider"));
     slider->setAccessibleName(QStringLiteral("Tamanho"));
     slider->setRange(int(kMinShapeSize) * kSliderScale, int(kMaxShapeSize) * kSliderScale);
     slider->setSingleStep(kSliderScale);
     slider->setPageStep(10 * kSliderScale);
-    slider->setFocusPolicy(Qt::StrongFocus);
-    slider->setCursor(Qt::PointingHandCursor);
-    slider->setStyleSheet(QStringLiteral(
-        "QSlider { min-height: 28px; border-radius: 6px; }"
-        "QSlider:focus { background: rgba(127, 216, 255, 0.08); }"
-        "QSlider::groove:horizontal { height: 4px; background: rgba(255, 255, 255, 0.22); border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: #7fd8ff; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: #7fd8ff; width: 18px; margin: -7px 0; border-radius: 9px; }"
-        "QSlider::handle:horizontal:hover { background: #b3ebff; }"));
     connect(slider, &QSlider::valueChanged, this, [&document](int value) {
         document.setDefaultShapeSize(double(value) / kSliderScale);
         document.markChanged();

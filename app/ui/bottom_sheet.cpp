@@ -7,6 +7,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace {
+
+QWidget* newColumn(int margin, int spacing)
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(margin, 0, margin, margin);
+    layout->setSpacing(spacing);
+    return content;
+}
+
+} // namespace
+
 BottomSheet::BottomSheet(QWidget* anchor, QWidget* content, const BottomSheetOptions& options)
     : ModalOverlay(anchor, new RoundedPanel(options.background, options.topRadius, RoundedPanel::Corners::top)),
       m_options(options), m_content(content)
@@ -28,6 +41,16 @@ BottomSheet::BottomSheet(QWidget* anchor, QWidget* content, const BottomSheetOpt
     // Follow the content's size as it is rebuilt.
     m_content->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
+}
+
+BottomSheet::BottomSheet(QWidget* anchor, int margin, int spacing, const BottomSheetOptions& options)
+    : BottomSheet(anchor, newColumn(margin, spacing), options)
+{
+}
+
+QVBoxLayout* BottomSheet::column() const
+{
+    return qobject_cast<QVBoxLayout*>(m_content->layout());
 }
 
 QRect BottomSheet::panelRect(const QRect& area) const

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QScrollArea;
+class QVBoxLayout;
 
 struct BottomSheetOptions {
     QColor background = QColor::fromRgba(theme::kSheetBackground);
@@ -13,7 +14,7 @@ struct BottomSheetOptions {
     // Tallest the sheet gets, as a fraction of the window height.
     qreal maxHeightFraction = 9.0 / 16.0;
     // Widest the sheet gets; it spans the window when unset.
-    std::optional<int> maxWidth;
+    std::optional<int> maxWidth = std::nullopt;
     bool dismissOnTapOutside = true;
     bool dismissOnDragDown = true;
 };
@@ -31,9 +32,15 @@ public:
 
     // Takes ownership of `content`.
     BottomSheet(QWidget* anchor, QWidget* content, const BottomSheetOptions& options = {});
+    // A sheet whose content is a new column with `margin` at its sides and
+    // bottom (none at the top, which the rounded corners keep clear) and
+    // `spacing` between its items; column() takes them.
+    BottomSheet(QWidget* anchor, int margin, int spacing, const BottomSheetOptions& options = {});
 
     QWidget* content() const { return m_content; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The content's column for a sheet made with one, else null.
+    QVBoxLayout* column() const;
     const BottomSheetOptions& options() const { return m_options; }
 
     QRect panelRect(const QRect& area) const override;

@@ -3,7 +3,6 @@
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -25,14 +24,11 @@ QColor white(qreal alpha)
 
 } // namespace
 
-MenuTile::MenuTile(icons::Icon icon, const QString& label, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
+MenuTile::MenuTile(icons::Icon icon, const QString& label, QWidget* parent) : KeyButton(parent), m_icon(icon)
 {
     setText(label);
     setAccessibleName(label);
     setFixedSize(kSide, kSide);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
 }
 
 void MenuTile::setActive(bool active)
@@ -56,11 +52,6 @@ QColor MenuTile::borderColor() const
 QColor MenuTile::foregroundColor() const
 {
     return white(m_active ? 1.0 : 0.6);
-}
-
-bool MenuTile::showsFocusRing() const
-{
-    return m_keyboardFocus && hasFocus();
 }
 
 QFont MenuTile::labelFont() const
@@ -148,28 +139,4 @@ void MenuTile::paintEvent(QPaintEvent*)
                          Qt::AlignHCenter | Qt::AlignTop, line);
         y += lineHeight;
     }
-}
-
-void MenuTile::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void MenuTile::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void MenuTile::focusOutEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
 }

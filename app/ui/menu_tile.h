@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/icons.h"
+#include "ui/key_button.h"
 
-#include <QAbstractButton>
 #include <QStringList>
 
 // A square menu tile: an icon above a short label on a rounded, outlined
@@ -13,7 +13,7 @@
 // A tile is "active" or "inactive": the active look has a wider (1.8 instead
 // of 1.4) and more opaque border and a brighter face; both looks stay
 // clickable.
-class MenuTile : public QAbstractButton {
+class MenuTile : public KeyButton {
     Q_OBJECT
 public:
     static constexpr int kSide = 70;
@@ -38,8 +38,6 @@ public:
     QColor borderColor() const;
     // The colour of the icon and the label in the current look.
     QColor foregroundColor() const;
-    // True while the tile shows the keyboard-focus ring.
-    bool showsFocusRing() const;
 
     // The label as painted: at most two lines, the last cut with an ellipsis
     // when the text does not fit.
@@ -54,14 +52,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QFont labelFont() const;
 
     icons::Icon m_icon;
     bool m_active = true;
-    bool m_keyboardFocus = false;
 };
