@@ -328,14 +328,9 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     previewRow->addWidget(preview, 0, Qt::AlignBottom);
     auto* hexColumn = new QVBoxLayout;
     hexColumn->setSpacing(4);
-    QLabel* hexLabel = controls::label(text::hexLabel, 12, QFont::DemiBold, QColor::fromRgba(kAccent), middle);
-    auto* hex = new QLineEdit(colorHexText(initial), middle);
+    QLineEdit* hex = controls::textField(colorHexText(initial), text::hexLabel, 16, middle);
     hex->setObjectName(QStringLiteral("hexField"));
-    hex->setAccessibleName(text::hexLabel);
-    hex->setFont(theme::font(16));
-    hex->setStyleSheet(controls::textFieldStyle());
-    hexLabel->setBuddy(hex);
-    hexColumn->addWidget(hexLabel);
+    hexColumn->addWidget(controls::fieldCaption(text::hexLabel, hex, middle));
     hexColumn->addWidget(hex);
     previewRow->addLayout(hexColumn, 1);
     layout->addLayout(previewRow);

@@ -32,8 +32,6 @@ const QString nameHint = QStringLiteral("Ex.: Ponto superior esquerdo");
 const QString save = QStringLiteral("Salvar");
 } // namespace text
 
-constexpr QRgb kAccent = 0xFF7FD8FF;
-
 // Operations that change the marker list keep the acted-on marker in view.
 bool followsSelection(LayerAction action)
 {
@@ -113,15 +111,11 @@ DialogFrame* HomePageLayersMenuPart::openRenameDialog(int index)
     prompt->setWordWrap(true);
     layout->addWidget(prompt);
 
-    QLabel* fieldLabel = controls::label(text::nameLabel, 12, QFont::DemiBold, QColor::fromRgba(kAccent), content);
-    auto* field = new QLineEdit(document->shapeAt(index).customName.value_or(QString()), content);
+    QLineEdit* field =
+        controls::textField(document->shapeAt(index).customName.value_or(QString()), text::nameLabel, 15, content);
     field->setObjectName(QStringLiteral("nameField"));
     field->setPlaceholderText(text::nameHint);
-    field->setAccessibleName(text::nameLabel);
-    field->setFont(theme::font(15));
-    field->setStyleSheet(controls::textFieldStyle());
-    fieldLabel->setBuddy(field);
-    layout->addWidget(fieldLabel);
+    layout->addWidget(controls::fieldCaption(text::nameLabel, field, content));
     layout->addWidget(field);
     layout->addStretch(1);
 

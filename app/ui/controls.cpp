@@ -4,9 +4,14 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace controls {
+
+namespace {
+constexpr QRgb kAccent = 0xFF7FD8FF;
+} // namespace
 
 QLabel* label(const QString& text, qreal pixelSize, int weight, const QColor& color, QWidget* parent)
 {
@@ -64,12 +69,24 @@ QString filledButtonStyle(int radius)
         .arg(radius);
 }
 
-QString textFieldStyle()
+QLineEdit* textField(const QString& text, const QString& caption, qreal pixelSize, QWidget* parent)
 {
-    return QStringLiteral("QLineEdit { color: white; background: rgba(255, 255, 255, 0.06);"
-                          " border: 1px solid rgba(255, 255, 255, 0.35); border-radius: 8px; padding: 8px 10px; }"
-                          "QLineEdit:hover { border-color: rgba(255, 255, 255, 0.6); }"
-                          "QLineEdit:focus { border: 2px solid #7fd8ff; }");
+    auto* field = new QLineEdit(text, parent);
+    field->setAccessibleName(caption);
+    field->setFont(theme::font(pixelSize));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { color: white; background: rgba(255, 255, 255, 0.06);"
+                       " border: 1px solid rgba(255, 255, 255, 0.35); border-radius: 8px; padding: 8px 10px; }"
+                       "QLineEdit:hover { border-color: rgba(255, 255, 255, 0.6); }"
+                       "QLineEdit:focus { border: 2px solid #7fd8ff; }"));
+    return field;
+}
+
+QLabel* fieldCaption(const QString& caption, QWidget* field, QWidget* parent)
+{
+    QLabel* l = label(caption, 12, QFont::DemiBold, QColor::fromRgba(kAccent), parent);
+    l->setBuddy(field);
+    return l;
 }
 
 } // namespace controls

@@ -7,12 +7,13 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 class QWidget;
 
 // Small pieces the menus and dialogs build with: labels in a given type and
-// colour, dividers, flat round icon buttons, and the looks of filled buttons
-// and text fields.
+// colour, dividers, flat round icon buttons, text fields with their captions,
+// and the look of filled buttons.
 namespace controls {
 
 // A label of `text` at `pixelSize` logical pixels and `weight`, in `color`.
@@ -36,7 +37,11 @@ QToolButton* iconToolButton(icons::Icon icon, const QColor& color, int iconSize,
 // `radius` logical pixels.
 QString filledButtonStyle(int radius);
 
-// The look of a one-line text field on the dark dialogs.
-QString textFieldStyle();
+// A one-line text field holding `text`, in the dialogs' field look with its
+// text at `pixelSize`; `caption` is its accessible name.
+QLineEdit* textField(const QString& text, const QString& caption, qreal pixelSize, QWidget* parent);
+
+// The small light-blue caption above a field, with the field as its buddy.
+QLabel* fieldCaption(const QString& caption, QWidget* field, QWidget* parent);
 
 } // namespace controls
