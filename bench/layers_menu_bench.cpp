@@ -2,73 +2,43 @@
 // first painted frame) and scrolling it from top to bottom in a fixed number
 // of painted frames. The list paints only the rows on screen, so 2000
 // markers should cost about what 20 do.
+#include "../tests/support/fake_home_page_host.h"
 #include "core/editing_document.h"
-#include "screens/home_page_host.h"
 #include "screens/home_page_layers_menu_part.h"
 #include "screens/layers_list_view.h"
 #include "ui/bottom_sheet.h"
-#include "ui/scheduler.h"
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kScrollFrames = 40;
 
-// Just enough of an editor page for the menu: a shown window and a document.
-class BenchHost : public HomePageHost {
-public:
-    explicit BenchHost(int markers)
-    {
-        m_page.resize(1280, 720);
-        m_page.show();
-        std::vector<ShapeItem> shapes;
-        for (int i = 0; i < markers; ++i) {
-            ShapeItem s;
-            s.type = ShapeType(i % 6);
-            s.position = QPointF((i % 40) * 30.0, (i / 40) * 30.0);
-            s.size = 28;
-            s.color = (i % 7 == 0) ? 0xFF00C853u : 0xFFFFFFFFu;
-            if (i % 3 == 0)
-                s.customName = QStringLiteral("Marcador %1").arg(i);
-            shapes.push_back(s);
-        }
-        m_document.setShapes(std::move(shapes));
-        QApplication::processEvents();
+// Shows the page with `markers` markers in its document: every seventh close
+// to the background, every third named. False when the page did not show.
+bool preparePage(testsupport::FakeHomePageHost& host, int markers)
+{
+    std::vector<ShapeItem> shapes;
+    for (int i = 0; i < markers; ++i) {
+        ShapeItem s;
+        s.type = ShapeType(i % 6);
+        s.position = QPointF((i % 40) * 30.0, (i / 40) * 30.0);
+        s.size = 28;
+        s.color = (i % 7 == 0) ? 0xFF00C853u : 0xFFFFFFFFu;
+        if (i % 3 == 0)
+            s.customName = QStringLiteral("Marcador %1").arg(i);
+        shapes.push_back(s);
     }
-
-    QWidget* pageWidget() override { return &m_page; }
-    EditingDocument& document() override { return m_document; }
-    Scheduler& scheduler() override { return m_clock; }
-    bool isPageOpen() const override { return true; }
-    void showNotice(const QString&, NoticeDuration) override {}
-    QSizeF windowSize() const override { return m_page.size(); }
-    QSizeF canvasSize() const override { return m_page.size(); }
-    std::optional<QSizeF> referenceCanvasSize() const override { return std::nullopt; }
-    bool isUiHidden() const override { return false; }
-    void toggleUiHidden(bool) override {}
-    void toggleKeepScreenOn() override {}
-    void saveConfig() override {}
-    void openShapesMenu() override {}
-    void openGridMenu() override {}
-    void openLayersMenu() override {}
-    void openColorMenu() override {}
-    void openPresetsMenu() override {}
-    void openImportMenu() override {}
-    void openExportMenu() override {}
-    void openShareDialog() override {}
-
-private:
-    QWidget m_page;
-    EditingDocument m_document;
-    ManualScheduler m_clock;
-};
+    host.doc.setShapes(std::move(shapes));
+    const bool shown = host.showPage({1280, 720});
+    QApplication::processEvents();
+    return shown;
+}
 
 void closeSheet(BottomSheet* sheet)
 {
@@ -79,7 +49,11 @@ void closeSheet(BottomSheet* sheet)
 
 void BM_OpenLayersMenu(benchmark::State& state)
 {
-    BenchHost host(int(state.range(0)));
+    testsupport::FakeHomePageHost host;
+    if (!preparePage(host, int(state.range(0)))) {
+        state.SkipWithError("the page did not show");
+        return;
+    }
     HomePageLayersMenuPart part(host);
     for (auto _ : state) {
         BottomSheet* sheet = part.openLayersMenu();
@@ -93,7 +67,11 @@ void BM_OpenLayersMenu(benchmark::State& state)
 
 void BM_ScrollLayersMenu(benchmark::State& state)
 {
-    BenchHost host(int(state.range(0)));
+    testsupport::FakeHomePageHost host;
+    if (!preparePage(host, int(state.range(0)))) {
+        state.SkipWithError("the page did not show");
+        return;
+    }
     HomePageLayersMenuPart part(host);
     BottomSheet* sheet = part.openLayersMenu();
     host.pageWidget()->repaint();

@@ -18,30 +18,13 @@
 
 namespace {
 
-// The shared fake page, shown at a chosen size, keeping each notice's duration.
-struct Host : testsupport::FakeHomePageHost {
-    explicit Host(QSize size)
-    {
-        window = size;
-        widget.resize(size);
-        widget.show();
-        widget.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    }
-    void showNotice(const QString& text, NoticeDuration duration) override
-    {
-        FakeHomePageHost::showNotice(text, duration);
-        shown.push_back({text, duration});
-    }
-    std::vector<std::pair<QString, NoticeDuration>> shown;
-};
-
 class ColorMenu : public ::testing::Test {
 protected:
-    explicit ColorMenu(QSize size = {1280, 900}) : host(size) {}
+    explicit ColorMenu(QSize size = {1280, 900}) : pageSize(size) {}
 
     void SetUp() override
     {
+        ASSERT_TRUE(host.showPage(pageSize));
         dialog = part.openColorMenu();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(dialog->isVisible());
@@ -74,7 +57,8 @@ protected:
         hex()->insert(text);
     }
 
-    Host host;
+    const QSize pageSize;
+    testsupport::FakeHomePageHost host;
     HomePageColorMenuPart part{host};
     QPointer<DialogFrame> dialog;
 };
@@ -186,19 +170,19 @@ TEST_F(ColorMenu, ApplyReadsTheTextAndRefusesInvalidHex)
             dialog = part.openColorMenu();
         doc().setBackgroundColorValue(0xFF123456u);
         const int steps = doc().history().undoCount();
-        host.shown.clear();
+        host.timedNotices.clear();
         type(c.text);
         // Enter in the field is "Aplicar".
         QTest::keyClick(hex(), Qt::Key_Return);
         if (!c.applied) {
-            ASSERT_EQ(host.shown.size(), 1u) << c.text;
-            EXPECT_EQ(host.shown[0].first, "Hex inválido");
-            EXPECT_EQ(host.shown[0].second, NoticeDuration::fourSeconds);
+            ASSERT_EQ(host.timedNotices.size(), 1u) << c.text;
+            EXPECT_EQ(host.timedNotices[0].first, "Hex inválido");
+            EXPECT_EQ(host.timedNotices[0].second, NoticeDuration::fourSeconds);
             EXPECT_FALSE(dialog->isFinished()) << "the text can be corrected";
             EXPECT_EQ(doc().backgroundColor(), 0xFF123456u);
             EXPECT_EQ(doc().history().undoCount(), steps);
         } else {
-            EXPECT_TRUE(host.shown.empty()) << c.text;
+            EXPECT_TRUE(host.timedNotices.empty()) << c.text;
             EXPECT_TRUE(dialog->isFinished()) << c.text;
             EXPECT_EQ(doc().backgroundColor(), *c.applied) << c.text;
             EXPECT_EQ(doc().history().undoCount(), steps + 1);

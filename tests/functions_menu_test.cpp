@@ -1,12 +1,11 @@
 #include "core/editing_document.h"
 #include "screens/home_page_functions_menu_part.h"
-#include "screens/home_page_host.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 #include "ui/menu_tile.h"
-#include "ui/scheduler.h"
 #include "ui/theme.h"
 
+#include "support/fake_home_page_host.h"
 #include "support/test_support.h"
 #include <QApplication>
 #include <QLabel>
@@ -16,82 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// The editor page as the menu sees it: a real document, a hand-driven
-// clock, and a record of every page action with whether a menu was still
-// open when it ran.
-class FakeHost : public HomePageHost {
-public:
-    explicit FakeHost(QSize size = {1280, 800})
-    {
-        m_page.resize(size);
-        m_page.show();
-        m_page.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_page));
-    }
+using testsupport::FakeHomePageHost;
 
-    struct Call {
-        std::string name;
-        bool menuOpen;
-        bool operator==(const Call&) const = default;
-    };
-
-    QWidget* pageWidget() override { return &m_page; }
-    EditingDocument& document() override { return m_document; }
-    Scheduler& scheduler() override { return m_clock; }
-    bool isPageOpen() const override { return pageOpen; }
-    void showNotice(const QString& text, NoticeDuration duration) override { notices.push_back({text, duration}); }
-    QSizeF windowSize() const override { return m_page.size(); }
-    QSizeF canvasSize() const override { return m_page.size(); }
-    std::optional<QSizeF> referenceCanvasSize() const override { return std::nullopt; }
-    bool isUiHidden() const override { return uiHidden; }
-    void toggleUiHidden(bool hide) override
-    {
-        record("toggleUiHidden");
-        hideRequests.push_back(hide);
-    }
-    void toggleKeepScreenOn() override
-    {
-        record("toggleKeepScreenOn");
-        m_document.setKeepScreenOn(!m_document.keepScreenOn());
-    }
-    void saveConfig() override { record("saveConfig"); }
-    void openShapesMenu() override { record("openShapesMenu"); }
-    void openGridMenu() override { record("openGridMenu"); }
-    void openLayersMenu() override { record("openLayersMenu"); }
-    void openColorMenu() override { record("openColorMenu"); }
-    void openPresetsMenu() override { record("openPresetsMenu"); }
-    void openImportMenu() override { record("openImportMenu"); }
-    void openExportMenu() override { record("openExportMenu"); }
-    void openShareDialog() override { record("openShareDialog"); }
-
-    ManualScheduler& clock() { return m_clock; }
-
-    bool pageOpen = true;
-    bool uiHidden = false;
-    std::vector<Call> calls;
-    std::vector<bool> hideRequests;
-    std::vector<std::pair<QString, NoticeDuration>> notices;
-
-private:
-    void record(const std::string& name)
-    {
-        bool open = false;
-        for (auto* overlay : m_page.findChildren<ModalOverlay*>(Qt::FindDirectChildrenOnly))
-            open = open || (overlay->isVisible() && !overlay->isFinished());
-        calls.push_back({name, open});
-    }
-
-    QWidget m_page;
-    EditingDocument m_document;
-    ManualScheduler m_clock;
-};
+constexpr QSize kWindow{1280, 800};
 
 MenuTile* tileOf(QWidget* sheet, const QString& label)
 {
@@ -124,6 +56,15 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     ASSERT_NE(target, nullptr);
     QTest::keyClick(target, key, modifiers);
 }
+
+// The menu over a shown page.
+class FunctionsMenu : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(host.showPage(kWindow)); }
+
+    FakeHomePageHost host;
+    HomePageFunctionsMenuPart part{host};
+};
 
 } // namespace
 
@@ -160,7 +101,8 @@ TEST(MenuTile, LabelTakesAtMostTwoLinesCutWithAnEllipsis)
 
 TEST(MenuTile, EnterReturnSpaceAndClickActivate)
 {
-    FakeHost host;
+    FakeHomePageHost host;
+    ASSERT_TRUE(host.showPage(kWindow));
     auto* tile = new MenuTile(icons::Icon::grid, "Grid", host.pageWidget());
     tile->show();
     QSignalSpy clicks(tile, &MenuTile::clicked);
@@ -182,10 +124,8 @@ TEST(MenuTile, EnterReturnSpaceAndClickActivate)
 
 // --- Functions menu ------------------------------------------------------------------
 
-TEST(FunctionsMenu, TenTilesInTwoRowsWithTheirTooltips)
+TEST_F(FunctionsMenu, TenTilesInTwoRowsWithTheirTooltips)
 {
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     BottomSheet* sheet = part.openFunctionsMenu();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
@@ -231,10 +171,11 @@ TEST(FunctionsMenu, TenTilesInTwoRowsWithTheirTooltips)
             EXPECT_TRUE(tile->isActive()) << tile->label().toStdString();
 }
 
-TEST(FunctionsMenu, CompactWindowsGetTighterSpacingAndATallerLimit)
+TEST(FunctionsMenuSizes, CompactWindowsGetTighterSpacingAndATallerLimit)
 {
     for (QSize size : {QSize(1280, 499), QSize(759, 800)}) {
-        FakeHost host(size);
+        FakeHomePageHost host;
+        ASSERT_TRUE(host.showPage(size));
         HomePageFunctionsMenuPart part(host);
         BottomSheet* sheet = part.openFunctionsMenu();
         EXPECT_DOUBLE_EQ(sheet->options().maxHeightFraction, 0.88);
@@ -244,9 +185,10 @@ TEST(FunctionsMenu, CompactWindowsGetTighterSpacingAndATallerLimit)
     }
 }
 
-TEST(FunctionsMenu, NarrowSheetWrapsTheRows)
+TEST(FunctionsMenuSizes, NarrowSheetWrapsTheRows)
 {
-    FakeHost host({330, 700});
+    FakeHomePageHost host;
+    ASSERT_TRUE(host.showPage({330, 700}));
     HomePageFunctionsMenuPart part(host);
     BottomSheet* sheet = part.openFunctionsMenu();
     MenuTile* formas = tileOf(sheet, "Formas");
@@ -258,69 +200,67 @@ TEST(FunctionsMenu, NarrowSheetWrapsTheRows)
     }
 }
 
-TEST(FunctionsMenu, EachTileClosesTheMenuThenActs)
+TEST_F(FunctionsMenu, EachTileClosesTheMenuThenActs)
 {
-    const std::pair<QString, std::string> cases[] = {
+    const std::pair<QString, QString> cases[] = {
         {"Formas", "openShapesMenu"},   {"Tela ligada", "toggleKeepScreenOn"},
         {"Salvar", "saveConfig"},       {"Importar", "openImportMenu"},
         {"Exportar", "openExportMenu"}, {"Presets", "openPresetsMenu"},
         {"Camadas", "openLayersMenu"},  {"Grid", "openGridMenu"},
     };
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     for (const auto& [label, action] : cases) {
-        host.calls.clear();
+        host.requests.clear();
+        host.modalOpenAtRequests.clear();
         QPointer<BottomSheet> sheet = part.openFunctionsMenu();
         QTest::mouseClick(tileOf(sheet, label), Qt::LeftButton);
         EXPECT_TRUE(!sheet || sheet->isFinished()) << label.toStdString();
-        EXPECT_EQ(host.calls, (std::vector<FakeHost::Call>{{action, false}})) << label.toStdString();
-        EXPECT_EQ(host.clock().pendingTasks(), 0);
+        EXPECT_EQ(host.requests, QStringList{action}) << label.toStdString();
+        EXPECT_EQ(host.modalOpenAtRequests, std::vector<bool>{false})
+            << "the menu closed first: " << label.toStdString();
+        EXPECT_EQ(host.clock.pendingTasks(), 0);
         EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet; }));
     }
 }
 
-TEST(FunctionsMenu, FullScreenAndShareWaitForTheSheetAndSkipAClosedPage)
+TEST(FunctionsMenuDelays, FullScreenAndShareWaitForTheSheetAndSkipAClosedPage)
 {
     struct Case {
         QString label;
         std::chrono::milliseconds delay;
-        std::string action;
-    } cases[] = {{"Tela inteira", 220ms, "toggleUiHidden"}, {"Compart.", 260ms, "openShareDialog"}};
+        QString action;
+    } cases[] = {{"Tela inteira", 220ms, "toggleUiHidden(true)"}, {"Compart.", 260ms, "openShareDialog"}};
     for (const Case& c : cases) {
         for (bool closeMeanwhile : {false, true}) {
-            FakeHost host;
+            FakeHomePageHost host;
+            ASSERT_TRUE(host.showPage(kWindow));
             HomePageFunctionsMenuPart part(host);
             BottomSheet* sheet = part.openFunctionsMenu();
             QTest::mouseClick(tileOf(sheet, c.label), Qt::LeftButton);
             EXPECT_TRUE(sheet->isFinished());
-            EXPECT_TRUE(host.calls.empty());
-            host.clock().advance(c.delay - 1ms);
-            EXPECT_TRUE(host.calls.empty()) << c.label.toStdString();
-            host.pageOpen = !closeMeanwhile;
-            host.clock().advance(1ms);
-            const std::vector<FakeHost::Call> expected =
-                closeMeanwhile ? std::vector<FakeHost::Call>{} : std::vector<FakeHost::Call>{{c.action, false}};
-            EXPECT_EQ(host.calls, expected) << c.label.toStdString() << " closed=" << closeMeanwhile;
+            EXPECT_TRUE(host.requests.empty());
+            host.clock.advance(c.delay - 1ms);
+            EXPECT_TRUE(host.requests.empty()) << c.label.toStdString();
+            host.open = !closeMeanwhile;
+            host.clock.advance(1ms);
+            EXPECT_EQ(host.requests, closeMeanwhile ? QStringList() : QStringList{c.action})
+                << c.label.toStdString() << " closed=" << closeMeanwhile;
+            EXPECT_EQ(host.modalOpenAtRequests, std::vector<bool>(closeMeanwhile ? 0 : 1, false));
         }
     }
 }
 
-TEST(FunctionsMenu, FullScreenAsksForTheOppositeOfTheHiddenFlag)
+TEST_F(FunctionsMenu, FullScreenAsksForTheOppositeOfTheHiddenFlag)
 {
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     for (bool hidden : {false, true}) {
         host.uiHidden = hidden;
         QTest::mouseClick(tileOf(part.openFunctionsMenu(), "Tela inteira"), Qt::LeftButton);
-        host.clock().advance(HomePageFunctionsMenuPart::kFullScreenDelay);
+        host.clock.advance(HomePageFunctionsMenuPart::kFullScreenDelay);
     }
-    EXPECT_EQ(host.hideRequests, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.requests, QStringList({"toggleUiHidden(true)", "toggleUiHidden(false)"}));
 }
 
-TEST(FunctionsMenu, KeepScreenOnTileFollowsTheFlag)
+TEST_F(FunctionsMenu, KeepScreenOnTileFollowsTheFlag)
 {
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     QPointer<BottomSheet> sheet = part.openFunctionsMenu();
     QTest::mouseClick(tileOf(sheet, "Tela ligada"), Qt::LeftButton);
     EXPECT_TRUE(host.document().keepScreenOn());
@@ -333,10 +273,8 @@ TEST(FunctionsMenu, KeepScreenOnTileFollowsTheFlag)
     EXPECT_FALSE(tileOf(sheet, "Tela ligada")->isActive());
 }
 
-TEST(FunctionsMenu, OutsideTapAndEscapeCloseWithoutActing)
+TEST_F(FunctionsMenu, OutsideTapAndEscapeCloseWithoutActing)
 {
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     BottomSheet* sheet = part.openFunctionsMenu();
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_TRUE(sheet->isFinished());
@@ -347,14 +285,12 @@ TEST(FunctionsMenu, OutsideTapAndEscapeCloseWithoutActing)
     EXPECT_TRUE(QApplication::focusWidget() == sheet || sheet->isAncestorOf(QApplication::focusWidget()));
     pressKey(Qt::Key_Escape);
     EXPECT_TRUE(sheet->isFinished());
-    host.clock().advance(1s);
-    EXPECT_TRUE(host.calls.empty());
+    host.clock.advance(1s);
+    EXPECT_TRUE(host.requests.empty());
 }
 
-TEST(FunctionsMenu, KeyboardReachesTheTilesAndEnterActs)
+TEST_F(FunctionsMenu, KeyboardReachesTheTilesAndEnterActs)
 {
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     BottomSheet* sheet = part.openFunctionsMenu();
     // The version badge comes first, then the tiles.
     pressKey(Qt::Key_Tab);
@@ -371,13 +307,12 @@ TEST(FunctionsMenu, KeyboardReachesTheTilesAndEnterActs)
     EXPECT_EQ(third->label(), "Tela ligada");
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(sheet->isFinished());
-    EXPECT_EQ(host.calls, (std::vector<FakeHost::Call>{{"toggleKeepScreenOn", false}}));
+    EXPECT_EQ(host.requests, QStringList{"toggleKeepScreenOn"});
+    EXPECT_EQ(host.modalOpenAtRequests, std::vector<bool>{false});
 }
 
-TEST(FunctionsMenu, VersionBadgeOpensTheAboutDialog)
+TEST_F(FunctionsMenu, VersionBadgeOpensTheAboutDialog)
 {
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     BottomSheet* sheet = part.openFunctionsMenu();
     QPushButton* badge = buttonOf(sheet, "WINDOWS 1.0.8");
     ASSERT_NE(badge, nullptr);
@@ -396,10 +331,8 @@ TEST(FunctionsMenu, VersionBadgeOpensTheAboutDialog)
     EXPECT_EQ(closed.count(), 1);
 }
 
-TEST(FunctionsMenu, AboutDialogClosesOnOutsideTapAndEscape)
+TEST_F(FunctionsMenu, AboutDialogClosesOnOutsideTapAndEscape)
 {
-    FakeHost host;
-    HomePageFunctionsMenuPart part(host);
     DialogFrame* byTap = part.showWindowsAboutDialog();
     QTest::mouseClick(byTap, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(byTap->isFinished());
@@ -412,19 +345,17 @@ TEST(FunctionsMenu, AboutDialogClosesOnOutsideTapAndEscape)
 
 // --- Clear screen ---------------------------------------------------------------------
 
-class ClearScreen : public ::testing::Test {
+class ClearScreen : public FunctionsMenu {
 protected:
     void SetUp() override
     {
+        FunctionsMenu::SetUp();
         EditingDocument& doc = host.document();
         doc.setShapes({marker(10, 10, 0xFFF44336), marker(80, 10, 0xFF2196F3), marker(150, 10, 0xFFFFEB3B)});
         doc.setSelectedIndex(1);
         doc.setBackgroundColorValue(0xFF123456);
         doc.setShowGrid(true);
     }
-
-    FakeHost host;
-    HomePageFunctionsMenuPart part{host};
 };
 
 TEST_F(ClearScreen, LimparRemovesEveryMarkerAndUndoBringsThemBackInOrder)
@@ -442,8 +373,8 @@ TEST_F(ClearScreen, LimparRemovesEveryMarkerAndUndoBringsThemBackInOrder)
     EXPECT_EQ(doc.history().undoCount(), 1);
     EXPECT_EQ(doc.backgroundColor(), 0xFF123456u);
     EXPECT_TRUE(doc.showGrid());
-    ASSERT_EQ(host.notices.size(), 1u);
-    EXPECT_EQ(host.notices[0], std::make_pair(QString("Formas removidas"), NoticeDuration::oneSecond));
+    ASSERT_EQ(host.timedNotices.size(), 1u);
+    EXPECT_EQ(host.timedNotices[0], std::make_pair(QString("Formas removidas"), NoticeDuration::oneSecond));
 
     EXPECT_TRUE(doc.undo().done);
     EXPECT_EQ(doc.shapes(), before);
@@ -456,8 +387,7 @@ TEST_F(ClearScreen, AnEmptyCanvasStillRecordsAStepAndShowsTheNotice)
     part.clearScreen();
     EXPECT_EQ(doc.history().undoCount(), 1);
     EXPECT_TRUE(doc.hasUnsavedChanges());
-    ASSERT_EQ(host.notices.size(), 1u);
-    EXPECT_EQ(host.notices[0].first, "Formas removidas");
+    EXPECT_EQ(host.notices, QStringList{"Formas removidas"});
     EXPECT_TRUE(doc.undo().done);
     EXPECT_TRUE(doc.shapes().empty());
 }

@@ -4,7 +4,6 @@
 #include "ui/dialog_frame.h"
 
 #include "support/fake_home_page_host.h"
-#include "support/test_support.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -21,27 +20,11 @@
 
 namespace {
 
-// The shared fake page, shown, keeping each notice's duration.
-struct Host : testsupport::FakeHomePageHost {
-    Host()
-    {
-        widget.resize(window.toSize());
-        widget.show();
-        widget.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    }
-    void showNotice(const QString& text, NoticeDuration duration) override
-    {
-        FakeHomePageHost::showNotice(text, duration);
-        shown.push_back({text, duration});
-    }
-    std::vector<std::pair<QString, NoticeDuration>> shown;
-};
-
 class GridMenu : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(host.showPage({1280, 720}));
         sheet = part.openGridMenu();
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(sheet->isVisible());
@@ -78,7 +61,7 @@ protected:
         return dialog;
     }
 
-    Host host;
+    testsupport::FakeHomePageHost host;
     HomePageGridMenuPart part{host};
     QPointer<BottomSheet> sheet;
 };
@@ -101,15 +84,15 @@ TEST_F(GridMenu, ShowsTheDefaultsAndTheSnapLineFollowsTheSwitch)
     EXPECT_TRUE(doc().snapToGrid());
     EXPECT_TRUE(snapSwitch()->isChecked());
     EXPECT_EQ(snapLine(), "Snap: passo 16px");
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], std::make_pair(QString("Snap ligado"), NoticeDuration::oneSecond));
+    ASSERT_EQ(host.timedNotices.size(), 1u);
+    EXPECT_EQ(host.timedNotices[0], std::make_pair(QString("Snap ligado"), NoticeDuration::oneSecond));
 
     // Space flips the focused switch too.
     snapSwitch()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(snapSwitch(), Qt::Key_Space);
     EXPECT_FALSE(doc().snapToGrid());
     EXPECT_EQ(snapLine(), "Snap: desligado");
-    EXPECT_EQ(host.shown.back(), std::make_pair(QString("Snap desligado"), NoticeDuration::oneSecond));
+    EXPECT_EQ(host.timedNotices.back(), std::make_pair(QString("Snap desligado"), NoticeDuration::oneSecond));
     EXPECT_EQ(doc().history().undoCount(), 2);
 }
 
@@ -123,7 +106,7 @@ TEST_F(GridMenu, GridSwitchIsAnUndoStepThatLeavesTheGridSettingsAlone)
     QTest::mouseClick(gridSwitch(), Qt::LeftButton);
     EXPECT_TRUE(doc().showGrid());
     EXPECT_TRUE(doc().hasUnsavedChanges());
-    EXPECT_EQ(host.shown.back(), std::make_pair(QString("Grid ligado"), NoticeDuration::oneSecond));
+    EXPECT_EQ(host.timedNotices.back(), std::make_pair(QString("Grid ligado"), NoticeDuration::oneSecond));
     ASSERT_EQ(doc().history().undoCount(), 1);
 
     // The step holds the scene, not the grid: the undo keeps the grid shown.
@@ -135,7 +118,7 @@ TEST_F(GridMenu, GridSwitchIsAnUndoStepThatLeavesTheGridSettingsAlone)
 
     QTest::mouseClick(gridSwitch(), Qt::LeftButton);
     EXPECT_FALSE(doc().showGrid());
-    EXPECT_EQ(host.shown.back().first, "Grid desligado");
+    EXPECT_EQ(host.timedNotices.back().first, "Grid desligado");
 }
 
 TEST_F(GridMenu, OneDragIsOneUndoStep)
@@ -157,7 +140,7 @@ TEST_F(GridMenu, OneDragIsOneUndoStep)
     EXPECT_EQ(doc().history().undoCount(), 1);
     EXPECT_TRUE(doc().hasUnsavedChanges());
     EXPECT_EQ(sizeLine(), "Tamanho do grid: 200px");
-    EXPECT_TRUE(host.shown.empty()) << "no notice for the size";
+    EXPECT_TRUE(host.timedNotices.empty()) << "no notice for the size";
 
     // A press on the groove jumps there: one more step. So does each arrow key.
     QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() / 4, start.y()));

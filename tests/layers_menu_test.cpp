@@ -6,7 +6,6 @@
 #include "ui/dialog_frame.h"
 
 #include "support/fake_home_page_host.h"
-#include "support/test_support.h"
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -19,16 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Host : testsupport::FakeHomePageHost {
-    Host()
-    {
-        widget.resize(window.toSize());
-        widget.show();
-        widget.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    }
-};
 
 ShapeItem marker(ShapeType type, QPointF position, double size = 40, std::optional<QString> name = std::nullopt)
 {
@@ -50,6 +39,7 @@ std::vector<ShapeItem> threeMarkers()
 
 class LayersMenu : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(host.showPage({1280, 720})); }
     void open()
     {
         sheet = part.openLayersMenu();
@@ -94,7 +84,7 @@ protected:
     }
     QImage listPicture() { return list()->viewport()->grab().toImage(); }
 
-    Host host;
+    testsupport::FakeHomePageHost host;
     HomePageLayersMenuPart part{host};
     QPointer<BottomSheet> sheet;
 };

@@ -1,10 +1,8 @@
 #include "core/editing_document.h"
-#include "screens/home_page_host.h"
 #include "screens/home_page_shapes_menu_part.h"
 #include "ui/bottom_sheet.h"
-#include "ui/scheduler.h"
 
-#include "support/test_support.h"
+#include "support/fake_home_page_host.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -19,53 +17,13 @@
 
 namespace {
 
-// The editor page as the shapes menu sees it: a real document, the window
-// size and the notices shown.
-class FakeHost : public HomePageHost {
-public:
-    explicit FakeHost(QSize size = {1280, 800})
-    {
-        m_page.resize(size);
-        m_page.show();
-        m_page.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_page));
-    }
-
-    QWidget* pageWidget() override { return &m_page; }
-    EditingDocument& document() override { return m_document; }
-    Scheduler& scheduler() override { return m_clock; }
-    bool isPageOpen() const override { return true; }
-    void showNotice(const QString& text, NoticeDuration duration) override { notices.push_back({text, duration}); }
-    QSizeF windowSize() const override { return m_page.size(); }
-    QSizeF canvasSize() const override { return m_page.size(); }
-    std::optional<QSizeF> referenceCanvasSize() const override { return std::nullopt; }
-    bool isUiHidden() const override { return false; }
-    void toggleUiHidden(bool) override {}
-    void toggleKeepScreenOn() override {}
-    void saveConfig() override {}
-    void openShapesMenu() override {}
-    void openGridMenu() override {}
-    void openLayersMenu() override {}
-    void openColorMenu() override {}
-    void openPresetsMenu() override {}
-    void openImportMenu() override {}
-    void openExportMenu() override {}
-    void openShareDialog() override {}
-
-    std::vector<std::pair<QString, NoticeDuration>> notices;
-
-private:
-    QWidget m_page;
-    EditingDocument m_document;
-    ManualScheduler m_clock;
-};
-
 class ShapesMenu : public ::testing::Test {
 protected:
-    explicit ShapesMenu(QSize size = {1280, 800}) : host(size) {}
+    explicit ShapesMenu(QSize size = {1280, 800}) : pageSize(size) {}
 
     void SetUp() override
     {
+        ASSERT_TRUE(host.showPage(pageSize));
         sheet = part.openShapesMenu();
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(sheet->isVisible());
@@ -92,7 +50,8 @@ protected:
     QToolButton* closeButton() { return sheet->findChild<QToolButton*>(); }
     static bool selected(QWidget* w) { return w->property("selected").toBool(); }
 
-    FakeHost host;
+    const QSize pageSize;
+    testsupport::FakeHomePageHost host;
     HomePageShapesMenuPart part{host};
     QPointer<BottomSheet> sheet;
 };
@@ -296,9 +255,9 @@ TEST_F(ShapesMenuOnASmallWindow, LimitFollowsTheWindowAndARefusedAddStillRecords
     doc().markChanged(false);
     QTest::mouseClick(addButton(), Qt::LeftButton);
     EXPECT_EQ(doc().shapeCount(), 759);
-    ASSERT_EQ(host.notices.size(), 1u);
-    EXPECT_EQ(host.notices[0].first, "Limite de formas atingido (máx 759 com esse tamanho)");
-    EXPECT_EQ(host.notices[0].second, NoticeDuration::oneSecond);
+    ASSERT_EQ(host.timedNotices.size(), 1u);
+    EXPECT_EQ(host.timedNotices[0].first, "Limite de formas atingido (máx 759 com esse tamanho)");
+    EXPECT_EQ(host.timedNotices[0].second, NoticeDuration::oneSecond);
     EXPECT_EQ(doc().history().undoCount(), 2);
     EXPECT_FALSE(doc().hasUnsavedChanges());
     EXPECT_TRUE(doc().undo().done);

@@ -2,16 +2,21 @@
 
 #include "core/editing_document.h"
 #include "screens/home_page_host.h"
+#include "ui/modal_overlay.h"
 #include "ui/scheduler.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
 // A page host over a real document and a plain widget, with time driven by
-// hand; records notices and the page-wide requests made of it.
+// hand; records notices and the page-wide requests made of it. Needs no test
+// framework, so benchmarks can use it too.
 class FakeHomePageHost : public HomePageHost {
 public:
     QWidget widget;
@@ -23,39 +28,78 @@ public:
     QSizeF canvas{1280, 632};
     std::optional<QSizeF> reference;
     QStringList notices;
+    // The same notices, each with how long it shows.
+    std::vector<std::pair<QString, NoticeDuration>> timedNotices;
+    // The page-wide requests in order ("openGridMenu", "toggleUiHidden(true)",
+    // ...), and for each whether a sheet or dialog was still open over the
+    // page when it came.
     QStringList requests;
+    std::vector<bool> modalOpenAtRequests;
     bool exportPreviewOpen = false;
     QStringList sharedFiles;
     // What savePresets() does (nothing written when unset) and how often it ran.
     std::function<bool()> savePresetsHook;
     int presetSaves = 0;
 
+    // Shows the page at `size`, which becomes the window size, as the active
+    // window; false when it did not become active in time.
+    [[nodiscard]] bool showPage(QSize size)
+    {
+        window = size;
+        widget.resize(size);
+        widget.show();
+        widget.activateWindow();
+        return QTest::qWaitForWindowActive(&widget);
+    }
+
     QWidget* pageWidget() override { return &widget; }
     EditingDocument& document() override { return doc; }
     Scheduler& scheduler() override { return clock; }
     bool isPageOpen() const override { return open; }
-    void showNotice(const QString& text, NoticeDuration) override { notices << text; }
+    void showNotice(const QString& text, NoticeDuration duration) override
+    {
+        notices << text;
+        timedNotices.emplace_back(text, duration);
+    }
     QSizeF windowSize() const override { return window; }
     QSizeF canvasSize() const override { return canvas; }
     std::optional<QSizeF> referenceCanvasSize() const override { return reference; }
     bool isUiHidden() const override { return uiHidden; }
-    void toggleUiHidden(bool hide) override { requests << QStringLiteral("toggleUiHidden(%1)").arg(hide); }
-    void toggleKeepScreenOn() override { requests << QStringLiteral("toggleKeepScreenOn"); }
-    void saveConfig() override { requests << QStringLiteral("saveConfig"); }
-    void openShapesMenu() override { requests << QStringLiteral("openShapesMenu"); }
-    void openGridMenu() override { requests << QStringLiteral("openGridMenu"); }
-    void openLayersMenu() override { requests << QStringLiteral("openLayersMenu"); }
-    void openColorMenu() override { requests << QStringLiteral("openColorMenu"); }
-    void openPresetsMenu() override { requests << QStringLiteral("openPresetsMenu"); }
-    void openImportMenu() override { requests << QStringLiteral("openImportMenu"); }
-    void openExportMenu() override { requests << QStringLiteral("openExportMenu"); }
-    void openShareDialog() override { requests << QStringLiteral("openShareDialog"); }
+    void toggleUiHidden(bool hide) override
+    {
+        request(QStringLiteral("toggleUiHidden(%1)").arg(hide ? "true" : "false"));
+    }
+    // Flips the document's flag, as the page does.
+    void toggleKeepScreenOn() override
+    {
+        request(QStringLiteral("toggleKeepScreenOn"));
+        doc.setKeepScreenOn(!doc.keepScreenOn());
+    }
+    void saveConfig() override { request(QStringLiteral("saveConfig")); }
+    void openShapesMenu() override { request(QStringLiteral("openShapesMenu")); }
+    void openGridMenu() override { request(QStringLiteral("openGridMenu")); }
+    void openLayersMenu() override { request(QStringLiteral("openLayersMenu")); }
+    void openColorMenu() override { request(QStringLiteral("openColorMenu")); }
+    void openPresetsMenu() override { request(QStringLiteral("openPresetsMenu")); }
+    void openImportMenu() override { request(QStringLiteral("openImportMenu")); }
+    void openExportMenu() override { request(QStringLiteral("openExportMenu")); }
+    void openShareDialog() override { request(QStringLiteral("openShareDialog")); }
     void setExportPreviewOpen(bool open) override { exportPreviewOpen = open; }
     void shareFile(const QString& path) override { sharedFiles << path; }
     bool savePresets() override
     {
         ++presetSaves;
         return savePresetsHook ? savePresetsHook() : false;
+    }
+
+private:
+    void request(const QString& name)
+    {
+        bool modalOpen = false;
+        for (ModalOverlay* overlay : widget.findChildren<ModalOverlay*>(Qt::FindDirectChildrenOnly))
+            modalOpen = modalOpen || (overlay->isVisible() && !overlay->isFinished());
+        requests << name;
+        modalOpenAtRequests.push_back(modalOpen);
     }
 };
 
