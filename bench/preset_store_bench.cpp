@@ -4,17 +4,23 @@
 // user presets each carrying a 1 MB background image. The "ratio" counter is
 // the store's time over the plain file's; the target is at most 3.
 //
-// Also the back-fill's step: filling in one preset's preview (its thumbnail
-// rendered from its markers, or from a 1 MB photo as background), which runs
-// between two frames and should stay within one frame (16 ms).
+// Where the store's time goes, stage by stage.
+//
+// Also the back-fill: one preset's preview (its thumbnail rendered from its
+// markers, or with a 1 MB photo as background), and the longest time the
+// page's event loop waits while the back-fill fills in ten such presets (the
+// target is one frame, 16 ms).
 #include "core/editing_document.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_preview_helpers.h"
 #include "models/json_helpers.h"
+#include "screens/home_page_host.h"
+#include "screens/home_page_preset_preview_part.h"
 #include "services/preference_store.h"
 #include "services/scene_settings.h"
 #include "services/wake_lock.h"
 #include "services/whole_file_writer.h"
+#include "ui/scheduler.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,8 +30,11 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -230,8 +239,125 @@ void BM_BackfillStep(benchmark::State& state)
     state.counters["worst_ms"] = worstMs;
 }
 
+// The stages of a save and a load, one run each.
+void BM_StoreStages(benchmark::State& state)
+{
+    const bool images = state.range(0) != 0;
+    QTemporaryDir dir;
+    PreferenceStore store(dir.filePath(QStringLiteral("prefs")));
+    store.open();
+    const std::vector<PresetItem> presets = presetList(!images, images);
+    std::map<std::string, double> totals;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        const auto lap = [&](const char* stage) {
+            totals[stage] += timer.nsecsElapsed() / 1e6;
+            timer.restart();
+        };
+        timer.start();
+        Json array = Json::array();
+        for (const PresetItem& preset : presets)
+            array.push_back(preset.toJson());
+        lap("save_toJson_ms");
+        const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+        lap("save_dump_ms");
+        const QString stored = fromStdUtf8(text);
+        lap("save_toQString_ms");
+        store.writeString(QStringLiteral("presets"), stored);
+        lap("save_store_ms");
+        const PreferenceRead<QString> read = store.readString(QStringLiteral("presets"));
+        lap("load_store_ms");
+        const std::string utf8 = toStdUtf8(read.value.value_or(QString()));
+        lap("load_toUtf8_ms");
+        const std::optional<Json> parsed = parseJsonBounded(utf8);
+        lap("load_parse_ms");
+        std::vector<PresetItem> items;
+        for (const Json& element : *parsed)
+            items.push_back(PresetItem::fromJson(element));
+        lap("load_fromJson_ms");
+        benchmark::DoNotOptimize(items.size());
+    }
+    for (const auto& [stage, ms] : totals)
+        state.counters[stage] = ms / double(state.iterations());
+}
+
+// Just enough of an editor page for the back-fill.
+class BenchHost : public HomePageHost {
+public:
+    QWidget* pageWidget() override { return &m_page; }
+    EditingDocument& document() override { return m_document; }
+    Scheduler& scheduler() override { return Scheduler::system(); }
+    bool isPageOpen() const override { return true; }
+    void showNotice(const QString&, NoticeDuration) override {}
+    QSizeF windowSize() const override { return QSizeF(1920, 1080); }
+    QSizeF canvasSize() const override { return QSizeF(1920, 948); }
+    std::optional<QSizeF> referenceCanvasSize() const override { return std::nullopt; }
+    bool isUiHidden() const override { return false; }
+    void toggleUiHidden(bool) override {}
+    void toggleKeepScreenOn() override {}
+    void saveConfig() override {}
+    void openShapesMenu() override {}
+    void openGridMenu() override {}
+    void openLayersMenu() override {}
+    void openColorMenu() override {}
+    void openPresetsMenu() override {}
+    void openImportMenu() override {}
+    void openExportMenu() override {}
+    void openShareDialog() override {}
+
+private:
+    QWidget m_page;
+    EditingDocument m_document;
+};
+
+// The longest wait of the page's event loop (a 1 ms timer's ticks) while ten
+// presets with a 1 MB photo each are filled in.
+void BM_BackfillLongestStall(benchmark::State& state)
+{
+    const QString photoB64 = QString::fromLatin1(photo(kImageBytes).toBase64());
+    std::vector<PresetItem> presets;
+    for (int i = 0; i < 10; ++i) {
+        PresetItem p;
+        p.name = QStringLiteral("Dia 1 • Foto %1").arg(i);
+        for (const ShapeItem& shape : someMarkers(12))
+            p.shapesJson.push_back(shape.toJson());
+        p.backgroundImageB64 = photoB64;
+        p.description = QString::number(i);
+        presets.push_back(std::move(p));
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        BenchHost host;
+        host.document().setPresets(presets);
+        host.document().setPresetsLoaded(true);
+        HomePagePresetPreviewPart preview(host);
+        QElapsedTimer sinceTick;
+        double worst = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            worst = std::max(worst, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        ticker.start();
+        sinceTick.start();
+        QElapsedTimer total;
+        total.start();
+        preview.backfillUserPresetPreviewDataIfNeeded();
+        while (preview.isBackfilling())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(total.nsecsElapsed() / 1e9);
+        longest = std::max(longest, worst);
+        if (!host.document().presets().front().thumbnailB64)
+            state.SkipWithError("not filled in");
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+
 } // namespace
 
+BENCHMARK(BM_StoreStages)->ArgName("images")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackfillLongestStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePresetList)
     ->ArgName("images")
     ->Arg(0)

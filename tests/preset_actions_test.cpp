@@ -420,15 +420,13 @@ TEST_F(PresetActions, BackfillFillsMissingPreviewsOneAtATimeAndKeepsEditsMadeMea
 
     ASSERT_TRUE(preview.backfillUserPresetPreviewDataIfNeeded());
     EXPECT_FALSE(preview.backfillUserPresetPreviewDataIfNeeded()); // one at a time
-    host.clock.advance(0ms);                                       // the first preset
     EXPECT_TRUE(preview.isBackfilling());
-    EXPECT_EQ(doc().presets(), list);
+    EXPECT_TRUE(doc().presets() == list); // nothing changes until it has finished
     // Meanwhile the user renames C.
     std::vector<PresetItem> edited = doc().presets();
     edited[17].name = QStringLiteral("Dia 1 • C2");
     doc().setPresets(edited);
-    host.clock.advance(10 * HomePagePresetPreviewPart::kBackfillStep);
-    EXPECT_FALSE(preview.isBackfilling());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !preview.isBackfilling(); }));
 
     const auto& now = doc().presets();
     ASSERT_EQ(now.size(), 18u);

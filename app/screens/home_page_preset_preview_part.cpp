@@ -5,8 +5,9 @@
 #include "screens/home_page_preset_miniature.h"
 #include "ui/scheduler.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 HomePagePresetPreviewPart::HomePagePresetPreviewPart(HomePageHost& host, QObject* parent)
@@ -62,9 +63,7 @@ bool HomePagePresetPreviewPart::backfillUserPresetPreviewDataIfNeeded()
         return false;
     std::reverse(pending.begin(), pending.end()); // taken from the back, in list order
     m_backfilling = true;
-    m_host.scheduler().schedule(kBackfillStep, this, [this, pending = std::move(pending)]() mutable {
-        backfillStep(std::move(pending), {});
-    });
+    backfillStep(std::move(pending), {});
     return true;
 }
 
@@ -76,21 +75,28 @@ void HomePagePresetPreviewPart::backfillStep(std::vector<PresetItem> pending,
         Q_EMIT backfillFinished(false);
         return;
     }
-    if (!pending.empty()) {
-        PresetItem preset = std::move(pending.back());
-        pending.pop_back();
-        PresetItem filled = preset_preview::withPreviewData(preset, buildPresetPreviewDataFromPreset(preset));
-        fills.emplace_back(std::move(preset), std::move(filled));
-    }
     if (pending.empty()) {
         finishBackfill(fills);
         return;
     }
-    // One preset per turn: input and painting get their turn in between.
-    m_host.scheduler().schedule(kBackfillStep, this,
-                                [this, pending = std::move(pending), fills = std::move(fills)]() mutable {
-                                    backfillStep(std::move(pending), std::move(fills));
-                                });
+    PresetItem preset = std::move(pending.back());
+    pending.pop_back();
+    // Decoding a large background and encoding the PNG take longer than a
+    // frame: the picture is made by a worker on its own copy of the preset,
+    // one preset at a time, and only the result comes back to this thread.
+    const QSizeF canvas = currentPresetApplyCanvasSize();
+    const QSizeF window = m_host.windowSize();
+    auto* watcher = new QFutureWatcher<preset_preview::PreviewData>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, preset, pending = std::move(pending), fills = std::move(fills)]() mutable {
+                watcher->deleteLater();
+                PresetItem filled = preset_preview::withPreviewData(preset, watcher->result());
+                fills.emplace_back(std::move(preset), std::move(filled));
+                backfillStep(std::move(pending), std::move(fills));
+            });
+    watcher->setFuture(QtConcurrent::run([preset, canvas, window] {
+        return preset_preview::buildPresetPreviewDataFromPreset(preset, canvas, window);
+    }));
 }
 
 void HomePagePresetPreviewPart::finishBackfill(const std::vector<std::pair<PresetItem, PresetItem>>& fills)

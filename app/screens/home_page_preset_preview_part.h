@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QSizeF>
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -20,10 +19,6 @@ class QWidget;
 class HomePagePresetPreviewPart : public QObject {
     Q_OBJECT
 public:
-    // The back-fill renders one preset per step, this far apart, so that the
-    // event loop runs in between.
-    static constexpr std::chrono::milliseconds kBackfillStep{1};
-
     // The part acts on `host`, which must outlive it.
     explicit HomePagePresetPreviewPart(HomePageHost& host, QObject* parent = nullptr);
 
@@ -40,11 +35,12 @@ public:
     preset_preview::PreviewData buildPresetPreviewDataFromPreset(const PresetItem& preset) const;
 
     // Fills in the thumbnail and canvas size of stored user presets that lack
-    // them, one preset per turn of the event loop so the page stays
-    // responsive, then puts them into the list in one update and saves it.
-    // Presets the user created, edited or deleted meanwhile are left as they
-    // are. Does nothing while a back-fill runs, when the page is closed or the
-    // list is empty. True when a back-fill started.
+    // them, one preset after the other, each pictured by a worker thread so
+    // the page never waits for a decode or an encode; then puts them into the
+    // list in one update and saves it. Presets the user created, edited or
+    // deleted meanwhile are left as they are. Does nothing while a back-fill
+    // runs, when the page is closed or the list is empty. True when a
+    // back-fill started; backfillFinished() tells when it has ended.
     bool backfillUserPresetPreviewDataIfNeeded();
     bool isBackfilling() const { return m_backfilling; }
 
