@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -338,6 +339,21 @@ TEST_F(PresetsMenu, UserRowCardWidthAndArrows)
                std::min(HomePagePresetsMenuPart::kUserRowScrollStep,
                         menu.userRow()->horizontalScrollBar()->maximum());
     }));
+}
+
+TEST_F(PresetsMenu, ResizingTheWindowLaysTheCardsOutAgain)
+{
+    usePresets({QStringLiteral("Dia 1 • A")});
+    menu.openPresetsMenu();
+    EXPECT_EQ(menu.userCards()[0]->width(), 280);
+    host.window = QSizeF(500, 700);
+    host.widget.resize(500, 700);
+    QCoreApplication::processEvents();
+    settle();
+    ASSERT_EQ(menu.userCards().size(), 1u);
+    EXPECT_EQ(menu.userCards()[0]->width(),
+              HomePagePresetsMenuPart::userCardWidth(
+                  500 - 40 - QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
 }
 
 TEST_F(PresetsMenu, PreviewSizesFollowTheWindow)

@@ -205,6 +205,7 @@ BottomSheet* HomePagePresetsMenuPart::openPresetsMenu()
         });
     });
 
+    sheet->installEventFilter(this);
     rebuild();
     sheet->open();
     // The keyboard starts on the template shown, else the first user preset.
@@ -279,6 +280,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
         m_actions.setSelectedPresetFolder(std::nullopt);
 
     const double width = rowWidth();
+    m_builtForWidth = int(m_host.windowSize().width());
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -551,6 +553,14 @@ QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* p
             [this, redraw](int i) { m_actions.deletePreset(i, redraw); });
     connect(card, &PresetCard::moveRequested, this, [this, card](int dx, int dy) { moveFocus(card, dx, dy); });
     return card;
+}
+
+bool HomePagePresetsMenuPart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sheet && event->type() == QEvent::Resize &&
+        int(m_host.windowSize().width()) != m_builtForWidth)
+        scheduleRebuild();
+    return QObject::eventFilter(watched, event);
 }
 
 void HomePagePresetsMenuPart::selectFolder(std::optional<QString> folder)

@@ -103,6 +103,10 @@ public:
     };
     static PreviewMetrics previewMetrics(QSizeF window);
 
+protected:
+    // A change of the sheet's width lays the cards out again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* buildBody();
     QWidget* buildTemplateCard(int index, int width, QWidget* parent);
@@ -126,5 +130,6 @@ private:
     int m_templatePage = 0;
     std::optional<int> m_pendingApply;
     bool m_rebuildScheduled = false;
+    int m_builtForWidth = 0;
     SaveDialogFunction m_saveDialog = systemSaveDialog;
 };
