@@ -4,6 +4,7 @@
 #include "screens/home_page_preset_actions_part.h"
 #include "screens/home_page_preset_card.h"
 #include "screens/home_page_preset_carousel.h"
+#include "screens/home_page_preset_miniature.h"
 #include "screens/home_page_preset_preview_part.h"
 #include "screens/home_page_presets_menu_part.h"
 #include "ui/bottom_sheet.h"
@@ -354,6 +355,23 @@ TEST_F(PresetsMenu, ResizingTheWindowLaysTheCardsOutAgain)
     EXPECT_EQ(menu.userCards()[0]->width(),
               HomePagePresetsMenuPart::userCardWidth(
                   500 - 40 - QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
+}
+
+TEST_F(PresetsMenu, MiniatureBackgroundsAreDecodedAwayFromThePageAndKept)
+{
+    PresetItem p = userPreset(QStringLiteral("Dia 1 • Foto"));
+    p.shapesJson.clear();
+    p.backgroundImageB64 =
+        QString::fromLatin1(testsupport::qtPng(testsupport::solidImage(64, 32, Qt::red)).toBase64());
+    PresetMiniatureView* view = preview.buildPresetThumbnail(p, QSize(200, 100), 5, 18, &host.widget);
+    view->show();
+    EXPECT_FALSE(view->isBackgroundReady());
+    ASSERT_TRUE(waitUntil([&] { return view->isBackgroundReady(); }));
+    EXPECT_EQ(view->grab().toImage().pixelColor(100, 50), QColor(Qt::red));
+    // Another view of the same picture needs no decoding.
+    PresetMiniatureView* again = preview.buildPresetThumbnail(p, QSize(100, 50), 5, 18, &host.widget);
+    EXPECT_TRUE(again->isBackgroundReady());
+    EXPECT_FALSE(again->background().isNull());
 }
 
 TEST_F(PresetsMenu, PreviewSizesFollowTheWindow)

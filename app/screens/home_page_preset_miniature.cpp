@@ -4,8 +4,10 @@
 
 #include <QCache>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace {
@@ -31,18 +33,10 @@ QString backgroundKey(const PresetItem& preset)
     return {};
 }
 
-QImage cachedBackground(const PresetItem& preset)
+QCache<QString, QImage>& backgroundCache()
 {
     static QCache<QString, QImage> cache(kCacheBytes);
-    const QString key = backgroundKey(preset);
-    if (key.isEmpty())
-        return {};
-    if (const QImage* hit = cache.object(key))
-        return *hit;
-    QImage image = preset_background::miniatureBackgroundImage(preset, kMaxBackgroundPixels);
-    const int cost = std::max<qsizetype>(1, image.sizeInBytes());
-    cache.insert(key, new QImage(image), std::min(cost, kCacheBytes));
-    return image;
+    return cache;
 }
 
 } // namespace
@@ -50,10 +44,40 @@ QImage cachedBackground(const PresetItem& preset)
 PresetMiniatureView::PresetMiniatureView(const PresetItem& preset, QSizeF window, int padding, int radius,
                                          QWidget* parent)
     : QWidget(parent), m_preset(preset), m_window(window), m_padding(std::max(0, padding)),
-      m_radius(std::max(0, radius)), m_background(cachedBackground(preset))
+      m_radius(std::max(0, radius)), m_backgroundKey(backgroundKey(preset))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (m_backgroundKey.isEmpty()) {
+        m_backgroundState = BackgroundState::ready;
+    } else if (const QImage* hit = backgroundCache().object(m_backgroundKey)) {
+        m_background = *hit;
+        m_backgroundState = BackgroundState::ready;
+    }
+}
+
+PresetMiniatureView::~PresetMiniatureView() = default;
+
+void PresetMiniatureView::loadBackground()
+{
+    if (m_backgroundState != BackgroundState::notLoaded)
+        return;
+    m_backgroundState = BackgroundState::loading;
+    // Decoding a large photo takes longer than a frame: a worker does it on
+    // its own copy while the plain colour shows.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_background = watcher->result();
+        const int cost = int(std::clamp<qsizetype>(m_background.sizeInBytes(), 1, kCacheBytes));
+        backgroundCache().insert(m_backgroundKey, new QImage(m_background), cost);
+        m_backgroundState = BackgroundState::ready;
+        update();
+        Q_EMIT backgroundReady();
+    });
+    watcher->setFuture(QtConcurrent::run([preset = m_preset] {
+        return preset_background::miniatureBackgroundImage(preset, kMaxBackgroundPixels);
+    }));
 }
 
 QSizeF PresetMiniatureView::miniatureBox() const
@@ -76,6 +100,7 @@ void PresetMiniatureView::resizeEvent(QResizeEvent* event)
 
 void PresetMiniatureView::paintEvent(QPaintEvent*)
 {
+    loadBackground();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
