@@ -382,7 +382,7 @@ TEST_F(ShellEndToEnd, PresentationCoversTheDisplayAndGivesTheWindowBack)
         << geometry().toStdString() << state().toStdString();
 
     QThread::msleep(1000); // the switch finishes after the window has its new place
-    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", window(), "key", "Escape"}), 0);
     EXPECT_TRUE(waitFor([&] { return !state().contains("ABOVE") && state().contains("MAXIMIZED_HORZ"); },
                         kDeliveryTimeout))
         << state().toStdString();
@@ -454,9 +454,10 @@ TEST_F(ShellEndToEnd, AHandedOverProjectChangesTheSceneOnlyOnImportar)
         0);
     ASSERT_TRUE(waitForOutput(first, "project imported: 3 markers", kDeliveryTimeout))
         << output(first).toStdString();
-    EXPECT_TRUE(waitFor([&] { return readPreference(prefs, "backgroundColor").toLongLong() == kProjectColor; },
-                        kDeliveryTimeout));
-    EXPECT_EQ(readPreference(prefs, "shapes").count("\"type\""), 3);
+    // The save writes key by key, the markers after the colour and the grid: wait for them.
+    EXPECT_TRUE(waitFor([&] { return readPreference(prefs, "shapes").count("\"type\"") == 3; }, kDeliveryTimeout))
+        << readPreference(prefs, "shapes").toStdString();
+    EXPECT_EQ(readPreference(prefs, "backgroundColor").toLongLong(), kProjectColor);
     EXPECT_EQ(readPreference(prefs, "gridSize").toDouble(), 32.0);
 }
 
@@ -476,8 +477,12 @@ TEST_F(ShellEndToEnd, AProjectOnTheCommandLineIsAskedAboutAfterTheStoredSceneHas
         0);
     ASSERT_TRUE(waitForOutput(first, "project imported: 3 markers", kDeliveryTimeout))
         << output(first).toStdString();
-    // The imported scene, not the stored one, is what was saved.
-    EXPECT_TRUE(waitFor([&] { return readPreference(prefs, "backgroundColor").toLongLong() == kProjectColor; },
-                        kDeliveryTimeout));
-    EXPECT_EQ(readPreference(prefs, "shapes").count("\"type\""), 3);
+    // The imported scene, not the stored one, is what was saved (key by key: wait for the last one too).
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return readPreference(prefs, "backgroundColor").toLongLong() == kProjectColor &&
+                   readPreference(prefs, "shapes").count("\"type\"") == 3;
+        },
+        kDeliveryTimeout))
+        << readPreference(prefs, "shapes").toStdString();
 }
