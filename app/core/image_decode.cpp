@@ -18,6 +18,11 @@ bool configure(QImageReader& reader)
 
 QImage decodeImageBytes(const QByteArray& bytes)
 {
+    return decodeImageBytes(bytes, QSize());
+}
+
+QImage decodeImageBytes(const QByteArray& bytes, QSize maxPixels)
+{
     if (bytes.isEmpty())
         return {};
     QByteArray copy = bytes;
@@ -30,9 +35,18 @@ QImage decodeImageBytes(const QByteArray& bytes)
     const QSize claimed = reader.size();
     if (claimed.isValid() && static_cast<qint64>(claimed.width()) * claimed.height() * 4 > kMaxDecodedImageBytes)
         return {};
+    const bool bounded = maxPixels.isValid() && !maxPixels.isEmpty();
+    const bool reduce = bounded && claimed.isValid() &&
+                        (claimed.width() > maxPixels.width() || claimed.height() > maxPixels.height());
+    // Formats that can decode straight at a smaller size (JPEG) do so.
+    if (reduce && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(claimed.scaled(maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image;
     if (!reader.read(&image))
         return {};
+    if (bounded && (image.width() > maxPixels.width() || image.height() > maxPixels.height()))
+        image = image.scaled(image.size().scaled(maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

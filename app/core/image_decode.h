@@ -13,6 +13,9 @@ inline constexpr qint64 kMaxDecodedImageBytes = 512ll * 1024 * 1024;
 // Returns a null image when the bytes cannot be decoded, are truncated, or
 // claim a raster larger than kMaxDecodedImageBytes.
 QImage decodeImageBytes(const QByteArray& bytes);
+// The same, scaled down (keeping the aspect ratio) to fit within `maxPixels`
+// when it is larger; an invalid or empty `maxPixels` means no limit.
+QImage decodeImageBytes(const QByteArray& bytes, QSize maxPixels);
 
 // The pixel size the bytes claim, without decoding pixels; invalid when unknown.
 QSize probeImageSize(const QByteArray& bytes);

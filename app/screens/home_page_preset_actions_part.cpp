@@ -178,21 +178,33 @@ PresetCreatePage* HomePagePresetActionsPart::createPreset(std::function<void()> 
 
         std::vector<PresetItem> presets = document.presets();
         presets.push_back(std::move(preset));
-        m_currentPresetIndex = preset_helpers::sortPresetsInMemory(presets, int(presets.size()) - 1);
         m_selectedPresetFolder = result.folder;
-        document.setPresets(std::move(presets));
-        m_host.savePresets();
-        document.markChanged();
-        Q_EMIT presetsChanged();
+        const int added = int(presets.size()) - 1;
+        commitPresets(std::move(presets), added);
     });
-    connect(page, &ModalOverlay::finished, this, [done](const QVariant&) {
+    openPresetPage(page, std::move(done));
+    page->nameField()->selectAll();
+    return page;
+}
+
+void HomePagePresetActionsPart::commitPresets(std::vector<PresetItem> presets, int changedIndex)
+{
+    m_currentPresetIndex = preset_helpers::sortPresetsInMemory(presets, changedIndex);
+    EditingDocument& document = m_host.document();
+    document.setPresets(std::move(presets));
+    m_host.savePresets();
+    document.markChanged();
+    Q_EMIT presetsChanged();
+}
+
+void HomePagePresetActionsPart::openPresetPage(PresetFormPage* page, std::function<void()> done)
+{
+    connect(page, &ModalOverlay::finished, this, [done = std::move(done)](const QVariant&) {
         if (done)
             done();
     });
     page->open();
     page->nameField()->setFocus(Qt::OtherFocusReason);
-    page->nameField()->selectAll();
-    return page;
 }
 
 std::optional<int> HomePagePresetActionsPart::locate(int index, const PresetItem& expected) const
@@ -224,18 +236,9 @@ PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function
         if (!result.name.trimmed().isEmpty())
             preset.name = result.name.trimmed();
         preset.description = trimmedOrNothing(result.description);
-        m_currentPresetIndex = preset_helpers::sortPresetsInMemory(presets, *at);
-        document.setPresets(std::move(presets));
-        m_host.savePresets();
-        document.markChanged();
-        Q_EMIT presetsChanged();
+        commitPresets(std::move(presets), *at);
     });
-    connect(page, &ModalOverlay::finished, this, [done](const QVariant&) {
-        if (done)
-            done();
-    });
-    page->open();
-    page->nameField()->setFocus(Qt::OtherFocusReason);
+    openPresetPage(page, std::move(done));
     return page;
 }
 

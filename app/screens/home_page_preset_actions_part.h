@@ -18,6 +18,7 @@ class HomePagePresetPreviewPart;
 class PreferenceStore;
 class PresetCreatePage;
 class PresetEditPage;
+class PresetFormPage;
 
 // What the user does with presets on the editor page: apply one to the
 // canvas, save the canvas as a new user preset, edit a preset's name and
@@ -102,6 +103,12 @@ private:
     // Where the record that was `expected` at `index` is now (the list may
     // have changed while a dialog was open); nothing when it is gone.
     std::optional<int> locate(int index, const PresetItem& expected) const;
+    // Puts the list in order (following the preset at `changedIndex`), stores
+    // it in the document, saves it and marks the scene changed.
+    void commitPresets(std::vector<PresetItem> presets, int changedIndex);
+    // Opens a create or edit dialog with the focus in its name field;
+    // `done` runs once it has closed.
+    void openPresetPage(PresetFormPage* page, std::function<void()> done);
     void scheduleTemplateRefreshes(const PresetItem& preset);
     void refreshTemplate(quint64 generation, const PresetItem& preset);
 

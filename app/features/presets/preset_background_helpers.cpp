@@ -3,10 +3,8 @@
 #include "core/image_decode.h"
 #include "models/json_helpers.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace preset_background {
 
@@ -79,32 +77,7 @@ QImage miniatureBackgroundImage(const PresetItem& preset, QSize maxPixels)
 
 QImage decodeScaledToFit(const QByteArray& bytes, QSize maxPixels)
 {
-    if (bytes.isEmpty())
-        return {};
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(int(kMaxDecodedImageBytes / (1024 * 1024)));
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        return {};
-    const QSize claimed = reader.size();
-    if (claimed.isValid() && qint64(claimed.width()) * claimed.height() * 4 > kMaxDecodedImageBytes)
-        return {};
-    const bool reduce = claimed.isValid() && maxPixels.isValid() && !maxPixels.isEmpty() &&
-                        (claimed.width() > maxPixels.width() || claimed.height() > maxPixels.height());
-    if (reduce && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(claimed.scaled(maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image;
-    if (!reader.read(&image))
-        return {};
-    if (maxPixels.isValid() && !maxPixels.isEmpty() &&
-        (image.width() > maxPixels.width() || image.height() > maxPixels.height()))
-        image = image.scaled(image.size().scaled(maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return decodeImageBytes(bytes, maxPixels);
 }
 
 } // namespace preset_background
