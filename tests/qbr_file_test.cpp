@@ -138,6 +138,9 @@ TEST(QbrDecode, RejectsDefects)
     };
     for (const char* text : bad)
         EXPECT_FALSE(qbr::decodeQbrDataFromBytes(QByteArray(text))) << text;
+    // The JSON reader would stop at a NUL byte and ignore what follows.
+    EXPECT_FALSE(qbr::decodeQbrDataFromBytes(QByteArray(R"({"meta":{"format":"qbr"},"shapes":[]})") +
+                                             QByteArray("\0{\"x\"", 6)));
 
     // Deep nesting is refused, not a crash.
     QByteArray deep = R"({"meta":{"format":"qbr"},"shapes":[],"x":)";

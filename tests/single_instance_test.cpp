@@ -181,6 +181,33 @@ TEST(LineSplitter, StopsAtTheLineLimit)
     EXPECT_TRUE(longLine.overflowed());
 }
 
+TEST(ConnectionReader, DeliversLinesUntilOneEndsTheConnection)
+{
+    using instancemessage::ConnectionReader;
+    const QByteArray open = "QBR_OPEN:" + QByteArray("/a.qbr").toBase64(QByteArray::Base64UrlEncoding);
+    // The lines before a line that is not UTF-8 are delivered; nothing after it.
+    ConnectionReader bad;
+    ConnectionReader::Step step = bad.push("QBR_FOCUS\nHELLO\n" + open + "\n\xff\nQBR_FOCUS\n");
+    ASSERT_EQ(step.messages.size(), 2u);
+    EXPECT_EQ(step.messages[0].kind, Parsed::Kind::focus);
+    EXPECT_EQ(step.messages[1].path, QStringLiteral("/a.qbr"));
+    EXPECT_EQ(step.completedLines, 4);
+    EXPECT_TRUE(step.close && bad.closed());
+    EXPECT_TRUE(bad.push("QBR_FOCUS\n").messages.empty());
+    EXPECT_TRUE(bad.finish().messages.empty());
+
+    // A line over the limit closes; the unfinished last line counts at the end.
+    ConnectionReader longLine;
+    EXPECT_TRUE(longLine.push(QByteArray(kMaxLineBytes + 1, 'a')).close);
+    ConnectionReader last;
+    EXPECT_TRUE(last.push(open.left(5)).messages.empty());
+    EXPECT_FALSE(last.push(open.mid(5)).close);
+    step = last.finish();
+    ASSERT_EQ(step.messages.size(), 1u);
+    EXPECT_EQ(step.messages[0].path, QStringLiteral("/a.qbr"));
+    EXPECT_TRUE(step.close);
+}
+
 // --- The listener ------------------------------------------------------------
 
 class SingleInstanceServerTest : public ::testing::Test {

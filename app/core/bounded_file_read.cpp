@@ -36,3 +36,33 @@ Result<QByteArray> readFileBounded(const QString& path, qint64 limit)
     }
     return Result<QByteArray>::success(std::move(bytes));
 }
+
+ClassifiedFileRead readFileClassified(const QString& path, qint64 limit)
+{
+    using Status = ClassifiedFileRead::Status;
+    ClassifiedFileRead result;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.status = Status::missing;
+        result.error = QStringLiteral("arquivo não encontrado");
+        return result;
+    }
+    if (!info.isFile()) {
+        result.status = Status::notRegular;
+        result.error = QStringLiteral("não é um arquivo comum");
+        return result;
+    }
+    if (info.size() > limit) {
+        result.status = Status::tooLarge;
+        return result;
+    }
+    Result<QByteArray> read = readFileBounded(path, limit);
+    if (!read) {
+        result.status = QFileInfo(path).size() > limit ? Status::tooLarge : Status::failed;
+        result.error = read.error();
+        return result;
+    }
+    result.status = Status::ok;
+    result.bytes = std::move(read).value();
+    return result;
+}

@@ -16,3 +16,17 @@ inline constexpr qint64 kMaxProjectFileBytes = 64ll * 1024 * 1024;
 // is opened (opening a FIFO would wait for a writer). The error texts are
 // Portuguese, to follow a notice prefix or a command-line message.
 Result<QByteArray> readFileBounded(const QString& path, qint64 limit);
+
+// A file read whole, or which way reading it failed.
+struct ClassifiedFileRead {
+    enum class Status { ok, missing, notRegular, tooLarge, failed };
+    Status status = Status::failed;
+    QByteArray bytes; // when ok
+    QString error;    // why, for missing, notRegular and failed
+};
+
+// readFileBounded, telling apart the failures that callers report in their
+// own words: a missing file, something that is not a regular file, and a
+// file larger than `limit` (checked before reading, and again when it grew
+// past the limit while it was read).
+ClassifiedFileRead readFileClassified(const QString& path, qint64 limit);

@@ -90,6 +90,10 @@ bool hasQbrFormat(const Json& meta)
 
 std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes)
 {
+    // The JSON reader takes a NUL byte for the end of the text and would
+    // ignore whatever follows it; a project never contains one.
+    if (bytes.contains('\0'))
+        return std::nullopt;
     // Replaces malformed sequences with U+FFFD instead of failing.
     const std::string text = toStdUtf8(QString::fromUtf8(bytes));
     std::optional<Json> parsed = parseJsonBounded(text);

@@ -33,7 +33,8 @@ Json buildDocument(const Scene& scene, const QString& projectName, QSizeF canvas
 // UTF-8 text of the document: two-space indentation, no trailing newline.
 QByteArray serializeDocument(const Json& document);
 
-// Reads and validates file bytes: malformed UTF-8 becomes U+FFFD; the result
+// Reads and validates file bytes: bytes holding a NUL are refused (a NUL
+// would end the text early); malformed UTF-8 becomes U+FFFD; the result
 // must be an object whose "meta" (missing counts as empty) is an object with
 // "format" exactly "qbr", and whose "shapes" is an array. Nothing otherwise.
 std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes);

@@ -160,34 +160,29 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
     return options;
 }
 
-int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStringList& warnings)
+std::optional<HeadlessExportJob> prepareHeadlessExport(const QByteArray& projectBytes,
+                                                       const HeadlessExportOptions& options, QString& error,
+                                                       QStringList& warnings)
 {
-    const Result<QByteArray> bytes = readFileBounded(options.projectPath, kMaxProjectFileBytes);
-    if (!bytes) {
-        error = QStringLiteral("não foi possível ler o projeto %1: %2").arg(options.projectPath, bytes.error());
-        return 1;
-    }
-    // The JSON reader takes a NUL byte for the end of the text and would
-    // ignore whatever follows it; a project never contains one.
-    const auto document = bytes->contains('\0') ? std::nullopt : qbr::decodeQbrDataFromBytes(*bytes);
+    const auto document = qbr::decodeQbrDataFromBytes(projectBytes);
     if (!document) {
         error = qbr::kInvalidFileNotice + QStringLiteral(": ") + options.projectPath;
-        return 1;
+        return std::nullopt;
     }
 
-    Scene scene;
+    HeadlessExportJob job;
     try {
-        qbr::ApplyOutcome outcome = qbr::applyImportedQbrData(*document, scene);
+        qbr::ApplyOutcome outcome = qbr::applyImportedQbrData(*document, job.scene);
         if (outcome.kind != qbr::ApplyOutcome::Kind::applied) {
             error = outcome.notice;
-            return 1;
+            return std::nullopt;
         }
-        scene = std::move(outcome.scene);
+        job.scene = std::move(outcome.scene);
     } catch (const std::exception& e) {
         error = QStringLiteral("projeto inválido: ") + QString::fromUtf8(e.what());
-        return 1;
+        return std::nullopt;
     }
-    if (backgroundTextDropped(*document, scene) || exportBackgroundIsUnusable(scene))
+    if (backgroundTextDropped(*document, job.scene) || exportBackgroundIsUnusable(job.scene))
         warnings << QStringLiteral("a imagem de fundo do projeto não pôde ser usada e foi ignorada");
 
     QSizeF canvas(kDefaultCanvasWidth, kDefaultCanvasHeight);
@@ -196,29 +191,40 @@ int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStr
     else if (const auto fromFile = projectCanvasSize(*document))
         canvas = *fromFile;
 
-    ExportCanvas exportCanvas;
-    exportCanvas.canvasSize = canvas;
-    exportCanvas.windowSize = canvas;
-    exportCanvas.referenceSize = canvas;
-    exportCanvas.devicePixelRatio = options.devicePixelRatio;
+    job.canvas.canvasSize = canvas;
+    job.canvas.windowSize = canvas;
+    job.canvas.referenceSize = canvas;
+    job.canvas.devicePixelRatio = options.devicePixelRatio;
 
-    ExportOptions exportOptions;
-    exportOptions.format = options.format;
-    exportOptions.size = options.size;
-    exportOptions.scale = options.scale;
-    exportOptions.jpegQuality = options.jpegQuality;
+    job.options.format = options.format;
+    job.options.size = options.size;
+    job.options.scale = options.scale;
+    job.options.jpegQuality = options.jpegQuality;
     // A portrait project stays portrait unless another orientation is asked for.
-    exportOptions.landscape = options.landscape.value_or(canvas.width() >= canvas.height());
+    job.options.landscape = options.landscape.value_or(canvas.width() >= canvas.height());
 
-    if (!exportRenderPixelSize(exportCanvas)) {
+    if (!exportRenderPixelSize(job.canvas)) {
         error = QStringLiteral(
                     "não foi possível desenhar a cena em %1 x %2 (tamanho de tela inválido ou grande demais)")
                     .arg(canvas.width())
                     .arg(canvas.height());
+        return std::nullopt;
+    }
+    return job;
+}
+
+int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStringList& warnings)
+{
+    const Result<QByteArray> bytes = readFileBounded(options.projectPath, kMaxProjectFileBytes);
+    if (!bytes) {
+        error = QStringLiteral("não foi possível ler o projeto %1: %2").arg(options.projectPath, bytes.error());
         return 1;
     }
+    const std::optional<HeadlessExportJob> job = prepareHeadlessExport(*bytes, options, error, warnings);
+    if (!job)
+        return 1;
     const Result<ExportedFile> written =
-        export_service::exportSceneToFile(scene, exportCanvas, exportOptions, options.outputPath);
+        export_service::exportSceneToFile(job->scene, job->canvas, job->options, options.outputPath);
     if (!written) {
         error = written.error();
         return 1;

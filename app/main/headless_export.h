@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scene.h"
+#include "painters/scene_export_renderer.h"
 #include "services/export_service.h"
 
 #include <QString>
@@ -24,6 +26,22 @@ struct HeadlessExportOptions {
 // Parses the arguments that follow "--export". Returns the options, or
 // nothing with `error` set to what is wrong.
 std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& args, QString& error);
+
+// What an export of a project renders.
+struct HeadlessExportJob {
+    Scene scene;         // as the import rules read it
+    ExportCanvas canvas; // --canvas, else the project's usable canvas, else 1280x720
+    ExportOptions options;
+};
+
+// Decodes project bytes with the import rules (a NUL byte makes them
+// invalid) and works out the canvas and the export options, as
+// runHeadlessExport does once it has read the file. Nothing, with `error`
+// set, for an invalid project or a canvas that cannot be rendered;
+// `warnings` as for runHeadlessExport.
+std::optional<HeadlessExportJob> prepareHeadlessExport(const QByteArray& projectBytes,
+                                                       const HeadlessExportOptions& options, QString& error,
+                                                       QStringList& warnings);
 
 // Reads the project (at most 64 MiB, in chunks; a NUL byte makes it
 // invalid), renders and writes the export through the export service.

@@ -144,4 +144,48 @@ std::optional<QByteArray> LineSplitter::finish()
     return last;
 }
 
+bool ConnectionReader::take(const QByteArray& line, Step& step)
+{
+    const std::optional<Parsed> parsed = parseLine(line);
+    if (!parsed)
+        return false;
+    if (parsed->kind != Parsed::Kind::ignored)
+        step.messages.push_back(*parsed);
+    return true;
+}
+
+ConnectionReader::Step ConnectionReader::push(const QByteArray& bytes)
+{
+    Step step;
+    if (m_closed)
+        return step;
+    for (const QByteArray& line : m_splitter.push(bytes)) {
+        ++step.completedLines;
+        if (!take(line, step)) {
+            m_closed = true;
+            step.close = true;
+            return step;
+        }
+    }
+    if (m_splitter.overflowed()) {
+        m_closed = true;
+        step.close = true;
+    }
+    return step;
+}
+
+ConnectionReader::Step ConnectionReader::finish()
+{
+    Step step;
+    if (m_closed)
+        return step;
+    m_closed = true;
+    step.close = true;
+    if (std::optional<QByteArray> last = m_splitter.finish()) {
+        ++step.completedLines;
+        take(*last, step);
+    }
+    return step;
+}
+
 } // namespace instancemessage

@@ -55,4 +55,29 @@ private:
     bool m_overflowed = false;
 };
 
+// What the listener makes of one connection's byte stream: its lines split
+// and parsed in order. A line that is not UTF-8 or an unfinished line over
+// kMaxLineBytes ends the connection; nothing after it is read.
+class ConnectionReader {
+public:
+    struct Step {
+        std::vector<Parsed> messages; // of the lines completed, in order; ignored lines left out
+        int completedLines = 0;       // lines ended by these bytes, up to the one that closed
+        bool close = false;           // the connection must be closed now
+    };
+    // Bytes arrived. Nothing once closed.
+    Step push(const QByteArray& bytes);
+    // The stream ended: the unfinished last line's message, if any. The
+    // reader is closed afterwards.
+    Step finish();
+    bool closed() const { return m_closed; }
+
+private:
+    // Parses one line into `step`; false when it ends the connection.
+    bool take(const QByteArray& line, Step& step);
+
+    LineSplitter m_splitter;
+    bool m_closed = false;
+};
+
 } // namespace instancemessage

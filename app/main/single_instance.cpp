@@ -138,7 +138,7 @@ void SingleInstanceServer::serve(QLocalSocket* socket)
 {
     ++m_connections;
     socket->setParent(this);
-    auto splitter = std::make_shared<instancemessage::LineSplitter>();
+    auto reader = std::make_shared<instancemessage::ConnectionReader>();
     auto idle = new QTimer(socket);
     idle->setSingleShot(true);
     idle->setInterval(m_idleTimeout);
@@ -153,47 +153,32 @@ void SingleInstanceServer::serve(QLocalSocket* socket)
         socket->abort();
         socket->deleteLater();
     };
-    // Returns false when the line was not UTF-8, which ends the connection.
-    auto handle = [this](const QByteArray& line) {
-        const std::optional<instancemessage::Parsed> parsed = instancemessage::parseLine(line);
-        if (!parsed)
-            return false;
-        switch (parsed->kind) {
-        case instancemessage::Parsed::Kind::focus:
-            Q_EMIT focusRequested();
-            break;
-        case instancemessage::Parsed::Kind::open:
-            Q_EMIT openRequested(parsed->path);
-            break;
-        case instancemessage::Parsed::Kind::ignored:
-            break;
+    auto deliver = [this](const std::vector<instancemessage::Parsed>& messages) {
+        for (const instancemessage::Parsed& message : messages) {
+            if (message.kind == instancemessage::Parsed::Kind::focus)
+                Q_EMIT focusRequested();
+            else if (message.kind == instancemessage::Parsed::Kind::open)
+                Q_EMIT openRequested(message.path);
         }
-        return true;
     };
-    auto readAvailable = [socket, splitter, idle, handle, tearDown, finished] {
+    auto readAvailable = [socket, reader, idle, deliver, tearDown, finished] {
         if (*finished)
             return;
-        const std::vector<QByteArray> lines = splitter->push(socket->readAll());
-        if (!lines.empty())
+        const instancemessage::ConnectionReader::Step step = reader->push(socket->readAll());
+        if (step.completedLines > 0)
             idle->start();
-        for (const QByteArray& line : lines) {
-            if (!handle(line)) {
-                tearDown();
-                return;
-            }
-        }
-        if (splitter->overflowed())
+        deliver(step.messages);
+        if (step.close)
             tearDown();
     };
-    auto closed = [socket, splitter, handle, tearDown, readAvailable, finished] {
+    auto closed = [socket, reader, deliver, tearDown, readAvailable, finished] {
         if (*finished)
             return;
         if (socket->bytesAvailable() > 0)
             readAvailable();
         if (*finished)
             return;
-        if (std::optional<QByteArray> last = splitter->finish())
-            handle(*last);
+        deliver(reader->finish().messages);
         tearDown();
     };
     connect(socket, &QLocalSocket::readyRead, this, readAvailable);

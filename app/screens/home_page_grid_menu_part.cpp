@@ -178,10 +178,15 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
         layout->addLayout(row);
         return {toggle, help};
     };
-    auto [gridSwitch, gridHelp] =
+    // Plain variables rather than structured bindings: the lambdas below
+    // capture them, which clang before 16 does not allow for bindings.
+    const auto gridRow =
         switchRow(text::showGrid, QStringLiteral("showGridSwitch"), QStringLiteral("gridHelpButton"));
-    auto [snapSwitch, snapHelp] =
-        switchRow(text::snap, QStringLiteral("snapSwitch"), QStringLiteral("snapHelpButton"));
+    const auto snapRow = switchRow(text::snap, QStringLiteral("snapSwitch"), QStringLiteral("snapHelpButton"));
+    ToggleSwitch* const gridSwitch = gridRow.first;
+    QToolButton* const gridHelp = gridRow.second;
+    ToggleSwitch* const snapSwitch = snapRow.first;
+    QToolButton* const snapHelp = snapRow.second;
 
     QLabel* snapLine = controls::label(QString(), 14, QFont::Medium, QColor(255, 255, 255, 200), content);
     snapLine->setObjectName(QStringLiteral("snapLine"));

@@ -2,7 +2,7 @@
 
 #include "core/bounded_file_read.h"
 #include "core/editing_document.h"
-#include "core/image_decode.h"
+#include "core/image_import_check.h"
 #include "core/qbr_file.h"
 #include "screens/home_page_host.h"
 #include "services/qbr_path_channel.h"
@@ -74,45 +74,7 @@ constexpr int kWideSheetMaxWidth = 760;
 constexpr qreal kWideContentFraction = 0.94;
 constexpr int kBottomMargin = 20;
 
-// A file read whole, or why not.
-struct FileRead {
-    enum class Status { ok, missing, notRegular, tooLarge, failed };
-    Status status = Status::failed;
-    QByteArray bytes;
-    QString error;
-};
-
-// Reads a regular file of at most `limit` bytes (readFileBounded), telling
-// apart the outcomes that have notices of their own.
-FileRead readBounded(const QString& path, qint64 limit)
-{
-    FileRead result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.status = FileRead::Status::missing;
-        result.error = text::fileMissing;
-        return result;
-    }
-    if (!info.isFile()) {
-        result.status = FileRead::Status::notRegular;
-        result.error = text::notRegularFile;
-        return result;
-    }
-    if (info.size() > limit) {
-        result.status = FileRead::Status::tooLarge;
-        return result;
-    }
-    Result<QByteArray> read = readFileBounded(path, limit);
-    if (!read) {
-        // It may have grown past the limit while it was read.
-        result.status = QFileInfo(path).size() > limit ? FileRead::Status::tooLarge : FileRead::Status::failed;
-        result.error = read.error();
-        return result;
-    }
-    result.status = FileRead::Status::ok;
-    result.bytes = std::move(read).value();
-    return result;
-}
+using FileRead = ClassifiedFileRead;
 
 // A project file read and decoded.
 struct ProjectRead {
@@ -124,7 +86,7 @@ struct ProjectRead {
 ProjectRead readProject(const QString& path)
 {
     ProjectRead result;
-    result.file = readBounded(path, HomePageImportPart::kMaxProjectBytes);
+    result.file = readFileClassified(path, HomePageImportPart::kMaxProjectBytes);
     if (result.file.status == FileRead::Status::ok) {
         result.empty = result.file.bytes.isEmpty();
         if (!result.empty) {
@@ -143,13 +105,6 @@ std::shared_ptr<const Json> decodeProject(const QByteArray& bytes)
     return nullptr;
 }
 
-// The picture size of decodable image bytes; invalid when they do not decode.
-QSize decodedImageSize(const QByteArray& bytes)
-{
-    const QImage image = decodeImageBytes(bytes);
-    return image.isNull() ? QSize() : image.size();
-}
-
 // Runs `work` on the worker pool and hands its result to `done` on the
 // thread of `context`, unless `context` is gone by then.
 template <typename T> void runInBackground(QObject* context, std::function<T()> work, std::function<void(T)> done)
@@ -161,14 +116,6 @@ template <typename T> void runInBackground(QObject* context, std::function<T()> 
         done(std::move(result));
     });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
-
-// The extension after the last "." of a file name, lower-cased; empty
-// when there is no ".".
-QString extensionOf(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
 }
 
 QStringList acceptedImageExtensions()
@@ -348,66 +295,59 @@ void HomePageImportPart::importImage()
 
 void HomePageImportPart::importImageFile(const QString& path)
 {
-    if (!acceptedImageExtensions().contains(extensionOf(QFileInfo(path).fileName()))) {
-        notify(text::typeNotAllowed);
-        Q_EMIT importFinished();
-        return;
-    }
-    // One byte past the largest accepted size tells "too large" apart.
-    runInBackground<FileRead>(
-        this, [path] { return readBounded(path, kMaxImportImageBytes); },
-        [this, path](FileRead read) {
-            switch (read.status) {
-            case FileRead::Status::ok:
-                handleImportedBytes(read.bytes, path);
-                return;
-            case FileRead::Status::tooLarge:
-                notify(text::imageTooLarge);
-                break;
-            case FileRead::Status::notRegular:
-                notify(text::imageUndecodable);
-                break;
-            case FileRead::Status::missing:
-            case FileRead::Status::failed:
-                notify(text::imageFailed + read.error);
-                break;
-            }
-            Q_EMIT importFinished();
-        });
+    // Every check runs on the worker, in the order checkImportImageFile
+    // applies them; a file larger than the limit is not read whole.
+    runInBackground<ImageImportCheck>(
+        this, [path] { return checkImportImageFile(path); },
+        [this](ImageImportCheck check) { finishImageImport(check); });
 }
 
 void HomePageImportPart::handleImportedBytes(const QByteArray& bytes, const QString& path)
 {
     Q_UNUSED(path)
-    if (bytes.size() < kMinImportImageBytes) {
+    runInBackground<ImageImportCheck>(
+        this, [bytes] { return checkImportImageBytes(bytes); },
+        [this](ImageImportCheck check) { finishImageImport(check); });
+}
+
+void HomePageImportPart::finishImageImport(const ImageImportCheck& check)
+{
+    using Outcome = ImageImportCheck::Outcome;
+    switch (check.outcome) {
+    case Outcome::accepted:
+        if (m_host.isPageOpen()) {
+            // The background is kept as bytes: saving the settings writes
+            // the application's own copy, so it does not depend on the
+            // imported file staying where it is.
+            EditingDocument& document = m_host.document();
+            document.saveSnapshot();
+            document.setBackgroundImageBytes(check.bytes);
+            document.markChanged();
+            notify(text::imageImported);
+        }
+        break;
+    case Outcome::typeNotAllowed:
+        notify(text::typeNotAllowed);
+        break;
+    case Outcome::missing:
+    case Outcome::readFailed:
+        notify(text::imageFailed + check.error);
+        break;
+    case Outcome::tooSmall:
         notify(text::imageTooSmall);
-        Q_EMIT importFinished();
-        return;
-    }
-    if (bytes.size() > kMaxImportImageBytes) {
+        break;
+    case Outcome::tooLarge:
         notify(text::imageTooLarge);
-        Q_EMIT importFinished();
-        return;
+        break;
+    case Outcome::notRegular:
+    case Outcome::undecodable:
+        notify(text::imageUndecodable);
+        break;
+    case Outcome::tooFewPixels:
+        notify(text::imageTooFewPixels);
+        break;
     }
-    runInBackground<QSize>(
-        this, [bytes] { return decodedImageSize(bytes); },
-        [this, bytes](QSize size) {
-            if (!size.isValid()) {
-                notify(text::imageUndecodable);
-            } else if (size.width() < kMinImportImageSide || size.height() < kMinImportImageSide) {
-                notify(text::imageTooFewPixels);
-            } else if (m_host.isPageOpen()) {
-                // The background is kept as bytes: saving the settings writes
-                // the application's own copy, so it does not depend on the
-                // imported file staying where it is.
-                EditingDocument& document = m_host.document();
-                document.saveSnapshot();
-                document.setBackgroundImageBytes(bytes);
-                document.markChanged();
-                notify(text::imageImported);
-            }
-            Q_EMIT importFinished();
-        });
+    Q_EMIT importFinished();
 }
 
 // ---- project files from the menu
@@ -504,7 +444,7 @@ std::optional<QString> HomePageImportPart::importableDroppedFile(const QMimeData
         return std::nullopt;
     const QString path = urls.first().toLocalFile();
     const QString name = QFileInfo(path).fileName();
-    if (isProjectFileName(name) || acceptedImageExtensions().contains(extensionOf(name)))
+    if (isProjectFileName(name) || isAcceptedImageFileName(name))
         return path;
     return std::nullopt;
 }

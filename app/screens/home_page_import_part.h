@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bounded_file_read.h"
+#include "core/image_import_check.h"
 #include "models/json_helpers.h"
 #include "ui/notices.h"
 
@@ -37,9 +38,9 @@ public:
     // plus the most markers a scene can hold.
     static constexpr qint64 kMaxProjectBytes = kMaxProjectFileBytes;
     // Accepted image files, in bytes (inclusive), and their smallest picture.
-    static constexpr qint64 kMinImportImageBytes = 5120;
-    static constexpr qint64 kMaxImportImageBytes = 8ll * 1024 * 1024;
-    static constexpr int kMinImportImageSide = 2;
+    static constexpr qint64 kMinImportImageBytes = ::kMinImportImageBytes;
+    static constexpr qint64 kMaxImportImageBytes = ::kMaxImportImageBytes;
+    static constexpr int kMinImportImageSide = ::kMinImportImageSide;
     // A received path waits for the window to come forward, the start-up path
     // for the page's first frame to be drawn.
     static constexpr std::chrono::milliseconds kFrameWait{16};
@@ -72,14 +73,15 @@ public:
     // Asks for an image (png, jpg, jpeg, webp) and imports it as the
     // background; a cancelled dialog does nothing.
     void importImage();
-    // Imports the image file at `path`: the extension (lower-cased) must be
-    // an accepted one, then handleImportedBytes() with its bytes. A file
-    // larger than kMaxImportImageBytes is refused without being read whole.
+    // Imports the image file at `path` after the checks of
+    // checkImportImageFile(): the extension (any letter case) must be an
+    // accepted one, a file larger than kMaxImportImageBytes is refused
+    // without being read whole, then the checks of handleImportedBytes().
     void importImageFile(const QString& path);
-    // Checks image bytes in this order (smallest size, largest size, decodes
-    // by content, smallest picture) and on success sets them as the
-    // background, as one undo step, and marks the scene changed. The settings
-    // are not saved.
+    // Checks image bytes as checkImportImageBytes() does (smallest size,
+    // largest size, decodes by content, smallest picture) and on success sets
+    // them as the background, as one undo step, and marks the scene changed.
+    // The settings are not saved.
     void handleImportedBytes(const QByteArray& bytes, const QString& path);
 
     // Asks for a project file (any type) and imports it.
@@ -122,6 +124,9 @@ Q_SIGNALS:
 
 private:
     void receivePath(const QString& text);
+    // Shows the outcome of an image's checks, applies an accepted image and
+    // reports the import as finished.
+    void finishImageImport(const ImageImportCheck& check);
     // Applies a decoded project: one undo step, then the settings are saved.
     // Refusals show their notice; a marker that cannot be read throws.
     void applyImportedQbrData(const Json& document);

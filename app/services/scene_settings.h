@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/image_import_check.h" // kAcceptedImageExtensions
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -8,9 +10,6 @@
 class EditingDocument;
 class PreferenceStore;
 class WakeLock;
-
-// Image file extensions the editor accepts, in order of preference.
-inline constexpr std::array<const char*, 4> kAcceptedImageExtensions{"png", "jpg", "jpeg", "webp"};
 
 // How loading the stored settings went.
 struct SceneSettingsLoad {
