@@ -125,11 +125,7 @@ std::vector<PresetItem> presetList(bool withTemplates, bool withImages)
 // The bytes the store holds for the list (compact JSON, UTF-8).
 QByteArray storedBytes(const std::vector<PresetItem>& presets)
 {
-    Json array = Json::array();
-    for (const PresetItem& preset : presets)
-        array.push_back(preset.toJson());
-    const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    return presetListToJsonUtf8(presets);
 }
 
 void reportRatio(benchmark::State& state, double storeMs, double plainMs, qsizetype bytes)
@@ -255,21 +251,14 @@ void BM_StoreStages(benchmark::State& state)
             timer.restart();
         };
         timer.start();
-        Json array = Json::array();
-        for (const PresetItem& preset : presets)
-            array.push_back(preset.toJson());
-        lap("save_toJson_ms");
-        const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
-        lap("save_dump_ms");
-        const QString stored = fromStdUtf8(text);
-        lap("save_toQString_ms");
-        store.writeString(QStringLiteral("presets"), stored);
+        const QByteArray text = presetListToJsonUtf8(presets);
+        lap("save_encode_ms");
+        store.writeUtf8(QStringLiteral("presets"), text);
         lap("save_store_ms");
-        const PreferenceRead<QString> read = store.readString(QStringLiteral("presets"));
+        const PreferenceRead<QByteArray> read = store.readUtf8(QStringLiteral("presets"));
         lap("load_store_ms");
-        const std::string utf8 = toStdUtf8(read.value.value_or(QString()));
-        lap("load_toUtf8_ms");
-        const std::optional<Json> parsed = parseJsonBounded(utf8);
+        const std::optional<Json> parsed =
+            parseJsonBounded(std::string_view(read.value->constData(), size_t(read.value->size())));
         lap("load_parse_ms");
         std::vector<PresetItem> items;
         for (const Json& element : *parsed)

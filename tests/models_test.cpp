@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(ShapeItemJson, ReadsMinimalObjectWithDefaults)
 {
     const auto item = ShapeItem::fromJson(Json::parse(R"({"type":5,"x":0,"y":0,"size":60,"color":4278255360})"));
@@ -140,4 +142,31 @@ TEST(PresetItemJson, RoundTripKeepsFieldsAndKeyOrder)
     EXPECT_EQ(json["gridSize"].dump(), "16.0");
     EXPECT_TRUE(json["thumbnailB64"].is_null());
     EXPECT_EQ(PresetItem::fromJson(json), item);
+}
+
+TEST(PresetItemJson, TheListTextIsWhatTheJsonLibraryPrints)
+{
+    PresetItem plain;
+    PresetItem odd;
+    odd.name = QStringLiteral("Cena \"1\" \\ dia\t\n\r\b\f") + QChar(0x01) + QChar(0x1F) + QChar(0x7F) +
+               QStringLiteral(" é € 😀 /") + QChar(0xD800); // a lone surrogate too
+    odd.description = QString();
+    odd.backgroundColorValue = 0;
+    odd.shapesJson = {Json::parse(R"({"type":3,"x":1e16,"y":-0.0,"size":0.1,"color":4294967295,"t":"\u0000"})"),
+                      Json::object()};
+    odd.backgroundImageB64 = QStringLiteral("QUJD+/==");
+    odd.backgroundImagePath = QStringLiteral("C:\\Users\\Ana\\fundo.png");
+    odd.thumbnailB64 = QStringLiteral("");
+    odd.canvasWidth = 1280.5;
+    odd.canvasHeight = std::numeric_limits<double>::quiet_NaN();
+    odd.showGrid = odd.snapToGrid = odd.isTemplate = true;
+    odd.gridSize = 200;
+    for (const std::vector<PresetItem>& list :
+         {std::vector<PresetItem>{}, std::vector<PresetItem>{plain}, std::vector<PresetItem>{odd, plain, odd}}) {
+        Json array = Json::array();
+        for (const PresetItem& preset : list)
+            array.push_back(preset.toJson());
+        const QByteArray ours = presetListToJsonUtf8(list);
+        EXPECT_EQ(ours.toStdString(), array.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
 }

@@ -226,3 +226,43 @@ TEST_F(PreferenceStoreTest, AFolderThatCannotBeMadeIsAnErrorAndNothingWorks)
 }
 
 } // namespace
+
+TEST_F(PreferenceStoreTest, Utf8BytesAndStringsAreOneStoredForm)
+{
+    const QString text = QStringLiteral("Dia 1 \u2022 Cena \"\u00e9\" \U0001F600");
+    {
+        PreferenceStore store(folder());
+        ASSERT_FALSE(store.open().error);
+        EXPECT_EQ(store.writeUtf8("bytes", text.toUtf8()), std::nullopt);
+        EXPECT_EQ(store.writeString("string", text), std::nullopt);
+        EXPECT_EQ(store.writeUtf8("empty", QByteArray()), std::nullopt);
+        EXPECT_EQ(store.readString("bytes").value, text);
+        EXPECT_EQ(store.readUtf8("string").value, text.toUtf8());
+        EXPECT_EQ(store.readUtf8("empty").value, QByteArray(""));
+        EXPECT_TRUE(store.readUtf8("empty").present);
+        EXPECT_FALSE(store.readUtf8("absent").present);
+        store.writeInt("number", 5);
+        EXPECT_TRUE(store.readUtf8("number").error);
+    }
+    EXPECT_EQ(rawSql(file(), {"SELECT typeof(value) || ':' || type FROM preferences WHERE key = 'bytes'"}),
+              QVariant(QStringLiteral("text:string")));
+    EXPECT_EQ(rawSql(file(), {"SELECT value = (SELECT value FROM preferences WHERE key = 'string') FROM "
+                              "preferences WHERE key = 'bytes'"})
+                  .toInt(),
+              1);
+}
+
+TEST_F(PreferenceStoreTest, Utf8BytesWorkWithADatabaseKeptInUtf16)
+{
+    QDir().mkpath(folder());
+    rawSql(file(), {"PRAGMA encoding = 'UTF-16le'",
+                    "CREATE TABLE preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)",
+                    "INSERT INTO preferences VALUES('old', 'string', 'caf\u00e9')"});
+    const QString text = QStringLiteral("ma\u00e7\u00e3 \U0001F34E");
+    PreferenceStore store(folder());
+    ASSERT_FALSE(store.open().error);
+    EXPECT_EQ(store.readUtf8("old").value, QStringLiteral("caf\u00e9").toUtf8());
+    EXPECT_EQ(store.writeUtf8("new", text.toUtf8()), std::nullopt);
+    EXPECT_EQ(store.readString("new").value, text);
+    EXPECT_EQ(store.readUtf8("new").value, text.toUtf8());
+}

@@ -337,6 +337,26 @@ TEST_F(SceneSettingsTest, PresetsRoundTripOnceRead)
     EXPECT_EQ(m_document->presets()[0], preset);
 }
 
+TEST_F(SceneSettingsTest, PresetTextWithBytesThatAreNotUtf8LoadsWithReplacements)
+{
+    // Written by hand past the program: "Cena" followed by a stray byte.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(m_store->filePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("INSERT OR REPLACE INTO preferences VALUES('presets', 'string', "
+                               "CAST(X'5B7B226E616D65223A2243656E61FF227D5D' AS TEXT))"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    const SceneSettingsLoad result = restart();
+    EXPECT_TRUE(result.presetsRead);
+    ASSERT_EQ(m_document->presets().size(), 1u);
+    EXPECT_EQ(m_document->presets()[0].name, QStringLiteral("Cena\uFFFD"));
+}
+
 TEST_F(SceneSettingsTest, SaveThenLoadGivesTheSameScene)
 {
     ASSERT_FALSE(load().error);

@@ -1,5 +1,7 @@
 #include "models/json_helpers.h"
 
+#include "models/json_parser.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,52 +40,10 @@ std::string dumpPretty(const Json& value)
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-namespace {
-
-// The deepest nesting of arrays and objects in JSON text, brackets inside
-// strings not counted. Stops early once `limit` is exceeded.
-int nestingDepth(const std::string& text, int limit)
+std::optional<Json> parseJsonBounded(std::string_view text, int maxDepth)
 {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                break;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-} // namespace
-
-std::optional<Json> parseJsonBounded(const std::string& text, int maxDepth)
-{
-    // The parser itself is iterative, but copying and printing values recurse:
-    // refuse absurd nesting up front.
-    if (nestingDepth(text, maxDepth) > maxDepth)
-        return std::nullopt;
-    try {
-        return Json::parse(text, nullptr, true, false);
-    } catch (...) {
-        return std::nullopt;
-    }
+    // Depth is bounded because copying and printing values recurse.
+    return parseJsonText(text, maxDepth);
 }
 
 std::optional<QByteArray> decodeBase64Strict(const QByteArray& text)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -28,7 +29,7 @@ std::optional<uint32_t> jsonNumberToArgb(const Json& value);
 std::string dumpPretty(const Json& value);
 
 // Parses JSON text; nothing on a syntax error or nesting deeper than maxDepth.
-std::optional<Json> parseJsonBounded(const std::string& text, int maxDepth = 512);
+std::optional<Json> parseJsonBounded(std::string_view text, int maxDepth = 512);
 
 // Standard-alphabet Base64 decoding that rejects malformed input.
 std::optional<QByteArray> decodeBase64Strict(const QByteArray& text);

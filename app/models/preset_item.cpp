@@ -25,7 +25,7 @@ std::optional<QString> optionalText(const Json& json, const char* key)
         return std::nullopt;
     if (!value->is_string())
         typeError(key, "um texto");
-    return fromStdUtf8(value->get<std::string>());
+    return fromStdUtf8(value->get_ref<const std::string&>());
 }
 
 std::optional<double> optionalNumber(const Json& json, const char* key)
@@ -122,4 +122,128 @@ PresetItem PresetItem::fromJson(const Json& json)
     item.gridSize = std::isnan(grid) ? 16.0 : std::clamp(grid, 4.0, 200.0);
     item.isTemplate = boolOrFalse(json, "isTemplate");
     return item;
+}
+
+namespace {
+
+// Appends `utf8` as a JSON string, escaped as nlohmann prints it without
+// ensure_ascii: quote, backslash and control characters only.
+void appendJsonString(QByteArray& out, const QByteArray& utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    out.append('"');
+    const char* p = utf8.constData();
+    const char* const end = p + utf8.size();
+    while (p != end) {
+        const char* run = p;
+        while (p != end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
+            ++p;
+        out.append(run, p - run);
+        if (p == end)
+            break;
+        const unsigned char c = static_cast<unsigned char>(*p++);
+        switch (c) {
+        case '"':
+            out.append("\\\"", 2);
+            break;
+        case '\\':
+            out.append("\\\\", 2);
+            break;
+        case '\b':
+            out.append("\\b", 2);
+            break;
+        case '\f':
+            out.append("\\f", 2);
+            break;
+        case '\n':
+            out.append("\\n", 2);
+            break;
+        case '\r':
+            out.append("\\r", 2);
+            break;
+        case '\t':
+            out.append("\\t", 2);
+            break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            out.append(escape, 6);
+            break;
+        }
+        }
+    }
+    out.append('"');
+}
+
+void appendText(QByteArray& out, const std::optional<QString>& text)
+{
+    if (text)
+        appendJsonString(out, text->toUtf8());
+    else
+        out.append("null", 4);
+}
+
+// Numbers and markers go through the library, so they print as it prints them.
+void appendJson(QByteArray& out, const Json& value)
+{
+    const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out.append(text.data(), qsizetype(text.size()));
+}
+
+void appendNumber(QByteArray& out, const std::optional<double>& number)
+{
+    appendJson(out, number ? Json(*number) : Json(nullptr));
+}
+
+qsizetype textSize(const std::optional<QString>& text)
+{
+    return text ? text->size() + 2 : 4;
+}
+
+} // namespace
+
+QByteArray presetListToJsonUtf8(const std::vector<PresetItem>& presets)
+{
+    // Room for the long strings up front: one allocation for the list.
+    qsizetype estimate = 2;
+    for (const PresetItem& preset : presets)
+        estimate += 400 + textSize(preset.backgroundImageB64) + textSize(preset.thumbnailB64) +
+                    textSize(preset.backgroundImagePath) + 64 * qsizetype(preset.shapesJson.size());
+    QByteArray out;
+    out.reserve(estimate);
+    out.append('[');
+    bool first = true;
+    for (const PresetItem& preset : presets) {
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append("{\"name\":");
+        appendJsonString(out, preset.name.toUtf8());
+        out.append(",\"description\":");
+        appendText(out, preset.description);
+        out.append(",\"backgroundColorValue\":");
+        appendJson(out, Json(preset.backgroundColorValue));
+        out.append(",\"shapesJson\":[");
+        for (size_t i = 0; i < preset.shapesJson.size(); ++i) {
+            if (i)
+                out.append(',');
+            appendJson(out, preset.shapesJson[i]);
+        }
+        out.append("],\"backgroundImageB64\":");
+        appendText(out, preset.backgroundImageB64);
+        out.append(",\"backgroundImagePath\":");
+        appendText(out, preset.backgroundImagePath);
+        out.append(",\"thumbnailB64\":");
+        appendText(out, preset.thumbnailB64);
+        out.append(",\"canvasWidth\":");
+        appendNumber(out, preset.canvasWidth);
+        out.append(",\"canvasHeight\":");
+        appendNumber(out, preset.canvasHeight);
+        out.append(preset.showGrid ? ",\"showGrid\":true" : ",\"showGrid\":false");
+        out.append(preset.snapToGrid ? ",\"snapToGrid\":true" : ",\"snapToGrid\":false");
+        out.append(",\"gridSize\":");
+        appendJson(out, Json(preset.gridSize));
+        out.append(preset.isTemplate ? ",\"isTemplate\":true}" : ",\"isTemplate\":false}");
+    }
+    out.append(']');
+    return out;
 }

@@ -33,3 +33,8 @@ struct PresetItem {
 
     bool operator==(const PresetItem&) const = default;
 };
+
+// The stored form of a preset list: the compact JSON text of the array of
+// their toJson() objects, in UTF-8, the same text a JSON library prints for
+// it, written straight into one buffer (Base64 images are copied in bulk).
+QByteArray presetListToJsonUtf8(const std::vector<PresetItem>& presets);

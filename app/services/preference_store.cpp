@@ -126,6 +126,10 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
     if (!failed && query.next())
         failed = run(QStringLiteral("SELECT key, type, value FROM preferences LIMIT 1"));
     if (!failed)
+        failed = run(QStringLiteral("PRAGMA encoding"));
+    if (!failed)
+        m_utf8 = query.next() && query.value(0).toString() == QLatin1String("UTF-8");
+    if (!failed)
         failed = run(QStringLiteral("PRAGMA journal_mode=WAL"));
     if (!failed)
         failed = run(QStringLiteral("PRAGMA synchronous=FULL"));
@@ -191,7 +195,7 @@ QStringList PreferenceStore::keys() const
     return keys;
 }
 
-PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueType type) const
+PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueType type, bool asBytes) const
 {
     PreferenceRead<QVariant> read;
     if (!isOpen()) {
@@ -199,7 +203,11 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
         return read;
     }
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(QStringLiteral("SELECT type, typeof(value), value FROM preferences WHERE key = ?"));
+    query.setForwardOnly(true);
+    // CAST AS BLOB hands over a text's stored UTF-8 bytes as they are.
+    query.prepare(
+        asBytes ? QStringLiteral("SELECT type, typeof(value), CAST(value AS BLOB) FROM preferences WHERE key = ?")
+                : QStringLiteral("SELECT type, typeof(value), value FROM preferences WHERE key = ?"));
     query.addBindValue(key);
     if (!query.exec()) {
         read.error = QStringLiteral("não foi possível ler \"%1\": %2").arg(key, errorText(query.lastError()));
@@ -281,14 +289,30 @@ PreferenceRead<QString> PreferenceStore::readString(const QString& key) const
     return convertRead<QString>(readChecked(key, ValueType::text), [](const QVariant& v) { return v.toString(); });
 }
 
+PreferenceRead<QByteArray> PreferenceStore::readUtf8(const QString& key) const
+{
+    if (!m_utf8)
+        return convertRead<QByteArray>(readChecked(key, ValueType::text),
+                                       [](const QVariant& v) { return v.toString().toUtf8(); });
+    return convertRead<QByteArray>(readChecked(key, ValueType::text, true),
+                                   [](const QVariant& v) { return v.toByteArray(); });
+}
+
 std::optional<QString> PreferenceStore::write(const QString& key, ValueType type, const QVariant& value)
 {
     if (!isOpen())
         return QStringLiteral("as configurações não estão abertas");
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    // Bytes are bound as a blob; CAST AS TEXT stores them as the text they
+    // hold, the same value a string gives.
+    const bool bytesAsText = type == ValueType::text && value.typeId() == QMetaType::QByteArray;
     // One statement in autocommit mode: its own transaction, synced on commit.
-    query.prepare(QStringLiteral("INSERT INTO preferences(key, type, value) VALUES(?, ?, ?) "
-                                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
+    query.prepare(
+        bytesAsText
+            ? QStringLiteral("INSERT INTO preferences(key, type, value) VALUES(?, ?, CAST(? AS TEXT)) "
+                             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value")
+            : QStringLiteral("INSERT INTO preferences(key, type, value) VALUES(?, ?, ?) "
+                             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
     query.addBindValue(key);
     query.addBindValue(QString::fromLatin1(typeName(int(type))));
     query.addBindValue(value);
@@ -318,6 +342,14 @@ std::optional<QString> PreferenceStore::writeString(const QString& key, const QS
 {
     // A null QString would be bound as SQL NULL.
     return write(key, ValueType::text, QVariant(value.isNull() ? QStringLiteral("") : value));
+}
+
+std::optional<QString> PreferenceStore::writeUtf8(const QString& key, const QByteArray& utf8)
+{
+    if (!m_utf8)
+        return writeString(key, QString::fromUtf8(utf8));
+    // An empty QByteArray may be null, which would be bound as SQL NULL.
+    return write(key, ValueType::text, QVariant(utf8.isNull() ? QByteArray("") : utf8));
 }
 
 std::optional<QString> PreferenceStore::remove(const QString& key)

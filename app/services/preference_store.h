@@ -66,6 +66,9 @@ public:
     PreferenceRead<bool> readBool(const QString& key) const;
     PreferenceRead<double> readDouble(const QString& key) const;
     PreferenceRead<QString> readString(const QString& key) const;
+    // A string's text as UTF-8 bytes, without a turn through UTF-16: for long
+    // values (the preset list runs to hundreds of megabytes).
+    PreferenceRead<QByteArray> readUtf8(const QString& key) const;
 
     // Store `value` under `key` with its type, replacing any value of any
     // type. Return the error text on failure, nothing on success.
@@ -74,6 +77,9 @@ public:
     // NaN cannot be stored.
     std::optional<QString> writeDouble(const QString& key, double value);
     std::optional<QString> writeString(const QString& key, const QString& value);
+    // Stored exactly as writeString stores the same text; `utf8` must be
+    // valid UTF-8.
+    std::optional<QString> writeUtf8(const QString& key, const QByteArray& utf8);
     // Removing an absent key succeeds.
     std::optional<QString> remove(const QString& key);
 
@@ -82,7 +88,9 @@ private:
 
     // The stored value checked against `type`: absent, no value, a value of
     // that type (as SQLite gives it), or an error.
-    PreferenceRead<QVariant> readChecked(const QString& key, ValueType type) const;
+    // With `asBytes` a text value comes as its UTF-8 bytes.
+    PreferenceRead<QVariant> readChecked(const QString& key, ValueType type, bool asBytes = false) const;
+    // A QByteArray value of type text is bound as bytes and stored as text.
     std::optional<QString> write(const QString& key, ValueType type, const QVariant& value);
 
     struct Attempt {
@@ -100,6 +108,9 @@ private:
     SetAside setDamagedFileAside();
 
     QString m_folder;
+    // Text is kept as UTF-8 (a database made elsewhere may use UTF-16, where
+    // bytes cannot stand for text).
+    bool m_utf8 = true;
     QString m_connectionName;
     std::optional<PreferenceStoreOpening> m_opening;
 };

@@ -36,6 +36,21 @@ std::optional<Json> parseArray(const QString& text)
     return json;
 }
 
+// The same from UTF-8 bytes. Bytes that are not UTF-8 (a store edited by
+// hand) are read with replacement characters, as text read as a string is.
+std::optional<Json> parseArray(const QByteArray& utf8)
+{
+    std::optional<Json> json = parseJsonBounded(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (!json) {
+        const QByteArray repaired = QString::fromUtf8(utf8).toUtf8();
+        if (repaired != utf8)
+            json = parseJsonBounded(std::string_view(repaired.constData(), size_t(repaired.size())));
+    }
+    if (!json || !json->is_array())
+        return std::nullopt;
+    return json;
+}
+
 // Reads a key into `apply` when the store holds it: absent does nothing, a
 // failed read is returned as the error.
 template <typename T, typename Apply>
@@ -175,9 +190,9 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
         document.setPresetsLoaded(true);
     } else {
         // A list that cannot be read is left in the store and in the document.
-        const PreferenceRead<QString> read = store.readString(presets.key());
+        const PreferenceRead<QByteArray> read = store.readUtf8(presets.key());
         const std::optional<Json> array =
-            read.error ? std::nullopt : parseArray(read.value.value_or(QLatin1String(presets.initial)));
+            read.error ? std::nullopt : parseArray(read.value.value_or(QByteArray(presets.initial)));
         if (array) {
             try {
                 std::vector<PresetItem> items;
@@ -289,8 +304,5 @@ std::optional<QString> savePresets(PreferenceStore& store, const EditingDocument
         return QStringLiteral("a lista de presets guardada não foi lida; nada foi gravado para não apagá-la");
     if (const std::optional<QString> error = store.open().error)
         return error;
-    Json array = Json::array();
-    for (const PresetItem& preset : document.presets())
-        array.push_back(preset.toJson());
-    return store.writeString(prefkeys::presets.key(), compactJson(array));
+    return store.writeUtf8(prefkeys::presets.key(), presetListToJsonUtf8(document.presets()));
 }
