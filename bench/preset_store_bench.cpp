@@ -2,7 +2,10 @@
 // store, side by side with writing and reading the same bytes as a plain file,
 // for 100 user presets with thumbnails plus the 15 templates, and for 100
 // user presets each carrying a 1 MB background image. The "ratio" counter is
-// the store's time over the plain file's; the target is at most 3.
+// the store's time over the plain file's; the target is at most 3. The
+// "design_ratio" counter compares with keeping the list in a plain file
+// instead: the same encoding and writing, or reading and decoding, with the
+// file in place of the store.
 //
 // Where the store's time goes, stage by stage.
 //
@@ -98,7 +101,7 @@ std::vector<PresetItem> presetList(bool withTemplates, bool withImages)
     input.shapes = someMarkers(12);
     input.canvasWidth = 1280;
     input.canvasHeight = 632;
-    const std::optional<QString> thumbnail = preset_preview::renderPresetThumbnailBase64(input);
+    const std::optional<QByteArray> thumbnail = preset_preview::renderPresetThumbnailBase64(input);
     QByteArray image(kImageBytes, Qt::Uninitialized);
     QRandomGenerator random(11);
     for (qsizetype i = 0; i < image.size(); ++i)
@@ -115,7 +118,7 @@ std::vector<PresetItem> presetList(bool withTemplates, bool withImages)
         p.showGrid = true;
         if (withImages) {
             image[0] = char(i); // every image its own
-            p.backgroundImageB64 = QString::fromLatin1(image.toBase64());
+            p.backgroundImageB64 = image.toBase64();
         }
         list.push_back(std::move(p));
     }
@@ -128,8 +131,10 @@ QByteArray storedBytes(const std::vector<PresetItem>& presets)
     return presetListToJsonUtf8(presets);
 }
 
-void reportRatio(benchmark::State& state, double storeMs, double plainMs, qsizetype bytes)
+void reportRatio(benchmark::State& state, double storeMs, double plainMs, double designMs, qsizetype bytes)
 {
+    state.counters["design_ms"] = designMs / double(state.iterations());
+    state.counters["design_ratio"] = designMs > 0 ? storeMs / designMs : 0;
     state.counters["store_ms"] = storeMs / double(state.iterations());
     state.counters["plain_ms"] = plainMs / double(state.iterations());
     state.counters["ratio"] = plainMs > 0 ? storeMs / plainMs : 0;
@@ -150,6 +155,7 @@ void BM_SavePresetList(benchmark::State& state)
 
     double storeMs = 0;
     double plainMs = 0;
+    double designMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -161,11 +167,16 @@ void BM_SavePresetList(benchmark::State& state)
         const Result<qint64> written = writeWholeFile(plainPath, bytes);
         const double plain = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(written);
+        timer.restart();
+        const Result<qint64> designed = writeWholeFile(plainPath, presetListToJsonUtf8(document.presets()));
+        const double design = timer.nsecsElapsed() / 1e6;
+        benchmark::DoNotOptimize(designed);
         storeMs += saved;
         plainMs += plain;
+        designMs += design;
         state.SetIterationTime(saved / 1000.0);
     }
-    reportRatio(state, storeMs, plainMs, bytes.size());
+    reportRatio(state, storeMs, plainMs, designMs, bytes.size());
 }
 
 void BM_LoadPresetList(benchmark::State& state)
@@ -191,6 +202,7 @@ void BM_LoadPresetList(benchmark::State& state)
 
     double storeMs = 0;
     double plainMs = 0;
+    double designMs = 0;
     for (auto _ : state) {
         EditingDocument document;
         QElapsedTimer timer;
@@ -205,11 +217,24 @@ void BM_LoadPresetList(benchmark::State& state)
         const QByteArray read = file.readAll();
         const double plain = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(read.size());
+        // Reading the file again and decoding it as the load does.
+        timer.restart();
+        QFile again(plainPath);
+        again.open(QIODevice::ReadOnly);
+        const QByteArray text = again.readAll();
+        const std::optional<Json> parsed =
+            parseJsonBounded(std::string_view(text.constData(), size_t(text.size())));
+        std::vector<PresetItem> items;
+        for (const Json& element : *parsed)
+            items.push_back(PresetItem::fromJson(element));
+        const double design = timer.nsecsElapsed() / 1e6;
+        benchmark::DoNotOptimize(items.size());
         storeMs += loaded;
         plainMs += plain;
+        designMs += design;
         state.SetIterationTime(loaded / 1000.0);
     }
-    reportRatio(state, storeMs, plainMs, bytes.size());
+    reportRatio(state, storeMs, plainMs, designMs, bytes.size());
 }
 
 // One back-fill step: the preview of a stored user preset that has none.
@@ -221,7 +246,7 @@ void BM_BackfillStep(benchmark::State& state)
         preset.shapesJson.push_back(shape.toJson());
     preset.showGrid = true;
     if (state.range(0) != 0)
-        preset.backgroundImageB64 = QString::fromLatin1(photo(kImageBytes).toBase64());
+        preset.backgroundImageB64 = photo(kImageBytes).toBase64();
     double worstMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -303,7 +328,7 @@ private:
 // presets with a 1 MB photo each are filled in.
 void BM_BackfillLongestStall(benchmark::State& state)
 {
-    const QString photoB64 = QString::fromLatin1(photo(kImageBytes).toBase64());
+    const QByteArray photoB64 = photo(kImageBytes).toBase64();
     std::vector<PresetItem> presets;
     for (int i = 0; i < 10; ++i) {
         PresetItem p;

@@ -154,9 +154,9 @@ TEST(PresetItemJson, TheListTextIsWhatTheJsonLibraryPrints)
     odd.backgroundColorValue = 0;
     odd.shapesJson = {Json::parse(R"({"type":3,"x":1e16,"y":-0.0,"size":0.1,"color":4294967295,"t":"\u0000"})"),
                       Json::object()};
-    odd.backgroundImageB64 = QStringLiteral("QUJD+/==");
+    odd.backgroundImageB64 = QByteArray("QUJD+/==");
     odd.backgroundImagePath = QStringLiteral("C:\\Users\\Ana\\fundo.png");
-    odd.thumbnailB64 = QStringLiteral("");
+    odd.thumbnailB64 = QByteArray("");
     odd.canvasWidth = 1280.5;
     odd.canvasHeight = std::numeric_limits<double>::quiet_NaN();
     odd.showGrid = odd.snapToGrid = odd.isTemplate = true;

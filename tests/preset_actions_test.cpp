@@ -45,7 +45,7 @@ PresetItem userPreset(const QString& name, std::vector<ShapeItem> shapes = {}, d
         p.shapesJson.push_back(s.toJson());
     p.canvasWidth = width;
     p.canvasHeight = height;
-    p.thumbnailB64 = QStringLiteral("iVBORw0KGgo=");
+    p.thumbnailB64 = QByteArray("iVBORw0KGgo=");
     p.backgroundColorValue = 0xFF101010u;
     return p;
 }
@@ -103,8 +103,7 @@ TEST_F(PresetActions, UserPresetIsRescaledToTheCanvasAsOneUndoStep)
     p.showGrid = true;
     p.snapToGrid = true;
     p.gridSize = 500; // clamped when applied
-    p.backgroundImageB64 =
-        QString::fromLatin1(testsupport::qtPng(testsupport::solidImage(4, 4, Qt::blue)).toBase64());
+    p.backgroundImageB64 = testsupport::qtPng(testsupport::solidImage(4, 4, Qt::blue)).toBase64();
     doc().setPresets({p});
     host.canvas = QSizeF(1920, 948);
 
@@ -245,14 +244,14 @@ TEST_F(PresetActions, CreatingSavesTheCanvasAsASortedUserPreset)
     EXPECT_EQ(made.description, QStringLiteral("Cena limpa"));
     EXPECT_EQ(made.backgroundColorValue, 0xFF2196F3u);
     EXPECT_EQ(made.shapesJson.size(), 2u);
-    EXPECT_EQ(made.backgroundImageB64, QString::fromLatin1(image.toBase64()));
+    EXPECT_EQ(made.backgroundImageB64, image.toBase64());
     EXPECT_TRUE(made.showGrid);
     EXPECT_EQ(made.gridSize, 24);
     EXPECT_FALSE(made.isTemplate);
     EXPECT_EQ(made.canvasWidth, host.canvas.width());
     EXPECT_EQ(made.canvasHeight, host.canvas.height());
     ASSERT_TRUE(made.thumbnailB64);
-    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(made.thumbnailB64->toLatin1())).size(), QSize(520, 257));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(*made.thumbnailB64)).size(), QSize(520, 257));
     EXPECT_EQ(actions.currentPresetIndex(), 0);
     EXPECT_EQ(actions.selectedPresetFolder(), QStringLiteral("Dia 1"));
     EXPECT_TRUE(doc().hasUnsavedChanges());
@@ -413,7 +412,7 @@ TEST_F(PresetActions, BackfillFillsMissingPreviewsOneAtATimeAndKeepsEditsMadeMea
     PresetItem b = userPreset(QStringLiteral("Dia 1 • B"));
     b.canvasWidth = 0;
     PresetItem c = userPreset(QStringLiteral("Dia 1 • C"));
-    c.thumbnailB64 = QStringLiteral("  ");
+    c.thumbnailB64 = QByteArray("  ");
     std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
     list.insert(list.end(), {a, b, c});
     doc().setPresets(list);

@@ -23,9 +23,9 @@ ShapeItem marker(double x, double y, double size, ShapeType type = ShapeType::sq
     return s;
 }
 
-QString b64(const QByteArray& bytes)
+QByteArray b64(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes.toBase64());
+    return bytes.toBase64();
 }
 
 QImage fromB64(const QString& text)
@@ -121,7 +121,7 @@ TEST(PresetThumbnail, InvalidBase64FallsBackToThePathFile)
     const QString path = dir.filePath(QStringLiteral("bg.png"));
     ASSERT_TRUE(testsupport::solidImage(8, 8, Qt::blue).save(path));
     PresetItem p;
-    p.backgroundImageB64 = QStringLiteral("%%%not base64%%%");
+    p.backgroundImageB64 = QByteArray("%%%not base64%%%");
     p.backgroundImagePath = path;
     const auto bytes = preset_background::loadPresetBackgroundBytes(p);
     ASSERT_TRUE(bytes);
@@ -148,12 +148,12 @@ TEST(PresetThumbnail, InvalidBase64FallsBackToThePathFile)
 TEST(PresetBackfill, OnlyUserPresetsMissingAPictureOrCanvasSize)
 {
     PresetItem complete;
-    complete.thumbnailB64 = QStringLiteral("x");
+    complete.thumbnailB64 = QByteArray("x");
     complete.canvasWidth = 800;
     complete.canvasHeight = 600;
     EXPECT_FALSE(preset_preview::needsPreviewBackfill(complete));
     PresetItem blank = complete;
-    blank.thumbnailB64 = QStringLiteral("  ");
+    blank.thumbnailB64 = QByteArray("  ");
     EXPECT_TRUE(preset_preview::needsPreviewBackfill(blank));
     PresetItem zeroWidth = complete;
     zeroWidth.canvasWidth = 0;
@@ -177,7 +177,7 @@ TEST(PresetBackfill, MergeNeverUndoesChangesMadeMeanwhile)
     c.name = QStringLiteral("Dia 1 • C");
     created.name = QStringLiteral("Dia 2 • New");
     const auto fill = [](PresetItem p) {
-        p.thumbnailB64 = QStringLiteral("png");
+        p.thumbnailB64 = QByteArray("png");
         p.canvasWidth = 10;
         p.canvasHeight = 10;
         return p;

@@ -35,8 +35,7 @@ PresetItem sample()
     p.backgroundColorValue = 0xFF2196F3u;
     p.shapesJson = {marker(10, 20, 60, ShapeType::cross).toJson(),
                     marker(800, 400, 44, ShapeType::circle).toJson()};
-    p.backgroundImageB64 =
-        QString::fromLatin1(testsupport::qtPng(testsupport::solidImage(6, 4, Qt::red)).toBase64());
+    p.backgroundImageB64 = testsupport::qtPng(testsupport::solidImage(6, 4, Qt::red)).toBase64();
     p.canvasWidth = 1280;
     p.canvasHeight = 632;
     p.showGrid = true;
@@ -62,7 +61,7 @@ TEST(PresetQbrExport, AUserPresetReadsBackAsTheSameScene)
                                                     marker(800, 400, 44, ShapeType::circle)}));
     EXPECT_TRUE(scene.showGrid && scene.snapToGrid);
     EXPECT_EQ(scene.gridSize, 24);
-    EXPECT_EQ(scene.backgroundImageBytes, QByteArray::fromBase64(preset.backgroundImageB64->toLatin1()));
+    EXPECT_EQ(scene.backgroundImageBytes, QByteArray::fromBase64(*preset.backgroundImageB64));
 }
 
 TEST(PresetQbrExport, TemplatesAreRebuiltAndBadMarkersAreReported)

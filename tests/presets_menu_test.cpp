@@ -361,8 +361,7 @@ TEST_F(PresetsMenu, MiniatureBackgroundsAreDecodedAwayFromThePageAndKept)
 {
     PresetItem p = userPreset(QStringLiteral("Dia 1 • Foto"));
     p.shapesJson.clear();
-    p.backgroundImageB64 =
-        QString::fromLatin1(testsupport::qtPng(testsupport::solidImage(64, 32, Qt::red)).toBase64());
+    p.backgroundImageB64 = testsupport::qtPng(testsupport::solidImage(64, 32, Qt::red)).toBase64();
     PresetMiniatureView* view = preview.buildPresetThumbnail(p, QSize(200, 100), 5, 18, &host.widget);
     view->show();
     EXPECT_FALSE(view->isBackgroundReady());

@@ -38,6 +38,17 @@ std::optional<double> optionalNumber(const Json& json, const char* key)
     return value->get<double>();
 }
 
+std::optional<QByteArray> optionalBytes(const Json& json, const char* key)
+{
+    const Json* value = member(json, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        typeError(key, "um texto");
+    const std::string& text = value->get_ref<const std::string&>();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
 bool boolOrFalse(const Json& json, const char* key)
 {
     const Json* value = member(json, key);
@@ -51,6 +62,11 @@ bool boolOrFalse(const Json& json, const char* key)
 Json textOrNull(const std::optional<QString>& text)
 {
     return text ? Json(toStdUtf8(*text)) : Json(nullptr);
+}
+
+Json bytesOrNull(const std::optional<QByteArray>& bytes)
+{
+    return bytes ? Json(bytes->toStdString()) : Json(nullptr);
 }
 
 Json numberOrNull(const std::optional<double>& number)
@@ -69,9 +85,9 @@ Json PresetItem::toJson() const
     json["shapesJson"] = Json::array();
     for (const Json& shape : shapesJson)
         json["shapesJson"].push_back(shape);
-    json["backgroundImageB64"] = textOrNull(backgroundImageB64);
+    json["backgroundImageB64"] = bytesOrNull(backgroundImageB64);
     json["backgroundImagePath"] = textOrNull(backgroundImagePath);
-    json["thumbnailB64"] = textOrNull(thumbnailB64);
+    json["thumbnailB64"] = bytesOrNull(thumbnailB64);
     json["canvasWidth"] = numberOrNull(canvasWidth);
     json["canvasHeight"] = numberOrNull(canvasHeight);
     json["showGrid"] = showGrid;
@@ -111,9 +127,9 @@ PresetItem PresetItem::fromJson(const Json& json)
         }
     }
 
-    item.backgroundImageB64 = optionalText(json, "backgroundImageB64");
+    item.backgroundImageB64 = optionalBytes(json, "backgroundImageB64");
     item.backgroundImagePath = optionalText(json, "backgroundImagePath");
-    item.thumbnailB64 = optionalText(json, "thumbnailB64");
+    item.thumbnailB64 = optionalBytes(json, "thumbnailB64");
     item.canvasWidth = optionalNumber(json, "canvasWidth");
     item.canvasHeight = optionalNumber(json, "canvasHeight");
     item.showGrid = boolOrFalse(json, "showGrid");
@@ -182,6 +198,15 @@ void appendText(QByteArray& out, const std::optional<QString>& text)
         out.append("null", 4);
 }
 
+// Bytes that came from JSON text or from Base64 are UTF-8 already.
+void appendText(QByteArray& out, const std::optional<QByteArray>& utf8)
+{
+    if (utf8)
+        appendJsonString(out, *utf8);
+    else
+        out.append("null", 4);
+}
+
 // Numbers and markers go through the library, so they print as it prints them.
 void appendJson(QByteArray& out, const Json& value)
 {
@@ -194,7 +219,7 @@ void appendNumber(QByteArray& out, const std::optional<double>& number)
     appendJson(out, number ? Json(*number) : Json(nullptr));
 }
 
-qsizetype textSize(const std::optional<QString>& text)
+template <typename Text> qsizetype textSize(const std::optional<Text>& text)
 {
     return text ? text->size() + 2 : 4;
 }

@@ -2,6 +2,7 @@
 
 #include "models/json_helpers.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -13,9 +14,10 @@ struct PresetItem {
     std::optional<QString> description;
     uint32_t backgroundColorValue = 0xFF69F0AEu;
     std::vector<Json> shapesJson; // marker objects, kept uninterpreted
-    std::optional<QString> backgroundImageB64;
+    // Base64 text (ASCII), kept as bytes: a photo's runs to megabytes.
+    std::optional<QByteArray> backgroundImageB64;
     std::optional<QString> backgroundImagePath;
-    std::optional<QString> thumbnailB64;
+    std::optional<QByteArray> thumbnailB64;
     std::optional<double> canvasWidth;
     std::optional<double> canvasHeight;
     bool showGrid = false;

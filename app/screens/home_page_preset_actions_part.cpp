@@ -164,7 +164,7 @@ PresetCreatePage* HomePagePresetActionsPart::createPreset(std::function<void()> 
         for (const ShapeItem& shape : document.shapes())
             preset.shapesJson.push_back(shape.toJson());
         if (!document.backgroundImageBytes().isEmpty())
-            preset.backgroundImageB64 = QString::fromLatin1(document.backgroundImageBytes().toBase64());
+            preset.backgroundImageB64 = document.backgroundImageBytes().toBase64();
         if (!document.backgroundImagePath().isEmpty())
             preset.backgroundImagePath = document.backgroundImagePath();
         const preset_preview::PreviewData preview = m_preview.buildCurrentPresetPreviewData();

@@ -4,12 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
-#include <atomic>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace {
 
@@ -19,32 +16,63 @@ const char* typeName(int type)
     return names[type];
 }
 
-// SQLite's primary result codes for a file held by another connection.
-bool isBusyError(const QSqlError& error)
+// Another connection holds the file.
+bool isBusy(int code)
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
-QString errorText(const QSqlError& error)
+QByteArray nativePath(const QString& path)
 {
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("erro desconhecido do banco de dados") : text;
+#ifdef Q_OS_WIN
+    return path.toUtf8(); // SQLite takes UTF-8 file names on Windows
+#else
+    return QFile::encodeName(path);
+#endif
 }
 
-QString nextConnectionName()
-{
-    static std::atomic<quint64> counter{0};
-    return QStringLiteral("quellbrix-preferences-%1").arg(++counter);
-}
+// One prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (db)
+            m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return m_statement && m_code == SQLITE_OK; }
+    sqlite3_stmt* get() const { return m_statement; }
+    int code() const { return m_code; }
+
+    void bindText(int index, const QByteArray& utf8)
+    {
+        // The bytes outlive the statement's use of them: no copy.
+        sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                            SQLITE_UTF8);
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step()
+    {
+        m_code = sqlite3_step(m_statement);
+        return m_code;
+    }
+    QString text(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column));
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_code = SQLITE_MISUSE;
+};
 
 } // namespace
 
-PreferenceStore::PreferenceStore(QString folder)
-    : m_folder(std::move(folder)), m_connectionName(nextConnectionName())
-{
-}
+PreferenceStore::PreferenceStore(QString folder) : m_folder(std::move(folder)) {}
 
 PreferenceStore::~PreferenceStore()
 {
@@ -59,6 +87,12 @@ QString PreferenceStore::filePath() const
 bool PreferenceStore::isOpen() const
 {
     return m_opening.has_value();
+}
+
+QString PreferenceStore::lastError() const
+{
+    const QString text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)).trimmed() : QString();
+    return text.isEmpty() ? QStringLiteral("erro desconhecido do banco de dados") : text;
 }
 
 PreferenceStoreOpening PreferenceStore::open()
@@ -98,58 +132,62 @@ PreferenceStoreOpening PreferenceStore::open()
 
 PreferenceStore::Attempt PreferenceStore::tryOpen()
 {
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
-                          ? QSqlDatabase::database(m_connectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    if (!db.isValid())
-        return {QStringLiteral("o driver SQLite não está disponível"), false};
-    db.setDatabaseName(filePath());
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-    if (!db.open())
-        return {errorText(db.lastError()), isBusyError(db.lastError())};
+    closeConnection();
+    const int opened = sqlite3_open_v2(nativePath(filePath()).constData(), &m_db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+        const Attempt failed{m_db ? lastError() : QString::fromUtf8(sqlite3_errstr(opened)), isBusy(opened)};
+        return failed;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 3000);
 
-    QSqlQuery query(db);
-    const auto run = [&](const QString& sql) -> std::optional<QSqlError> {
-        if (!query.exec(sql))
-            return query.lastError();
+    // Runs one statement to its end; the first row's first column is kept.
+    QString firstValue;
+    bool hadRow = false;
+    const auto run = [&](const char* sql) -> std::optional<Attempt> {
+        Statement statement(m_db, sql);
+        if (!statement.prepared())
+            return Attempt{lastError(), isBusy(statement.code())};
+        hadRow = false;
+        int code;
+        while ((code = statement.step()) == SQLITE_ROW)
+            if (!hadRow) {
+                hadRow = true;
+                firstValue = statement.text(0);
+            }
+        if (code != SQLITE_DONE)
+            return Attempt{lastError(), isBusy(code)};
         return std::nullopt;
     };
     // Checks first, before anything is written: SQLite opens any file
     // lazily, and a file that fails them is kept as it is.
-    std::optional<QSqlError> failed = run(QStringLiteral("PRAGMA quick_check"));
-    if (!failed && (!query.next() || query.value(0).toString() != QLatin1String("ok")))
-        return {QStringLiteral("verificação de integridade falhou: %1").arg(query.value(0).toString()), false};
+    if (auto failed = run("PRAGMA quick_check"))
+        return *failed;
+    if (!hadRow || firstValue != QLatin1String("ok"))
+        return {QStringLiteral("verificação de integridade falhou: %1").arg(firstValue), false};
     // A table of that name from somewhere else fails here.
-    if (!failed)
-        failed =
-            run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'preferences'"));
-    if (!failed && query.next())
-        failed = run(QStringLiteral("SELECT key, type, value FROM preferences LIMIT 1"));
-    if (!failed)
-        failed = run(QStringLiteral("PRAGMA encoding"));
-    if (!failed)
-        m_utf8 = query.next() && query.value(0).toString() == QLatin1String("UTF-8");
-    if (!failed)
-        failed = run(QStringLiteral("PRAGMA journal_mode=WAL"));
-    if (!failed)
-        failed = run(QStringLiteral("PRAGMA synchronous=FULL"));
-    if (!failed)
-        failed = run(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"));
-    if (failed)
-        return {errorText(*failed), isBusyError(*failed)};
+    if (auto failed = run("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'preferences'"))
+        return *failed;
+    if (hadRow)
+        if (auto failed = run("SELECT key, type, value FROM preferences LIMIT 1"))
+            return *failed;
+    if (auto failed = run("PRAGMA encoding"))
+        return *failed;
+    m_utf8 = hadRow && firstValue == QLatin1String("UTF-8");
+    for (const char* sql :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+          "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"})
+        if (auto failed = run(sql))
+            return *failed;
     return {};
 }
 
 void PreferenceStore::closeConnection()
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
 PreferenceStore::SetAside PreferenceStore::setDamagedFileAside()
@@ -177,10 +215,12 @@ bool PreferenceStore::contains(const QString& key) const
 {
     if (!isOpen())
         return false;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(QStringLiteral("SELECT 1 FROM preferences WHERE key = ?"));
-    query.addBindValue(key);
-    return query.exec() && query.next();
+    Statement query(m_db, "SELECT 1 FROM preferences WHERE key = ?");
+    const QByteArray utf8 = key.toUtf8();
+    if (!query.prepared())
+        return false;
+    query.bindText(1, utf8);
+    return query.step() == SQLITE_ROW;
 }
 
 QStringList PreferenceStore::keys() const
@@ -188,10 +228,10 @@ QStringList PreferenceStore::keys() const
     QStringList keys;
     if (!isOpen())
         return keys;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (query.exec(QStringLiteral("SELECT key FROM preferences")))
-        while (query.next())
-            keys << query.value(0).toString();
+    Statement query(m_db, "SELECT key FROM preferences");
+    if (query.prepared())
+        while (query.step() == SQLITE_ROW)
+            keys << query.text(0);
     return keys;
 }
 
@@ -202,22 +242,28 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
         read.error = QStringLiteral("as configurações não estão abertas");
         return read;
     }
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.setForwardOnly(true);
-    // CAST AS BLOB hands over a text's stored UTF-8 bytes as they are.
-    query.prepare(
-        asBytes ? QStringLiteral("SELECT type, typeof(value), CAST(value AS BLOB) FROM preferences WHERE key = ?")
-                : QStringLiteral("SELECT type, typeof(value), value FROM preferences WHERE key = ?"));
-    query.addBindValue(key);
-    if (!query.exec()) {
-        read.error = QStringLiteral("não foi possível ler \"%1\": %2").arg(key, errorText(query.lastError()));
+    const auto failed = [&] {
+        read = {};
+        read.error = QStringLiteral("não foi possível ler \"%1\": %2").arg(key, lastError());
         return read;
-    }
-    if (!query.next())
+    };
+    // Long text is not fetched with the row: typeof() does not load it, and
+    // its bytes are then read straight into one buffer.
+    const bool bytesDirect = asBytes && m_utf8;
+    Statement query(m_db, bytesDirect ? "SELECT type, typeof(value), rowid FROM preferences WHERE key = ?"
+                                      : "SELECT type, typeof(value), value FROM preferences WHERE key = ?");
+    if (!query.prepared())
+        return failed();
+    const QByteArray utf8Key = key.toUtf8();
+    query.bindText(1, utf8Key);
+    const int stepped = query.step();
+    if (stepped == SQLITE_DONE)
         return read;
+    if (stepped != SQLITE_ROW)
+        return failed();
 
-    const QString storedType = query.value(0).toString();
-    const QString sqlType = query.value(1).toString();
+    const QString storedType = query.text(0);
+    const QString sqlType = query.text(1);
     const QString wanted = QString::fromLatin1(typeName(int(type)));
     if (storedType != wanted) {
         read.error = QStringLiteral("\"%1\" guarda um valor do tipo %2, não %3").arg(key, storedType, wanted);
@@ -227,20 +273,46 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
     if (sqlType == QLatin1String("null"))
         return read;
 
-    const QVariant value = query.value(2);
     bool fits = false;
+    QVariant value;
+    sqlite3_stmt* row = query.get();
     switch (type) {
     case ValueType::integer:
         fits = sqlType == QLatin1String("integer");
+        value = qint64(sqlite3_column_int64(row, 2));
         break;
-    case ValueType::boolean:
-        fits = sqlType == QLatin1String("integer") && (value.toLongLong() == 0 || value.toLongLong() == 1);
+    case ValueType::boolean: {
+        const qint64 number = sqlite3_column_int64(row, 2);
+        fits = sqlType == QLatin1String("integer") && (number == 0 || number == 1);
+        value = number;
         break;
+    }
     case ValueType::real:
         fits = sqlType == QLatin1String("real") || sqlType == QLatin1String("integer");
+        value = sqlite3_column_double(row, 2);
         break;
     case ValueType::text:
         fits = sqlType == QLatin1String("text");
+        if (fits && !asBytes) {
+            value = query.text(2);
+        } else if (fits && !bytesDirect) {
+            // Converted to UTF-8 by SQLite.
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+            value = QByteArray(data ? data : "", sqlite3_column_bytes(row, 2));
+        } else if (fits) {
+            const sqlite3_int64 rowid = sqlite3_column_int64(row, 2);
+            sqlite3_blob* blob = nullptr;
+            if (sqlite3_blob_open(m_db, "main", "preferences", "value", rowid, 0, &blob) != SQLITE_OK) {
+                sqlite3_blob_close(blob);
+                return failed();
+            }
+            QByteArray bytes(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+            const int code = sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+            sqlite3_blob_close(blob);
+            if (code != SQLITE_OK)
+                return failed();
+            value = bytes;
+        }
         break;
     }
     if (!fits) {
@@ -291,9 +363,6 @@ PreferenceRead<QString> PreferenceStore::readString(const QString& key) const
 
 PreferenceRead<QByteArray> PreferenceStore::readUtf8(const QString& key) const
 {
-    if (!m_utf8)
-        return convertRead<QByteArray>(readChecked(key, ValueType::text),
-                                       [](const QVariant& v) { return v.toString().toUtf8(); });
     return convertRead<QByteArray>(readChecked(key, ValueType::text, true),
                                    [](const QVariant& v) { return v.toByteArray(); });
 }
@@ -302,22 +371,35 @@ std::optional<QString> PreferenceStore::write(const QString& key, ValueType type
 {
     if (!isOpen())
         return QStringLiteral("as configurações não estão abertas");
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    // Bytes are bound as a blob; CAST AS TEXT stores them as the text they
-    // hold, the same value a string gives.
-    const bool bytesAsText = type == ValueType::text && value.typeId() == QMetaType::QByteArray;
     // One statement in autocommit mode: its own transaction, synced on commit.
-    query.prepare(
-        bytesAsText
-            ? QStringLiteral("INSERT INTO preferences(key, type, value) VALUES(?, ?, CAST(? AS TEXT)) "
-                             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value")
-            : QStringLiteral("INSERT INTO preferences(key, type, value) VALUES(?, ?, ?) "
-                             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"));
-    query.addBindValue(key);
-    query.addBindValue(QString::fromLatin1(typeName(int(type))));
-    query.addBindValue(value);
-    if (!query.exec())
-        return QStringLiteral("não foi possível gravar \"%1\": %2").arg(key, errorText(query.lastError()));
+    Statement query(m_db, "INSERT INTO preferences(key, type, value) VALUES(?, ?, ?) "
+                          "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    const auto failed = [&] { return QStringLiteral("não foi possível gravar \"%1\": %2").arg(key, lastError()); };
+    if (!query.prepared())
+        return failed();
+    const QByteArray utf8Key = key.toUtf8();
+    const QByteArray typeText(typeName(int(type)));
+    query.bindText(1, utf8Key);
+    query.bindText(2, typeText);
+    QByteArray text;
+    switch (type) {
+    case ValueType::integer:
+    case ValueType::boolean:
+        sqlite3_bind_int64(query.get(), 3, value.toLongLong());
+        break;
+    case ValueType::real:
+        sqlite3_bind_double(query.get(), 3, value.toDouble());
+        break;
+    case ValueType::text:
+        text = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+        // Empty text is text, not NULL.
+        if (text.isNull())
+            text = QByteArray("");
+        query.bindText(3, text);
+        break;
+    }
+    if (query.step() != SQLITE_DONE)
+        return failed();
     return std::nullopt;
 }
 
@@ -340,26 +422,24 @@ std::optional<QString> PreferenceStore::writeDouble(const QString& key, double v
 
 std::optional<QString> PreferenceStore::writeString(const QString& key, const QString& value)
 {
-    // A null QString would be bound as SQL NULL.
-    return write(key, ValueType::text, QVariant(value.isNull() ? QStringLiteral("") : value));
+    return write(key, ValueType::text, QVariant(value));
 }
 
 std::optional<QString> PreferenceStore::writeUtf8(const QString& key, const QByteArray& utf8)
 {
-    if (!m_utf8)
-        return writeString(key, QString::fromUtf8(utf8));
-    // An empty QByteArray may be null, which would be bound as SQL NULL.
-    return write(key, ValueType::text, QVariant(utf8.isNull() ? QByteArray("") : utf8));
+    return write(key, ValueType::text, QVariant(utf8));
 }
 
 std::optional<QString> PreferenceStore::remove(const QString& key)
 {
     if (!isOpen())
         return QStringLiteral("as configurações não estão abertas");
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.prepare(QStringLiteral("DELETE FROM preferences WHERE key = ?"));
-    query.addBindValue(key);
-    if (!query.exec())
-        return QStringLiteral("não foi possível remover \"%1\": %2").arg(key, errorText(query.lastError()));
+    Statement query(m_db, "DELETE FROM preferences WHERE key = ?");
+    if (!query.prepared())
+        return QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError());
+    const QByteArray utf8Key = key.toUtf8();
+    query.bindText(1, utf8Key);
+    if (query.step() != SQLITE_DONE)
+        return QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError());
     return std::nullopt;
 }

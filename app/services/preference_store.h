@@ -5,6 +5,7 @@
 #include <optional>
 
 class QVariant;
+struct sqlite3;
 
 // What a typed read found. Exactly one of three outcomes:
 // - the key is absent: present false, no value, no error;
@@ -36,6 +37,9 @@ struct PreferenceStoreOpening {
 // Every write and removal is its own transaction and is on disk when the call
 // returns. Keys this program does not know are never touched. Each instance
 // has its own database connection; use it from one thread.
+//
+// Speaks to SQLite directly: long text goes between the database and one
+// buffer of ours without the copies a driver layer adds.
 class PreferenceStore {
 public:
     static constexpr const char* kFileName = "preferences.sqlite3";
@@ -88,15 +92,17 @@ private:
 
     // The stored value checked against `type`: absent, no value, a value of
     // that type (as SQLite gives it), or an error.
-    // With `asBytes` a text value comes as its UTF-8 bytes.
+    // With `asBytes` a text value comes as its UTF-8 bytes (a QByteArray).
     PreferenceRead<QVariant> readChecked(const QString& key, ValueType type, bool asBytes = false) const;
-    // A QByteArray value of type text is bound as bytes and stored as text.
+    // A text value may be a QString or UTF-8 bytes in a QByteArray.
     std::optional<QString> write(const QString& key, ValueType type, const QVariant& value);
 
     struct Attempt {
         std::optional<QString> error;
         bool busy = false; // another connection holds the file: it is not damaged
     };
+    // The text of the last failure on the connection.
+    QString lastError() const;
     // Opens the connection and checks that the file is a usable store.
     Attempt tryOpen();
     void closeConnection();
@@ -108,9 +114,9 @@ private:
     SetAside setDamagedFileAside();
 
     QString m_folder;
-    // Text is kept as UTF-8 (a database made elsewhere may use UTF-16, where
-    // bytes cannot stand for text).
+    sqlite3* m_db = nullptr;
+    // Text is kept as UTF-8, so its stored bytes can be read as they are (a
+    // database made elsewhere may keep UTF-16).
     bool m_utf8 = true;
-    QString m_connectionName;
     std::optional<PreferenceStoreOpening> m_opening;
 };

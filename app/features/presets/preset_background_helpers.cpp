@@ -10,14 +10,14 @@ namespace preset_background {
 
 namespace {
 
-bool isBlank(const std::optional<QString>& text)
+template <typename Text> bool isBlank(const std::optional<Text>& text)
 {
     return !text || text->trimmed().isEmpty();
 }
 
-std::optional<QByteArray> decodeB64(const QString& text)
+std::optional<QByteArray> decodeB64(const QByteArray& text)
 {
-    return decodeBase64Strict(text.trimmed().toLatin1());
+    return decodeBase64Strict(text.trimmed());
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path)

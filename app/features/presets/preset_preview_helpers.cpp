@@ -175,7 +175,7 @@ QImage renderPresetThumbnail(const ThumbnailInput& input)
     return image;
 }
 
-std::optional<QString> renderPresetThumbnailBase64(const ThumbnailInput& input)
+std::optional<QByteArray> renderPresetThumbnailBase64(const ThumbnailInput& input)
 {
     const QImage image = renderPresetThumbnail(input);
     if (image.isNull())
@@ -184,7 +184,7 @@ std::optional<QString> renderPresetThumbnailBase64(const ThumbnailInput& input)
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return std::nullopt;
-    return QString::fromLatin1(png.toBase64());
+    return png.toBase64();
 }
 
 PreviewData buildPresetPreviewDataFromPreset(const PresetItem& preset, QSizeF currentCanvas, QSizeF window)

@@ -52,11 +52,11 @@ struct ThumbnailInput {
 // place and size. Null on failure.
 QImage renderPresetThumbnail(const ThumbnailInput& input);
 // renderPresetThumbnail() as PNG in standard Base64; nothing on failure.
-std::optional<QString> renderPresetThumbnailBase64(const ThumbnailInput& input);
+std::optional<QByteArray> renderPresetThumbnailBase64(const ThumbnailInput& input);
 
 // The picture and canvas size a preset is filled in with.
 struct PreviewData {
-    std::optional<QString> thumbnailB64;
+    std::optional<QByteArray> thumbnailB64;
     double canvasWidth = 1;
     double canvasHeight = 1;
 };
