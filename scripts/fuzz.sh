@@ -69,9 +69,15 @@ for t in "${targets[@]}"; do
   logs="$home/logs"
   mkdir -p "$corpus" "$artifacts" "$logs"
   log="$logs/$t.log"
+  # The run uses its own copies of the programs and the library, so that a
+  # rebuild meanwhile does not change (or truncate) what the fuzzer loads.
+  bin="$home/bin/$t"
+  rm -rf "$bin" && mkdir -p "$bin"
+  cp "$build/libapp.so" "$build/fuzz_$t" "$build/fuzz_${t}_coverage" "$bin/"
+  export LD_LIBRARY_PATH="$bin"
   echo "== $t: ${seconds}s on $jobs cores, corpus $corpus, log $log"
   set +e
-  (cd "$home" && "$build/fuzz_$t" -fork="$jobs" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
+  (cd "$home" && "$bin/fuzz_$t" -fork="$jobs" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
     -timeout=30 -rss_limit_mb=3072 -dict="$root/fuzz/dict/$t.dict" -artifact_prefix="$artifacts/" \
     -print_final_stats=1 "$corpus" "$root/fuzz/corpus/$t") >"$log" 2>&1
   rc=$?
@@ -86,10 +92,10 @@ for t in "${targets[@]}"; do
   # Line coverage of the reader files, from the local corpus and the seeds.
   profiles="$home/coverage/$t"
   rm -rf "$profiles" && mkdir -p "$profiles"
-  if LLVM_PROFILE_FILE="$profiles/%p.profraw" "$build/fuzz_${t}_coverage" "$corpus" "$root/fuzz/corpus/$t" \
+  if LLVM_PROFILE_FILE="$profiles/%p.profraw" "$bin/fuzz_${t}_coverage" "$corpus" "$root/fuzz/corpus/$t" \
     >"$profiles/replay.log" 2>&1; then
     llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/merged.profdata"
-    llvm-cov report "$build/fuzz_${t}_coverage" -instr-profile="$profiles/merged.profdata" \
+    llvm-cov report "$bin/fuzz_${t}_coverage" -instr-profile="$profiles/merged.profdata" \
       -ignore-filename-regex='(fuzz/|/usr/)' | sed 's/^/   /'
   else
     echo "   coverage replay failed: see $profiles/replay.log"

@@ -61,9 +61,6 @@ const QString askText =
     QStringLiteral("O arquivo recebido parece ser um projeto do Quellbrix. Deseja importar agora?");
 const QString cancel = QStringLiteral("Cancelar");
 const QString importAnswer = QStringLiteral("Importar");
-
-const QString notRegularFile = QStringLiteral("não é um arquivo comum");
-const QString fileMissing = QStringLiteral("arquivo não encontrado");
 } // namespace text
 
 const QString kQbrSuffix = QStringLiteral(".qbr");

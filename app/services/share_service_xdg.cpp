@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +19,15 @@ QUrl mailtoUrl(const ShareRequest& request)
     const QByteArray query =
         "subject=" + QUrl::toPercentEncoding(request.subject) + "&body=" + QUrl::toPercentEncoding(request.text);
     return QUrl(QStringLiteral("mailto:?") + QString::fromLatin1(query), QUrl::StrictMode);
+}
+
+// The mail programs started by share() that have not ended. Their process
+// objects are kept, not destroyed with the service or at exit (destroying one
+// would kill its program, which has the share), until the program ends.
+QSet<QProcess*>& runningMailPrograms()
+{
+    static QSet<QProcess*> running;
+    return running;
 }
 
 } // namespace
@@ -46,6 +56,7 @@ void XdgShareService::share(const ShareRequest& request, QWindow* window, Done d
     }
 
     auto* process = new QProcess;
+    runningMailPrograms().insert(process);
     process->setProgram(program);
     process->setArguments(xdgEmailArguments(request));
     process->setStandardInputFile(QProcess::nullDevice());
@@ -71,11 +82,13 @@ void XdgShareService::share(const ShareRequest& request, QWindow* window, Done d
     connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             answer(false);
+            runningMailPrograms().remove(process);
             process->deleteLater();
         }
     });
     connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
         answer(status == QProcess::NormalExit && code == 0);
+        runningMailPrograms().remove(process);
         process->deleteLater();
     });
     timer->start(m_handOffTimeout);

@@ -43,11 +43,17 @@ ModalOverlay::ModalOverlay(QWidget* anchor, RoundedPanel* panel)
     m_panel->setParent(this);
     setFocusPolicy(Qt::StrongFocus);
     parentWidget()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+    m_focusFollower =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
     hide();
 }
 
-ModalOverlay::~ModalOverlay() = default;
+ModalOverlay::~ModalOverlay()
+{
+    // Deleting the children (in ~QWidget, after this) moves the focus, and the
+    // application reports it while this object is no longer a ModalOverlay.
+    disconnect(m_focusFollower);
+}
 
 void ModalOverlay::open()
 {

@@ -71,6 +71,8 @@ private:
 
     RoundedPanel* m_panel;
     QPointer<QWidget> m_previousFocus;
+    // The application's focus changes, followed while this overlay exists.
+    QMetaObject::Connection m_focusFollower;
     bool m_dismissOnTapOutside = true;
     bool m_pressedOutside = false;
     bool m_finished = false;
