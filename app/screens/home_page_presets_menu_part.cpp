@@ -4,14 +4,13 @@
 #include "features/presets/preset_helpers.h"
 #include "features/presets/preset_menu_filter_helper.h"
 #include "features/presets/preset_menu_summary_helper.h"
-#include "features/presets/preset_qbr_export.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_actions_part.h"
 #include "screens/home_page_preset_card.h"
 #include "screens/home_page_preset_carousel.h"
 #include "screens/home_page_preset_miniature.h"
 #include "screens/home_page_preset_preview_part.h"
-#include "services/whole_file_writer.h"
+#include "screens/home_page_presets_menu_style.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
@@ -19,7 +18,6 @@
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +33,7 @@
 #include <cmath>
 
 using namespace std::chrono_literals;
+using namespace presets_menu_style;
 
 namespace {
 
@@ -48,72 +47,18 @@ const QString mine = QStringLiteral("Meus presets");
 const QString none = QStringLiteral("Nenhum preset salvo ainda.");
 const QString hint = QStringLiteral("Toque em um card para ver a PREVIEW e aplicar.");
 const QString close = QStringLiteral("Fechar");
-const QString official = QStringLiteral("OFICIAL");
 const QString options = QStringLiteral("Opções");
 const QString rename = QStringLiteral("Renomear");
 const QString remove = QStringLiteral("Excluir");
 const QString exportQbr = QStringLiteral("Exportar .qbr");
-const QString apply = QStringLiteral("Aplicar");
-const QString helpTitle = QStringLiteral("Para que serve Presets?");
-const QString helpBody = QStringLiteral("Salve suas modificações por dia ou por cena.\n\n"
-                                        "Depois, leve seus presets para outros projetos pela exportação em JSON.");
-const QString understood = QStringLiteral("Entendi");
-const QString exportFailed = QStringLiteral("Erro ao exportar .qbr: ");
-const QString saveCancelled = QStringLiteral("Salvamento cancelado");
 const QString previousRow = QStringLiteral("Anterior");
 const QString nextRow = QStringLiteral("Próximo");
 } // namespace text
 
-constexpr QRgb kAccent = 0xFF7FD8FF;
 constexpr int kTemplateCardRadius = 20;
 constexpr int kUserCardRadius = 16;
 constexpr int kRowPaddingWithArrows = 36;
 constexpr int kRowPaddingPlain = 4;
-
-QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(theme::font(size, weight));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QLabel* elidedLabel(const QString& text, qreal size, int weight, QColor color, int width, QWidget* parent)
-{
-    QLabel* l = label(QString(), size, weight, color, parent);
-    l->setText(QFontMetrics(l->font()).elidedText(text, Qt::ElideRight, std::max(0, width)));
-    l->setToolTip(text);
-    return l;
-}
-
-QLabel* officialBadge(QWidget* parent)
-{
-    QLabel* badge = label(text::official, 10, QFont::Bold, QColor::fromRgba(kAccent), parent);
-    badge->setObjectName(QStringLiteral("officialBadge"));
-    badge->setStyleSheet(QStringLiteral("border: 1px solid #7fd8ff; border-radius: 7px; padding: 1px 6px;"));
-    return badge;
-}
-
-QString roundButtonStyle()
-{
-    return QStringLiteral("QToolButton, QPushButton { color: white; background: rgba(255, 255, 255, 0.06);"
-                          " border: 1px solid rgba(255, 255, 255, 0.22); border-radius: 16px; padding: 6px 12px; }"
-                          "QToolButton:hover, QPushButton:hover { background: rgba(255, 255, 255, 0.14); }"
-                          "QToolButton:disabled { color: rgba(255, 255, 255, 0.3); }"
-                          "QToolButton:focus, QPushButton:focus { border: 2px solid #7fd8ff; }"
-                          "QToolButton::menu-indicator { image: none; }");
-}
-
-QString chipStyle()
-{
-    return QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid"
-                          " rgba(255, 255, 255, 0.3); border-radius: 15px; padding: 5px 14px; }"
-                          "QPushButton:hover { background: rgba(255, 255, 255, 0.08); }"
-                          "QPushButton:checked { color: #0b1a22; background: #7fd8ff; border-color: #7fd8ff; }"
-                          "QPushButton:focus { border: 2px solid white; }");
-}
 
 } // namespace
 
@@ -159,14 +104,6 @@ int HomePagePresetsMenuPart::userMiniatureWidth(double innerWidth, double aspect
 {
     const double a = std::clamp(aspect, 1.0, 3.0);
     return int(std::floor(std::min(std::max(0.0, innerWidth - 4), a * kUserMiniatureHeight)));
-}
-
-HomePagePresetsMenuPart::PreviewMetrics HomePagePresetsMenuPart::previewMetrics(QSizeF window)
-{
-    const double width = std::clamp(window.width() - 24, 280.0, 460.0);
-    const double content = std::min(0.72 * window.height(), std::max(260.0, window.height() - 24));
-    const double miniature = std::clamp(0.42 * content, 150.0, 240.0);
-    return {int(width), int(content), int(miniature)};
 }
 
 double HomePagePresetsMenuPart::rowWidth() const
@@ -626,140 +563,4 @@ void HomePagePresetsMenuPart::moveFocus(PresetCard* from, int dx, int dy)
     else if (dy < 0 && !inCarousel && !templates.empty() && m_carousel)
         focusCard(templates[size_t(std::clamp(m_carousel->currentPage(), 0, int(templates.size()) - 1))],
                   Qt::TabFocusReason);
-}
-
-DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
-{
-    const std::vector<PresetItem>& presets = m_host.document().presets();
-    if (!m_sheet || m_sheet->isFinished() || index < 0 || index >= int(presets.size()))
-        return nullptr;
-    const PresetItem preset = presets[size_t(index)];
-    m_actions.setCurrentPresetIndex(index);
-    rebuild();
-
-    const PreviewMetrics metrics = previewMetrics(m_host.windowSize());
-    DialogOptions options;
-    options.background = QColor::fromRgba(theme::kDialogBackground);
-    options.widthFraction = 1.0;
-    options.maxWidth = metrics.width;
-    auto* dialog = new DialogFrame(m_host.pageWidget(), options);
-    dialog->setObjectName(QStringLiteral("presetPreviewDialog"));
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    const int innerWidth = metrics.width - 2 * DialogFrame::kPadding;
-    auto* titleRow = new QHBoxLayout;
-    int badgeWidth = 0;
-    QLabel* badge = nullptr;
-    if (preset.isTemplate) {
-        badge = officialBadge(content);
-        badgeWidth = badge->sizeHint().width() + 8;
-    }
-    QLabel* name = elidedLabel(preset.name, 17, QFont::Bold, Qt::white, innerWidth - badgeWidth, content);
-    name->setObjectName(QStringLiteral("previewName"));
-    titleRow->addWidget(name, 1);
-    if (badge)
-        titleRow->addWidget(badge);
-    column->addLayout(titleRow);
-
-    auto* scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* inner = new QWidget;
-    auto* innerLayout = new QVBoxLayout(inner);
-    innerLayout->setContentsMargins(0, 0, 0, 0);
-    innerLayout->setSpacing(10);
-    innerLayout->addWidget(
-        m_preview.buildPresetThumbnail(preset, QSize(innerWidth, metrics.miniatureHeight), 6, 18, inner), 0,
-        Qt::AlignHCenter);
-    const QString description = preset.description.value_or(QString()).trimmed();
-    if (!description.isEmpty()) {
-        QLabel* about = label(description, 13, QFont::Normal, QColor(255, 255, 255, 190), inner);
-        about->setObjectName(QStringLiteral("previewDescription"));
-        about->setWordWrap(true);
-        about->setAlignment(Qt::AlignCenter);
-        about->setMaximumHeight(QFontMetrics(about->font()).lineSpacing() * 3 + 2);
-        innerLayout->addWidget(about);
-    }
-    for (const preset_menu_summary::SummaryLine& line : preset_menu_summary::buildPresetSummary(preset)) {
-        auto* row = new QHBoxLayout;
-        QLabel* key = label(line.label, 13, QFont::Normal, QColor(255, 255, 255, 170), inner);
-        QLabel* value = label(line.value, 13, QFont::DemiBold, Qt::white, inner);
-        value->setObjectName(QStringLiteral("summary:") + line.label);
-        row->addWidget(key, 1);
-        row->addWidget(value);
-        innerLayout->addLayout(row);
-    }
-    scroll->setWidget(inner);
-    scroll->setMaximumHeight(metrics.contentHeight);
-    scroll->setMinimumHeight(std::min(metrics.contentHeight, inner->sizeHint().height()));
-    column->addWidget(scroll, 1);
-    dialog->setContent(content);
-
-    dialog->addAction(text::close, QVariant(false))->setAutoDefault(true);
-    QPushButton* apply = dialog->addAction(text::apply, QVariant(true));
-    apply->setObjectName(QStringLiteral("applyPresetButton"));
-    apply->setAutoDefault(true);
-    apply->setDefault(true);
-    QPointer<BottomSheet> sheet = m_sheet;
-    connect(dialog, &ModalOverlay::finished, this, [this, sheet, index](const QVariant& answer) {
-        if (answer.typeId() != QMetaType::Bool || !answer.toBool() || !sheet || sheet->isFinished())
-            return;
-        m_pendingApply = index;
-        sheet->dismiss();
-    });
-    dialog->open();
-    apply->setFocus(Qt::PopupFocusReason);
-    return dialog;
-}
-
-DialogFrame* HomePagePresetsMenuPart::openHelp()
-{
-    auto* dialog = new DialogFrame(m_host.pageWidget());
-    dialog->setObjectName(QStringLiteral("presetsHelpDialog"));
-    dialog->setTitle(text::helpTitle);
-    dialog->setMessage(text::helpBody);
-    QPushButton* ok = dialog->addAction(text::understood, QVariant(true));
-    ok->setAutoDefault(true);
-    dialog->open();
-    ok->setFocus(Qt::PopupFocusReason);
-    return dialog;
-}
-
-bool HomePagePresetsMenuPart::exportPreset(int index)
-{
-    const std::vector<PresetItem>& presets = m_host.document().presets();
-    if (index < 0 || index >= int(presets.size()))
-        return false;
-    const PresetItem preset = presets[size_t(index)];
-    const Result<QByteArray> bytes = preset_qbr_export::presetQbrDocument(
-        preset, m_preview.currentPresetApplyCanvasSize(), QDateTime::currentDateTime());
-    if (!bytes) {
-        m_host.showNotice(text::exportFailed + bytes.error());
-        return false;
-    }
-    const std::optional<QString> path = pickUserSavePath(
-        m_host.pageWidget(), preset_qbr_export::suggestedFileName(preset), QStringLiteral("qbr"), m_saveDialog);
-    if (!path || path->trimmed().isEmpty()) {
-        m_host.showNotice(text::saveCancelled, NoticeDuration::twoSeconds);
-        return false;
-    }
-    const Result<qint64> written = writeWholeFile(*path, *bytes);
-    if (!written) {
-        m_host.showNotice(text::exportFailed + written.error());
-        return false;
-    }
-    SaveShareContext context;
-    context.anchor = m_host.pageWidget();
-    context.isPageOpen = [this] { return m_host.isPageOpen(); };
-    context.showNotice = [this](const QString& notice, NoticeDuration duration) {
-        m_host.showNotice(notice, duration);
-    };
-    context.share = [this](const QString& file, const QString&) { m_host.shareFile(file); };
-    saveThenOptionalShare(context, *path, QString());
-    return true;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The look shared by the presets menu and its dialogs.
+namespace presets_menu_style {
+
+constexpr QRgb kAccent = 0xFF7FD8FF;
+
+// A label in the theme's font of `size` and `weight`.
+QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent);
+// The same, elided at the right to `width`, with the whole text as tooltip.
+QLabel* elidedLabel(const QString& text, qreal size, int weight, QColor color, int width, QWidget* parent);
+// The "OFICIAL" badge of templates.
+QLabel* officialBadge(QWidget* parent);
+// Style sheets of the menu's round buttons and folder chips.
+QString roundButtonStyle();
+QString chipStyle();
+
+} // namespace presets_menu_style
