@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -142,6 +143,20 @@ PresetItem PresetItem::fromJson(const Json& json)
 
 namespace {
 
+// Whether any of eight bytes is a control character, a quote or a backslash.
+bool needsEscapeIn8(const char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    const uint64_t quote = v ^ (ones * '"');
+    const uint64_t backslash = v ^ (ones * '\\');
+    // Zero bytes after the xors, and bytes below 0x20, borrow into their
+    // high bit; bytes with the high bit set themselves are masked out.
+    return (((v - ones * 0x20) | (quote - ones) | (backslash - ones)) & ~v & highs) != 0;
+}
+
 // Appends `utf8` as a JSON string, escaped as nlohmann prints it without
 // ensure_ascii: quote, backslash and control characters only.
 void appendJsonString(QByteArray& out, const QByteArray& utf8)
@@ -152,6 +167,8 @@ void appendJsonString(QByteArray& out, const QByteArray& utf8)
     const char* const end = p + utf8.size();
     while (p != end) {
         const char* run = p;
+        while (end - p >= 8 && !needsEscapeIn8(p))
+            p += 8;
         while (p != end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
             ++p;
         out.append(run, p - run);
