@@ -161,8 +161,11 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
         return std::nullopt;
     };
     // Checks first, before anything is written: SQLite opens any file
-    // lazily, and a file that fails them is kept as it is.
-    if (auto failed = run("PRAGMA quick_check"))
+    // lazily, and a file that fails them is kept as it is. The full check
+    // also compares the key index with the rows (a quick check does not, and
+    // a damaged index hides keys the rows hold); on this small table it costs
+    // no more than the quick one, both read every page.
+    if (auto failed = run("PRAGMA integrity_check(1)"))
         return *failed;
     if (!hadRow || firstValue != QLatin1String("ok"))
         return {QStringLiteral("verificação de integridade falhou: %1").arg(firstValue), false};
