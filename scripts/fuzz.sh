@@ -43,7 +43,9 @@ locked() {
   if [ -n "${QB_BUILD_LOCK:-}" ]; then flock "$QB_BUILD_LOCK" "$@"; else "$@"; fi
 }
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Configuring rewrites the build files: never while another build of this
+# folder runs.
+CC=clang CXX=clang++ locked cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQB_SANITIZE=address,undefined -DQB_BUILD_FUZZ=ON -DQB_BUILD_TESTS=ON >/dev/null
 programs=()
 for t in "${targets[@]}"; do programs+=("fuzz_$t" "fuzz_${t}_coverage"); done

@@ -18,7 +18,9 @@ locked() {
 }
 
 # The same configuration as scripts/fuzz.sh, so one build serves both.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Configuring rewrites the build files: never while another build of this
+# folder runs.
+CC=clang CXX=clang++ locked cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQB_SANITIZE=address,undefined -DQB_BUILD_FUZZ=ON -DQB_BUILD_TESTS=ON >/dev/null
 locked cmake --build "$build" -- -j "$jobs"
 cd "$build"
