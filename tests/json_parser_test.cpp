@@ -152,7 +152,7 @@ public:
                 text.erase(at, 1);
                 break;
             case 2:
-                text.insert(at, 1, "{}[]\",:\\0-.eE \x80\xC3"[pick(0, 17)]);
+                text.insert(at, 1, "{}[]\",:\\0-.eE \x80\xC3"[pick(0, 16)]);
                 break;
             default:
                 text.resize(at);

@@ -494,7 +494,9 @@ QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* p
 
 bool HomePagePresetsMenuPart::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_sheet && event->type() == QEvent::Resize &&
+    // The event type first: while the sheet is being destroyed (when it is no
+    // longer a BottomSheet) reading m_sheet would be an invalid downcast.
+    if (event->type() == QEvent::Resize && watched == m_sheet &&
         int(m_host.windowSize().width()) != m_builtForWidth)
         scheduleRebuild();
     return QObject::eventFilter(watched, event);

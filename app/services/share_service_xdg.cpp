@@ -26,8 +26,8 @@ QUrl mailtoUrl(const ShareRequest& request)
 // would kill its program, which has the share), until the program ends.
 QSet<QProcess*>& runningMailPrograms()
 {
-    static QSet<QProcess*> running;
-    return running;
+    static auto* running = new QSet<QProcess*>; // never destroyed, not even at exit
+    return *running;
 }
 
 } // namespace
