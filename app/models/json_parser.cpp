@@ -170,19 +170,13 @@ private:
 
     static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
-    // Eight bytes at once: true when none of them needs a closer look.
+    // Eight bytes at once: true when none of them needs a closer look (one
+    // to escape, or the start or rest of a multi-byte character).
     static bool allPlain(const char* p)
     {
         uint64_t v;
         std::memcpy(&v, p, 8);
-        constexpr uint64_t ones = 0x0101010101010101ull;
-        constexpr uint64_t highs = 0x8080808080808080ull;
-        const uint64_t quote = v ^ (ones * '"');
-        const uint64_t backslash = v ^ (ones * '\\');
-        // A byte below 0x20, a zero byte after the xor (quote or backslash),
-        // or a byte with the high bit set.
-        const uint64_t special = ((v - ones * 0x20) | (quote - ones) | (backslash - ones) | v) & highs;
-        return special == 0;
+        return (v & 0x8080808080808080ull) == 0 && !jsonEscapeNeededIn8(p);
     }
 
     static void appendUtf8(std::string& out, uint32_t codePoint)
@@ -449,6 +443,19 @@ private:
 };
 
 } // namespace
+
+bool jsonEscapeNeededIn8(const char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    const uint64_t quote = v ^ (ones * '"');
+    const uint64_t backslash = v ^ (ones * '\\');
+    // Zero bytes after the xors, and bytes below 0x20, borrow into their
+    // high bit; bytes with the high bit set themselves are masked out.
+    return (((v - ones * 0x20) | (quote - ones) | (backslash - ones)) & ~v & highs) != 0;
+}
 
 std::optional<Json> parseJsonText(std::string_view text, int maxDepth)
 {

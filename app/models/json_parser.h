@@ -17,3 +17,8 @@
 // megabyte of Base64 costs about a memory copy, and objects with many keys
 // find repeated keys through a hash index instead of a scan per key.
 std::optional<Json> parseJsonText(std::string_view text, int maxDepth);
+
+// Whether any of the eight bytes at `p` is one a JSON string cannot hold as
+// it is: a control character, a quote or a backslash (bytes from 0x80 up are
+// not). For scanning long strings eight bytes at a time.
+bool jsonEscapeNeededIn8(const char* p);

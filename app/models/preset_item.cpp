@@ -1,5 +1,7 @@
 #include "models/preset_item.h"
 
+#include "models/json_parser.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -143,20 +145,6 @@ PresetItem PresetItem::fromJson(const Json& json)
 
 namespace {
 
-// Whether any of eight bytes is a control character, a quote or a backslash.
-bool needsEscapeIn8(const char* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    constexpr uint64_t highs = 0x8080808080808080ull;
-    const uint64_t quote = v ^ (ones * '"');
-    const uint64_t backslash = v ^ (ones * '\\');
-    // Zero bytes after the xors, and bytes below 0x20, borrow into their
-    // high bit; bytes with the high bit set themselves are masked out.
-    return (((v - ones * 0x20) | (quote - ones) | (backslash - ones)) & ~v & highs) != 0;
-}
-
 // Appends `utf8` as a JSON string, escaped as nlohmann prints it without
 // ensure_ascii: quote, backslash and control characters only.
 void appendJsonString(QByteArray& out, const QByteArray& utf8)
@@ -167,7 +155,7 @@ void appendJsonString(QByteArray& out, const QByteArray& utf8)
     const char* const end = p + utf8.size();
     while (p != end) {
         const char* run = p;
-        while (end - p >= 8 && !needsEscapeIn8(p))
+        while (end - p >= 8 && !jsonEscapeNeededIn8(p))
             p += 8;
         while (p != end && static_cast<unsigned char>(*p) >= 0x20 && *p != '"' && *p != '\\')
             ++p;
