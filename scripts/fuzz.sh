@@ -33,20 +33,9 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
   exit 2
 fi
 
-bash "$root/scripts/bootstrap.sh" clang llvm
-build="${QB_BUILD_DIR:-$root/build-sanitize}"
-home="${QB_FUZZ_HOME:-$HOME/.cache/quellbrix-fuzz}"
-jobs="$(nproc 2>/dev/null || echo 2)"
 source "$root/scripts/sanitizer_env.sh"
-
-locked() {
-  if [ -n "${QB_BUILD_LOCK:-}" ]; then flock "$QB_BUILD_LOCK" "$@"; else "$@"; fi
-}
-
-# Configuring rewrites the build files: never while another build of this
-# folder runs.
-CC=clang CXX=clang++ locked cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQB_SANITIZE=address,undefined -DQB_BUILD_FUZZ=ON -DQB_BUILD_TESTS=ON >/dev/null
+home="${QB_FUZZ_HOME:-$HOME/.cache/quellbrix-fuzz}"
+configure_sanitized_build
 programs=()
 for t in "${targets[@]}"; do programs+=("fuzz_$t" "fuzz_${t}_coverage"); done
 locked cmake --build "$build" --target "${programs[@]}" -- -j "$jobs"
