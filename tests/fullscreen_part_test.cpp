@@ -2,6 +2,8 @@
 #include "services/wake_lock.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
+#include "ui/bottom_sheet.h"
+#include "ui/notices.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +151,101 @@ TEST(FullscreenPart, ReferenceFollowsTheCanvasOnlyWhileEditing)
     p.settle();
     p.part.canvasLaidOut(QSizeF(1920, 1080));
     EXPECT_EQ(p.part.referenceCanvasSize(), QSizeF(800, 500));
+}
+
+TEST(FullscreenPart, WhereThePlatformCanTheDisplayIsCoveredInOneStep)
+{
+    Presentation p;
+    p.window.canCover = true;
+    p.window.maximized = true;
+    p.part.toggleUiHidden(true);
+    EXPECT_TRUE(p.part.isCovering()) << "the canvas colour hides the window while it changes";
+    p.settle();
+    EXPECT_TRUE(p.part.isUiHidden());
+    EXPECT_FALSE(p.part.isCovering());
+    EXPECT_TRUE(p.window.covered && p.window.alwaysOnTop && p.window.frameless);
+    QStringList names = p.window.requestNames();
+    EXPECT_FALSE(names.contains("unmaximize") || names.contains("setBounds"))
+        << "never drawn at its normal size on the way: " << names.join(' ').toStdString();
+
+    p.window.calls.clear();
+    p.part.toggleUiHidden(false);
+    p.settle();
+    EXPECT_FALSE(p.window.covered || p.window.alwaysOnTop || p.window.frameless);
+    EXPECT_TRUE(p.window.maximized);
+    names = p.window.requestNames();
+    EXPECT_FALSE(names.contains("setBounds")) << names.join(' ').toStdString();
+
+    // From a normal window, leaving puts it back exactly.
+    p.window.maximized = false;
+    p.window.windowBounds = QRect(200, 100, 1000, 700);
+    p.part.toggleUiHidden(true);
+    p.settle();
+    p.part.toggleUiHidden(false);
+    p.settle();
+    EXPECT_FALSE(p.window.maximized);
+    EXPECT_EQ(p.window.windowBounds, QRect(200, 100, 1000, 700));
+}
+
+TEST(FullscreenPart, AWindowTheSystemWithdrewIsShownAgainAfterTheSwitch)
+{
+    for (const bool withdrawn : {false, true}) {
+        Presentation p;
+        p.window.canCover = true;
+        p.window.answersShown = true;
+        p.window.shownOnScreen = !withdrawn;
+        p.part.toggleUiHidden(true);
+        p.host.clock.advance(3000ms);
+        EXPECT_EQ(p.window.requestNames().contains("reshow"), withdrawn);
+        EXPECT_TRUE(p.window.shownOnScreen);
+        EXPECT_TRUE(p.window.covered);
+        EXPECT_TRUE(p.window.focused);
+    }
+}
+
+TEST(FullscreenPart, NoNoticeIsDrawnOverTheBackdrop)
+{
+    Presentation p;
+    NoticeHost* notices = NoticeHost::of(&p.host.widget);
+    notices->setScheduler(p.host.clock);
+    for (int i = 0; i < 8; ++i)
+        notices->showNotice("Configuração salva", NoticeDuration::oneSecond);
+    p.part.toggleUiHidden(true);
+    EXPECT_FALSE(notices->isShowing());
+    p.settle();
+    notices->showNotice("Configuração salva", NoticeDuration::oneSecond);
+    notices->showNotice("Erro ao salvar: disco cheio", NoticeDuration::twoSeconds);
+    p.host.clock.advance(5000ms);
+    EXPECT_FALSE(notices->isShowing());
+    EXPECT_FALSE(notices->isVisible());
+
+    // The failure is told once the editor is back; the confirmation is not.
+    p.part.toggleUiHidden(false);
+    EXPECT_FALSE(notices->isShowing());
+    p.settle();
+    EXPECT_EQ(notices->currentText(), "Erro ao salvar: disco cheio");
+}
+
+TEST(FullscreenPart, SheetsCloseBeforePresentingAndAnOpenQuestionKeepsTheEditor)
+{
+    Presentation p;
+    p.host.widget.resize(800, 600);
+    auto* sheet = new BottomSheet(&p.host.widget, new QWidget);
+    sheet->open();
+    p.part.toggleUiHidden(true);
+    EXPECT_TRUE(sheet->isFinished());
+    p.settle();
+    EXPECT_TRUE(p.part.isUiHidden());
+    p.part.toggleUiHidden(false);
+    p.settle();
+
+    auto* question = new BottomSheet(&p.host.widget, new QWidget, {.dismissOnTapOutside = false});
+    question->open();
+    p.host.notices.clear();
+    p.part.toggleUiHidden(true);
+    p.settle();
+    EXPECT_FALSE(p.part.isUiHidden());
+    EXPECT_FALSE(question->isFinished());
+    EXPECT_EQ(p.host.notices, QStringList{"Responda à janela aberta antes de mostrar a tela inteira"});
+    question->dismiss();
 }

@@ -458,7 +458,7 @@ TEST(DialogFrame, KeepsTheFocusWhileOpen)
 
 // --- Notices ----------------------------------------------------------------------
 
-TEST(Notices, ShowOneAtATimeForTheirDuration)
+TEST(Notices, ANewNoticeTakesThePlaceOfTheOneShowing)
 {
     auto window = makeWindow({800, 600});
     ManualScheduler clock;
@@ -467,48 +467,80 @@ TEST(Notices, ShowOneAtATimeForTheirDuration)
     notices->setScheduler(clock);
 
     showNotice(window.get(), "Forma removida", NoticeDuration::oneSecond);
-    showNotice(window.get(), "Erro ao salvar: disco cheio", NoticeDuration::twoSeconds);
-    showNotice(window.get(), "Hex inválido");
-    EXPECT_EQ(notices->currentText(), "Forma removida");
-    EXPECT_EQ(notices->waitingCount(), 2);
     EXPECT_TRUE(notices->isVisible());
     EXPECT_EQ(notices->geometry().bottom(), 599);
     EXPECT_EQ(notices->width(), 800);
-
-    clock.advance(999ms);
-    EXPECT_EQ(notices->currentText(), "Forma removida");
-    clock.advance(1ms);
+    clock.advance(500ms);
+    showNotice(window.get(), "Erro ao salvar: disco cheio", NoticeDuration::twoSeconds);
     EXPECT_EQ(notices->currentText(), "Erro ao salvar: disco cheio");
-    clock.advance(2s);
-    EXPECT_EQ(notices->currentText(), "Hex inválido");
-    clock.advance(3999ms);
-    EXPECT_TRUE(notices->isShowing());
+    clock.advance(1999ms);
+    EXPECT_TRUE(notices->isShowing()) << "the replaced notice's time no longer counts";
     clock.advance(1ms);
     EXPECT_FALSE(notices->isShowing());
     EXPECT_FALSE(notices->isVisible());
+
+    // A hundred undo presses: the same text starts its time anew each time
+    // and goes one second after the last.
+    for (int i = 0; i < 100; ++i) {
+        showNotice(window.get(), "Desfeito", NoticeDuration::oneSecond);
+        clock.advance(100ms);
+    }
+    clock.advance(899ms);
+    EXPECT_EQ(notices->currentText(), "Desfeito");
+    clock.advance(1ms);
+    EXPECT_FALSE(notices->isShowing());
+
+    showNotice(window.get(), "Hex inválido");
+    notices->removeCurrent();
+    EXPECT_FALSE(notices->isShowing());
+    clock.advance(10s);
+    EXPECT_FALSE(notices->isShowing());
 
     EXPECT_EQ(toDuration(NoticeDuration::threeSeconds), 3s);
     EXPECT_EQ(toDuration(kDefaultNoticeDuration), 4s);
 }
 
-TEST(Notices, RemoveAndClearTakeThemAwayAtOnce)
+TEST(Notices, WhileSuppressedNothingShowsAndTheLastFailureWaits)
 {
     auto window = makeWindow();
     ManualScheduler clock;
     NoticeHost notices(window.get(), clock);
     notices.showNotice("um", NoticeDuration::fourSeconds);
-    notices.showNotice("dois", NoticeDuration::oneSecond);
-    notices.removeCurrent();
-    EXPECT_EQ(notices.currentText(), "dois");
-    // The removed notice's timer no longer counts.
-    clock.advance(999ms);
-    EXPECT_EQ(notices.currentText(), "dois");
-    notices.showNotice("três");
+    notices.setSuppressed(true);
+    EXPECT_FALSE(notices.isShowing());
+    notices.showNotice("Configuração salva", NoticeDuration::oneSecond);
+    notices.showNotice("Erro ao salvar: a", NoticeDuration::twoSeconds);
+    notices.showNotice("Erro ao salvar: b", NoticeDuration::twoSeconds);
+    notices.showNotice("Configuração salva", NoticeDuration::oneSecond);
+    EXPECT_FALSE(notices.isShowing());
+    EXPECT_EQ(notices.heldText(), "Erro ao salvar: b");
+    notices.setSuppressed(false);
+    EXPECT_EQ(notices.currentText(), "Erro ao salvar: b");
+    EXPECT_TRUE(notices.heldText().isEmpty());
+
+    notices.setSuppressed(true);
+    notices.showNotice("Erro ao salvar: c", NoticeDuration::twoSeconds);
     notices.clear();
+    notices.setSuppressed(false);
     EXPECT_FALSE(notices.isShowing());
-    EXPECT_EQ(notices.waitingCount(), 0);
-    clock.advance(10s);
-    EXPECT_FALSE(notices.isShowing());
+}
+
+TEST(Notices, MoveAboveAnOpenSheetSoItsButtonsStayVisible)
+{
+    auto window = makeWindow({800, 600});
+    ManualScheduler clock;
+    NoticeHost* notices = NoticeHost::of(window.get());
+    notices->setScheduler(clock);
+    auto* sheet = new BottomSheet(window.get(), block(200));
+    sheet->open();
+    processEvents();
+    notices->showNotice("Limite de formas atingido", NoticeDuration::fourSeconds);
+    const QRect panel = sheet->panel()->geometry();
+    EXPECT_FALSE(notices->geometry().intersects(panel));
+    EXPECT_EQ(notices->geometry().bottom(), panel.top() - 1);
+    sheet->dismiss();
+    processEvents();
+    EXPECT_EQ(notices->geometry().bottom(), 599) << "back along the bottom edge";
 }
 
 TEST(Notices, StayAboveSheetsAndFollowTheWindow)
@@ -524,7 +556,9 @@ TEST(Notices, StayAboveSheetsAndFollowTheWindow)
     const QObjectList& order = window->children();
     EXPECT_GT(order.indexOf(notices), order.indexOf(sheet));
     window->resize(500, 400);
-    ASSERT_TRUE(waitUntil([&] { return notices->geometry().bottom() == 399 && notices->width() == 500; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return notices->width() == 500 && notices->geometry().bottom() == sheet->panel()->geometry().top() - 1;
+    }));
     sheet->dismiss();
 }
 

@@ -5,10 +5,34 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
 using testsupport::waitUntil;
+
+namespace {
+
+// Counts the events of one type that reach an object.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int* count) : m_type(type), m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_count;
+};
+
+} // namespace
 
 TEST(QtWindowManager, FlagChangesKeepTheWindowShownAndInPlace)
 {
@@ -36,6 +60,56 @@ TEST(QtWindowManager, FlagChangesKeepTheWindowShownAndInPlace)
     manager.setTitleBarHidden(true);
     EXPECT_TRUE(window.windowFlags() & Qt::CustomizeWindowHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowTitleHint);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// A window that is hidden and shown again to change its decorations can be
+// lost by the window system between the two; the live window is told instead.
+TEST(QtWindowManager, FlagChangesNeverHideOrRecreateTheWindow)
+{
+    QWidget window;
+    QtWindowManager manager(&window);
+    manager.setBounds(QRect(200, 100, 500, 300));
+    manager.show();
+    ASSERT_TRUE(waitUntil([&] { return manager.isShownOnScreen(); }));
+    const WId native = window.winId();
+    int hides = 0;
+    EventCounter counter(&window, QEvent::Hide, &hides);
+
+    manager.setAlwaysOnTop(true);
+    manager.setFrameless(true);
+    manager.setTitleBarHidden(false);
+    manager.setAlwaysOnTop(false);
+    EXPECT_EQ(hides, 0);
+    EXPECT_EQ(window.winId(), native);
+    EXPECT_EQ(window.windowHandle()->flags(), window.windowFlags());
+    EXPECT_FALSE(window.windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
+    EXPECT_TRUE(manager.isShownOnScreen());
+}
+
+TEST(QtWindowManager, CoveringTheScreenKeepsTheMaximizedStateToComeBackTo)
+{
+    QWidget window;
+    QtWindowManager manager(&window);
+    ASSERT_TRUE(manager.canCoverScreen());
+    manager.setBounds(QRect(200, 100, 500, 300));
+    manager.show();
+    manager.maximize();
+    ASSERT_TRUE(waitUntil([&] { return manager.isShownOnScreen(); }));
+
+    manager.coverScreen();
+    EXPECT_TRUE(window.windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(manager.isMaximized());
+    ASSERT_TRUE(waitUntil([&] { return window.geometry() == manager.screenGeometry(); }));
+    manager.uncoverScreen();
+    EXPECT_FALSE(window.windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(manager.isMaximized());
+
+    // Shown anew even when the toolkit counts the window as shown.
+    int shows = 0;
+    EventCounter counter(&window, QEvent::Show, &shows);
+    manager.reshow();
+    EXPECT_EQ(shows, 1);
     EXPECT_TRUE(window.isVisible());
 }
 

@@ -22,6 +22,7 @@
 #include "services/wake_lock.h"
 #include "services/window_manager.h"
 #include "ui/round_icon_button.h"
+#include "ui/window_cover.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -58,6 +59,11 @@ public:
     void setFrameless(bool frameless) override { current().setFrameless(frameless); }
     void setTitleBarHidden(bool hidden) override { current().setTitleBarHidden(hidden); }
     QRect screenGeometry() override { return current().screenGeometry(); }
+    bool canCoverScreen() const override { return current().canCoverScreen(); }
+    void coverScreen() override { current().coverScreen(); }
+    void uncoverScreen() override { current().uncoverScreen(); }
+    bool isShownOnScreen() override { return current().isShownOnScreen(); }
+    void reshow() override { current().reshow(); }
 
 private:
     QtWindowManager current() const { return QtWindowManager(m_page ? m_page->window() : nullptr); }
@@ -185,6 +191,12 @@ int MyHomePage::titleBarHeight() const
 
 void MyHomePage::refresh()
 {
+    if (m_presentation->isCovering() || m_cover) {
+        if (!m_cover)
+            m_cover = new WindowCover(this);
+        m_cover->setColor(QColor::fromRgba(m_document.backgroundColor()));
+        m_cover->setCovering(m_presentation->isCovering());
+    }
     const bool hidden = isUiHidden();
     m_titleBar->setVisible(!hidden);
     m_controls->setVisible(!hidden);
@@ -303,9 +315,15 @@ void MyHomePage::keyPressEvent(QKeyEvent* event)
 
 bool MyHomePage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_filteredWindow && event->type() == QEvent::KeyPress && isVisible() &&
-        !QApplication::focusWidget() && m_keyboard->handleKeyPress(static_cast<QKeyEvent*>(event)))
-        return true;
+    if (watched == m_filteredWindow && event->type() == QEvent::KeyPress && isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // F11 works wherever the focus is, also inside a sheet: the
+        // presentation closes what may be closed or says what waits.
+        const bool presentationKey =
+            key->key() == Qt::Key_F11 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if ((presentationKey || !QApplication::focusWidget()) && m_keyboard->handleKeyPress(key))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -49,6 +49,8 @@ struct HomePageEnvironment {
 // document. It turns input into document operations and redraws when the
 // document changes; each concern (undo, presentation, settings, keys, each
 // menu) is its own part.
+class WindowCover;
+
 class MyHomePage : public QWidget, public HomePageHost {
     Q_OBJECT
 public:
@@ -158,6 +160,8 @@ private:
     TitleBar* m_titleBar = nullptr;
     EditorCanvas* m_canvas = nullptr;
     QWidget* m_controls = nullptr;
+    // The canvas colour over the whole window while the presentation begins.
+    QPointer<WindowCover> m_cover;
     RoundIconButton* m_undoButton = nullptr;
 
     QPointer<QWidget> m_filteredWindow;

@@ -4,6 +4,7 @@
 #include "screens/home_page_host.h"
 #include "services/wake_lock.h"
 #include "services/window_manager.h"
+#include "ui/modal_overlay.h"
 #include "ui/notices.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ namespace {
 const QString kKeepScreenOnNotice = QStringLiteral("Tela ligada: ativada");
 const QString kKeepScreenOffNotice = QStringLiteral("Tela ligada: desativada");
 const QString kKeepScreenOnError = QStringLiteral("Erro ao alternar Tela Ligada: ");
+const QString kAnswerFirst = QStringLiteral("Responda à janela aberta antes de mostrar a tela inteira");
 
 template <typename F> void attempt(F&& request)
 {
@@ -81,9 +83,40 @@ void HomePageFullscreenPart::canvasLaidOut(QSizeF size)
     Q_EMIT changed();
 }
 
+bool HomePageFullscreenPart::clearModalSurfaces()
+{
+    QWidget* page = m_host.pageWidget();
+    if (!page)
+        return true;
+    QList<ModalOverlay*> open;
+    for (ModalOverlay* overlay :
+         page->window()->findChildren<ModalOverlay*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!overlay->isFinished())
+            open << overlay;
+    for (ModalOverlay* overlay : open) {
+        if (!overlay->dismissOnTapOutside()) {
+            m_host.showNotice(kAnswerFirst, NoticeDuration::twoSeconds);
+            return false;
+        }
+    }
+    for (ModalOverlay* overlay : open)
+        overlay->dismiss();
+    return true;
+}
+
+void HomePageFullscreenPart::setNoticesSuppressed(bool suppressed)
+{
+    if (QWidget* page = m_host.pageWidget())
+        NoticeHost::of(page)->setSuppressed(suppressed);
+}
+
 void HomePageFullscreenPart::toggleUiHidden(bool hide)
 {
     if (m_isTogglingUi || !m_host.isPageOpen() || m_shutDown)
+        return;
+    // Nothing but the backdrop may be presented: whatever may be closed is
+    // closed first, and a question waiting for its answer keeps the editor.
+    if (hide && !m_isUiHidden && !clearModalSurfaces())
         return;
     m_isTogglingUi = true;
     const int generation = ++m_uiToggleGeneration;
@@ -95,20 +128,24 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
         m_host.scheduler().cancel(m_hintTimer);
         m_hintTimer = 0;
     }
-    if (QWidget* page = m_host.pageWidget())
-        NoticeHost::of(page)->removeCurrent();
+    if (QWidget* page = m_host.pageWidget()) {
+        NoticeHost* notices = NoticeHost::of(page);
+        notices->removeCurrent();
+        if (hide)
+            notices->setSuppressed(true);
+    }
     if (m_host.document().selectedIndex())
         m_host.document().setSelectedIndex(std::nullopt);
 
     if (hide && !m_isUiHidden) {
+        m_covering = true;
         if (measured) {
             setReference(measured);
             m_showHiddenUiHint = false;
-            Q_EMIT changed();
         } else if (m_showHiddenUiHint) {
             m_showHiddenUiHint = false;
-            Q_EMIT changed();
         }
+        Q_EMIT changed();
         settle(45ms, [this, generation] {
             applyWindowsFullscreen(true, [this, generation] {
                 if (!m_host.isPageOpen()) {
@@ -167,6 +204,18 @@ void HomePageFullscreenPart::finishToggle(int generation)
         m_isTogglingUi = false;
         return;
     }
+    if (m_covering) {
+        after(kCoverLinger, [this] {
+            if (m_covering) {
+                m_covering = false;
+                Q_EMIT changed();
+            }
+        });
+    }
+    if (!m_isUiHidden)
+        setNoticesSuppressed(false);
+    if (m_fullscreenApplied || !m_isUiHidden)
+        confirmWindowShown(0ms);
     if (m_isUiHidden) {
         m_showHiddenUiHint = true;
         Q_EMIT changed();
@@ -199,7 +248,7 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
         m_savedBounds.reset();
         attempt([&] { m_savedBounds = wm.bounds(); });
 
-        auto rest = [this, done] {
+        auto decorate = [this] {
             WindowManager& wm = m_windowManager;
             attempt([&] { wm.setAlwaysOnTop(true); });
             try {
@@ -207,7 +256,34 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
             } catch (...) {
                 attempt([&] { wm.setTitleBarHidden(true); });
             }
-            after(40ms, [this, done] {
+        };
+        auto finish = [this, done] {
+            WindowManager& wm = m_windowManager;
+            attempt([&] { wm.show(); });
+            attempt([&] { wm.focus(); });
+            m_fullscreenApplied = true;
+            done();
+        };
+
+        m_screenCovered = false;
+        if (wm.canCoverScreen()) {
+            // Where the platform covers the display in one step, the window
+            // keeps its maximized place underneath and is never seen at its
+            // normal size on the way.
+            decorate();
+            try {
+                wm.coverScreen();
+                m_screenCovered = true;
+            } catch (...) {
+                attempt([&] { wm.maximize(); });
+            }
+            finish();
+            return;
+        }
+
+        auto rest = [this, decorate, finish] {
+            decorate();
+            after(40ms, [this, finish] {
                 WindowManager& wm = m_windowManager;
                 try {
                     QRect screen = wm.screenGeometry();
@@ -217,10 +293,7 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
                 } catch (...) {
                     attempt([&] { wm.maximize(); });
                 }
-                attempt([&] { wm.show(); });
-                attempt([&] { wm.focus(); });
-                m_fullscreenApplied = true;
-                done();
+                finish();
             });
         };
         if (wasMaximized) {
@@ -244,22 +317,54 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
     }
     attempt([&] { wm.setAlwaysOnTop(false); });
     attempt([&] { wm.setTitleBarHidden(false); });
+    if (m_screenCovered)
+        attempt([&] { wm.uncoverScreen(); });
     after(100ms, [this, done] {
         WindowManager& wm = m_windowManager;
-        // Back where the window was: its normal place first, so that leaving
-        // the maximized state later also lands there.
-        if (m_savedBounds && !m_savedBounds->isEmpty())
+        const bool wasMaximized = m_wasMaximized.value_or(false);
+        // Back where the window was. Covered in one step, the maximized
+        // state never ended; otherwise the normal place comes first, so that
+        // leaving the maximized state later also lands there.
+        if (m_savedBounds && !m_savedBounds->isEmpty() && !(m_screenCovered && wasMaximized))
             attempt([&] { wm.setBounds(*m_savedBounds); });
-        if (m_wasMaximized.value_or(false))
+        if (wasMaximized)
             attempt([&] { wm.maximize(); });
-        // Changing the window's decorations may have unmapped it.
         attempt([&] { wm.show(); });
         attempt([&] { wm.focus(); });
         m_fullscreenApplied = false;
+        m_screenCovered = false;
         m_wasMaximized.reset();
         m_savedBounds.reset();
         done();
     });
+}
+
+void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited)
+{
+    WindowManager& wm = m_windowManager;
+    bool shown = false;
+    try {
+        shown = wm.isShownOnScreen();
+    } catch (...) {
+        return; // the platform cannot tell
+    }
+    if (shown)
+        return;
+    if (waited < kShownDeadline) {
+        after(kShownPoll, [this, waited] { confirmWindowShown(waited + kShownPoll); });
+        return;
+    }
+    // The window system has withdrawn the window: show it again, arranged
+    // as the current mode wants it.
+    attempt([&] { wm.reshow(); });
+    if (m_isUiHidden) {
+        attempt([&] { wm.setAlwaysOnTop(true); });
+        if (m_screenCovered)
+            attempt([&] { wm.coverScreen(); });
+    } else if (m_wasMaximized.value_or(false)) {
+        attempt([&] { wm.maximize(); });
+    }
+    attempt([&] { wm.focus(); });
 }
 
 void HomePageFullscreenPart::toggleKeepScreenOn()

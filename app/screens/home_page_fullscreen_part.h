@@ -22,6 +22,13 @@ class HomePageFullscreenPart : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kHintDuration{2000};
+    // After a switch the window must be on the screen within this time, or
+    // it is shown anew.
+    static constexpr std::chrono::milliseconds kShownDeadline{600};
+    static constexpr std::chrono::milliseconds kShownPoll{50};
+    // The cover stays this long after the presented canvas has been built,
+    // so that its first frame is drawn beneath it.
+    static constexpr std::chrono::milliseconds kCoverLinger{50};
 
     // `measureCanvas` gives the canvas region's current size, or nothing
     // when it has not been laid out.
@@ -38,6 +45,9 @@ public:
     QString canvasIdentity() const;
     std::optional<QSizeF> referenceCanvasSize() const { return m_referenceCanvasSize; }
     bool isFullscreenApplied() const { return m_fullscreenApplied; }
+    // While entering the presentation the page shows nothing but the canvas
+    // colour over the whole window.
+    bool isCovering() const { return m_covering; }
 
     // Switches between editing and presenting; ignored while a switch runs.
     void toggleUiHidden(bool hide);
@@ -61,6 +71,13 @@ private:
     void applyWindowsFullscreen(bool enter, std::function<void()> done);
     void finishToggle(int generation);
     void setReference(std::optional<QSizeF> measured);
+    // Closes the sheets and dialogs that may be dismissed; false (and a
+    // notice) when one waits for an answer.
+    bool clearModalSurfaces();
+    void setNoticesSuppressed(bool suppressed);
+    // Makes sure the window is on the screen after a switch: waits for it up
+    // to kShownDeadline, then shows it anew and arranges it again.
+    void confirmWindowShown(std::chrono::milliseconds waited);
 
     HomePageHost& m_host;
     WindowManager& m_windowManager;
@@ -79,5 +96,8 @@ private:
     std::optional<bool> m_wasMaximized;
     std::optional<QRect> m_savedBounds;
     bool m_fullscreenApplied = false;
+    // The display was covered in one step (see WindowManager::coverScreen).
+    bool m_screenCovered = false;
+    bool m_covering = false;
     bool m_shutDown = false;
 };

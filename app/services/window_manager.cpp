@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <optional>
 #include <stdexcept>
 
@@ -54,6 +55,26 @@ void WindowManager::setTitleBarHidden(bool)
 QRect WindowManager::screenGeometry()
 {
     unsupported("screenGeometry");
+}
+
+void WindowManager::coverScreen()
+{
+    unsupported("coverScreen");
+}
+
+void WindowManager::uncoverScreen()
+{
+    unsupported("uncoverScreen");
+}
+
+bool WindowManager::isShownOnScreen()
+{
+    unsupported("isShownOnScreen");
+}
+
+void WindowManager::reshow()
+{
+    unsupported("reshow");
 }
 
 QtWindowManager::QtWindowManager(QWidget* window) : m_window(window) {}
@@ -157,6 +178,43 @@ QRect QtWindowManager::screenGeometry()
     return screen->geometry();
 }
 
+void QtWindowManager::coverScreen()
+{
+    if (!m_window)
+        return;
+    // The full-screen state on top of the current one: the window system
+    // goes straight from the maximized (or normal) place to the whole
+    // display, and back again when it ends.
+    const Qt::WindowStates state = m_window->windowState();
+    m_window->setWindowState((state & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+}
+
+void QtWindowManager::uncoverScreen()
+{
+    if (!m_window)
+        return;
+    const Qt::WindowStates state = m_window->windowState();
+    if (state & Qt::WindowFullScreen)
+        m_window->setWindowState(state & ~Qt::WindowFullScreen);
+}
+
+bool QtWindowManager::isShownOnScreen()
+{
+    if (!m_window || !m_window->isVisible() || (m_window->windowState() & Qt::WindowMinimized))
+        return false;
+    const QWindow* handle = m_window->windowHandle();
+    return handle && handle->isExposed();
+}
+
+void QtWindowManager::reshow()
+{
+    if (!m_window)
+        return;
+    if (m_window->isVisible())
+        m_window->hide();
+    m_window->show();
+}
+
 void QtWindowManager::changeFlags(Qt::WindowFlags on, Qt::WindowFlags off)
 {
     if (!m_window)
@@ -165,8 +223,15 @@ void QtWindowManager::changeFlags(Qt::WindowFlags on, Qt::WindowFlags off)
     const Qt::WindowFlags after = (before | on) & ~off;
     if (after == before)
         return;
-    // New flags hide the window (it may be created anew); show it again with
-    // its state and position.
+    if (QWindow* handle = m_window->windowHandle(); handle && m_window->testAttribute(Qt::WA_WState_Created)) {
+        // Told to the live window: it is neither unmapped nor created anew,
+        // so nothing else shows through while the decorations change, and
+        // the window system cannot lose it between an unmap and a map.
+        m_window->overrideWindowFlags(after);
+        handle->setFlags(after);
+        return;
+    }
+    // Not created yet: the flags are simply the ones it will be created with.
     const bool visible = m_window->isVisible();
     const Qt::WindowStates state = m_window->windowState();
     const QPoint position = m_window->pos();

@@ -38,12 +38,27 @@ public:
     // The full geometry of the display the window is on (the primary display
     // when that is unknown), in desktop coordinates.
     virtual QRect screenGeometry();
+
+    // Whether coverScreen() and uncoverScreen() work here. Without them the
+    // display is covered by leaving the maximized state and setting bounds.
+    virtual bool canCoverScreen() const { return false; }
+    // Covers the whole display the window is on in one step, with no frame
+    // drawn at another size on the way; the maximized or normal place is kept
+    // and comes back with uncoverScreen().
+    virtual void coverScreen();
+    virtual void uncoverScreen();
+    // Whether the window is on the screen now: shown, not minimized, and
+    // mapped by the window system (which may have withdrawn a window the
+    // toolkit still counts as shown).
+    virtual bool isShownOnScreen();
+    // Shows the window anew, also when the toolkit counts it as shown.
+    virtual void reshow();
 };
 
 // WindowManager over a top-level QWidget. Requests on a destroyed window do
-// nothing; questions about one answer "not minimized", "not maximized", and
-// bounds() throws. Changes of the window flags keep the window visible and in
-// place.
+// nothing; questions about one answer "not minimized", "not maximized", "not
+// shown", and bounds() throws. Changes of the window flags are made on the
+// live window: it stays mapped, in place and at its size.
 class QtWindowManager : public WindowManager {
 public:
     explicit QtWindowManager(QWidget* window);
@@ -61,6 +76,11 @@ public:
     void setFrameless(bool frameless) override;
     void setTitleBarHidden(bool hidden) override;
     QRect screenGeometry() override;
+    bool canCoverScreen() const override { return true; }
+    void coverScreen() override;
+    void uncoverScreen() override;
+    bool isShownOnScreen() override;
+    void reshow() override;
 
 private:
     // Sets the `on` flags and clears the `off` flags, then shows the window

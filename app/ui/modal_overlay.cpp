@@ -64,8 +64,10 @@ void ModalOverlay::open()
     raise();
     // A notice stays readable above sheets and dialogs.
     if (auto* notices = parentWidget()->findChild<NoticeHost*>(QString(), Qt::FindDirectChildrenOnly);
-        notices && notices->isVisible())
+        notices && notices->isVisible()) {
         notices->raise();
+        notices->reposition();
+    }
     if (!m_panel->focusWidget() || !m_panel->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::PopupFocusReason);
 }
@@ -76,6 +78,9 @@ void ModalOverlay::finish(const QVariant& result)
         return;
     m_finished = true;
     hide();
+    if (auto* notices = parentWidget()->findChild<NoticeHost*>(QString(), Qt::FindDirectChildrenOnly);
+        notices && notices->isVisible())
+        notices->reposition();
     if (m_previousFocus && m_previousFocus->isVisible())
         m_previousFocus->setFocus(Qt::PopupFocusReason);
     Q_EMIT finished(result);
@@ -85,6 +90,9 @@ void ModalOverlay::finish(const QVariant& result)
 void ModalOverlay::relayout()
 {
     m_panel->setGeometry(panelRect(rect()));
+    if (auto* notices = parentWidget()->findChild<NoticeHost*>(QString(), Qt::FindDirectChildrenOnly);
+        notices && notices->isVisible() && isVisible())
+        notices->reposition();
 }
 
 bool ModalOverlay::isTopmost() const

@@ -1,11 +1,13 @@
 #include "ui/notices.h"
 
+#include "ui/modal_overlay.h"
 #include "ui/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <utility>
 
 std::chrono::milliseconds toDuration(NoticeDuration duration)
 {
@@ -40,9 +42,28 @@ NoticeHost::NoticeHost(QWidget* window, Scheduler& scheduler) : QWidget(window),
 
 void NoticeHost::showNotice(const QString& text, NoticeDuration duration)
 {
-    m_waiting.push_back({text, duration});
-    if (!m_current)
-        showNext();
+    if (m_suppressed) {
+        if (duration != NoticeDuration::oneSecond)
+            m_held = Notice{text, duration};
+        return;
+    }
+    present({text, duration});
+}
+
+void NoticeHost::present(const Notice& notice)
+{
+    if (m_timer)
+        m_scheduler->cancel(m_timer);
+    m_current = notice;
+    m_label->setText(notice.text);
+    reposition();
+    show();
+    raise();
+    m_timer = m_scheduler->schedule(toDuration(notice.duration), this, [this] {
+        m_timer = 0;
+        removeCurrent();
+    });
+    Q_EMIT noticeShown(notice.text);
 }
 
 void NoticeHost::removeCurrent()
@@ -52,13 +73,25 @@ void NoticeHost::removeCurrent()
     m_timer = 0;
     m_current.reset();
     hide();
-    showNext();
 }
 
 void NoticeHost::clear()
 {
-    m_waiting.clear();
+    m_held.reset();
     removeCurrent();
+}
+
+void NoticeHost::setSuppressed(bool suppressed)
+{
+    if (m_suppressed == suppressed)
+        return;
+    m_suppressed = suppressed;
+    if (suppressed) {
+        removeCurrent();
+        return;
+    }
+    if (std::optional<Notice> held = std::exchange(m_held, std::nullopt))
+        present(*held);
 }
 
 QString NoticeHost::currentText() const
@@ -66,29 +99,30 @@ QString NoticeHost::currentText() const
     return m_current ? m_current->text : QString();
 }
 
-void NoticeHost::showNext()
+QString NoticeHost::heldText() const
 {
-    if (m_current || m_waiting.empty())
-        return;
-    m_current = m_waiting.front();
-    m_waiting.pop_front();
-    m_label->setText(m_current->text);
-    place();
-    show();
-    raise();
-    m_timer = m_scheduler->schedule(toDuration(m_current->duration), this, [this] {
-        m_timer = 0;
-        removeCurrent();
-    });
-    Q_EMIT noticeShown(m_current->text);
+    return m_held ? m_held->text : QString();
 }
 
-void NoticeHost::place()
+void NoticeHost::reposition()
 {
     QWidget* window = parentWidget();
     const int width = window->width();
     const int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
-    setGeometry(0, window->height() - height, width, height);
+    QRect bar(0, window->height() - height, width, height);
+    // The topmost open sheet or dialog keeps its buttons visible: the bar
+    // moves above its panel, or to the top edge when there is no room there.
+    const QObjectList& siblings = window->children();
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+        auto* overlay = qobject_cast<ModalOverlay*>(*it);
+        if (!overlay || !overlay->isVisible() || overlay->isFinished())
+            continue;
+        const QRect panel = overlay->panel()->geometry().translated(overlay->pos());
+        if (panel.intersects(bar))
+            bar.moveTop(panel.top() >= height ? panel.top() - height : 0);
+        break;
+    }
+    setGeometry(bar);
 }
 
 void NoticeHost::paintEvent(QPaintEvent*)
@@ -100,7 +134,7 @@ void NoticeHost::paintEvent(QPaintEvent*)
 bool NoticeHost::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && m_current)
-        place();
+        reposition();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -3,7 +3,7 @@
 #include "ui/scheduler.h"
 
 #include <QWidget>
-#include <deque>
+#include <optional>
 
 class QLabel;
 
@@ -14,7 +14,10 @@ inline constexpr NoticeDuration kDefaultNoticeDuration = NoticeDuration::fourSec
 std::chrono::milliseconds toDuration(NoticeDuration duration);
 
 // The notices of one window: a bar along the bottom edge showing one text at
-// a time; notices shown meanwhile wait their turn.
+// a time. A new notice takes the place of the one showing at once; the same
+// text again starts its time anew. While the window presents (suppressed),
+// nothing is drawn: confirmations are dropped, and the latest other notice
+// is held until the presentation ends.
 class NoticeHost : public QWidget {
     Q_OBJECT
 public:
@@ -26,15 +29,22 @@ public:
     explicit NoticeHost(QWidget* window, Scheduler& scheduler = Scheduler::system());
 
     void showNotice(const QString& text, NoticeDuration duration = kDefaultNoticeDuration);
-    // Takes the current notice away at once; the next waiting one follows.
+    // Takes the current notice away at once.
     void removeCurrent();
-    // Takes every notice away, shown and waiting.
+    // Takes every notice away, shown and held.
     void clear();
+    // While suppressed nothing is shown; the current notice goes at once.
+    void setSuppressed(bool suppressed);
+    bool isSuppressed() const { return m_suppressed; }
 
     bool isShowing() const { return m_current.has_value(); }
     QString currentText() const;
-    int waitingCount() const { return int(m_waiting.size()); }
+    // The notice kept for after the presentation, if any.
+    QString heldText() const;
     void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
+    // Places the bar again: along the bottom edge, or above the panel of an
+    // open sheet or dialog that the bar would cover there.
+    void reposition();
 
 Q_SIGNALS:
     void noticeShown(const QString& text);
@@ -48,13 +58,13 @@ private:
         QString text;
         NoticeDuration duration;
     };
-    void showNext();
-    void place();
+    void present(const Notice& notice);
 
     Scheduler* m_scheduler;
     QLabel* m_label;
     std::optional<Notice> m_current;
-    std::deque<Notice> m_waiting;
+    std::optional<Notice> m_held;
+    bool m_suppressed = false;
     Scheduler::TaskId m_timer = 0;
 };
 

@@ -31,6 +31,14 @@ public:
     bool titleBarHidden = false;
     bool visible = false;
     bool focused = false;
+    // coverScreen()/uncoverScreen() work only when `canCover` is set; they
+    // set and clear `covered`.
+    bool canCover = false;
+    bool covered = false;
+    // What isShownOnScreen() answers when `answersShown` is set (otherwise
+    // it throws, as on a platform that cannot tell); reshow() sets it.
+    bool answersShown = false;
+    bool shownOnScreen = true;
 
     // Names of the requests that throw, e.g. {"setFrameless", "bounds"}.
     QSet<QString> failing;
@@ -120,6 +128,34 @@ public:
     {
         request("screenGeometry");
         return screen;
+    }
+    bool canCoverScreen() const override { return canCover; }
+    void coverScreen() override
+    {
+        request("coverScreen");
+        if (!canCover)
+            throw std::runtime_error("coverScreen unsupported");
+        covered = true;
+    }
+    void uncoverScreen() override
+    {
+        request("uncoverScreen");
+        if (!canCover)
+            throw std::runtime_error("uncoverScreen unsupported");
+        covered = false;
+    }
+    bool isShownOnScreen() override
+    {
+        request("isShownOnScreen");
+        if (!answersShown)
+            throw std::runtime_error("isShownOnScreen unsupported");
+        return shownOnScreen;
+    }
+    void reshow() override
+    {
+        request("reshow");
+        shownOnScreen = true;
+        visible = true;
     }
 
 private:
