@@ -2,6 +2,7 @@
 
 #include "core/editing_document.h"
 #include "screens/home_page_host.h"
+#include "services/shell_log.h"
 #include "services/wake_lock.h"
 #include "services/window_manager.h"
 #include "ui/modal_overlay.h"
@@ -145,23 +146,34 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
         } else if (m_showHiddenUiHint) {
             m_showHiddenUiHint = false;
         }
+        // The page draws the cover now, before the window changes.
         Q_EMIT changed();
-        settle(45ms, [this, generation] {
-            applyWindowsFullscreen(true, [this, generation] {
+        auto present = [this, generation] {
+            settle(130ms, [this, generation] {
+                ++m_canvasGeneration;
+                m_isUiHidden = true;
+                m_showHiddenUiHint = false;
+                Q_EMIT canvasReplaced();
+                Q_EMIT changed();
+                finishToggle(generation);
+            });
+        };
+        auto apply = [this, present](std::function<void()> then) {
+            applyWindowsFullscreen(true, [this, present, then] {
                 if (!m_host.isPageOpen()) {
                     m_isTogglingUi = false;
                     return;
                 }
-                settle(130ms, [this, generation] {
-                    ++m_canvasGeneration;
-                    m_isUiHidden = true;
-                    m_showHiddenUiHint = false;
-                    Q_EMIT canvasReplaced();
-                    Q_EMIT changed();
-                    finishToggle(generation);
-                });
+                then ? then() : present();
             });
-        });
+        };
+        if (m_windowManager.canCoverScreen()) {
+            // Covered in one step: the window changes at once, under the
+            // cover, and its decorations never show around the canvas colour.
+            apply([this, present] { settle(45ms, present); });
+        } else {
+            settle(45ms, [apply] { apply(nullptr); });
+        }
     } else if (!hide && m_isUiHidden) {
         if (m_showHiddenUiHint) {
             m_showHiddenUiHint = false;
@@ -236,6 +248,7 @@ void HomePageFullscreenPart::finishToggle(int generation)
     }
     m_host.document().markChanged();
     m_isTogglingUi = false;
+    qCInfo(lcShell) << (m_isUiHidden ? "presentation entered" : "presentation left");
 }
 
 void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<void()> done)
@@ -269,14 +282,15 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
         if (wm.canCoverScreen()) {
             // Where the platform covers the display in one step, the window
             // keeps its maximized place underneath and is never seen at its
-            // normal size on the way.
-            decorate();
+            // normal size on the way; its decorations go once it covers.
             try {
                 wm.coverScreen();
                 m_screenCovered = true;
             } catch (...) {
-                attempt([&] { wm.maximize(); });
             }
+            decorate();
+            if (!m_screenCovered)
+                attempt([&] { wm.maximize(); });
             finish();
             return;
         }

@@ -1,5 +1,7 @@
 #include "screens/home_page_functions_menu_part.h"
 
+#include "services/shell_log.h"
+
 #include "core/editing_document.h"
 #include "screens/home_page_host.h"
 #include "ui/bottom_sheet.h"
@@ -265,6 +267,7 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     addTile(secondLayout, icons::Icon::grid, text::grid, text::grid, [this] { m_host.openGridMenu(); });
 
     sheet->open();
+    qCInfo(lcShell) << "functions menu opened";
     return sheet;
 }
 

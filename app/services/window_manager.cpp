@@ -5,10 +5,61 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
+#ifdef QB_X11_WINDOW_STATE
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
 namespace {
+
+#ifdef QB_X11_WINDOW_STATE
+// Asks an X11 window manager to add or remove the full-screen state of
+// `window` and nothing else. (Qt's own state change first takes the
+// maximized state away and gives it back, and the window manager shows the
+// window at its normal size in between.) False when not on X11.
+bool requestX11FullScreen(QWidget* window, bool fullScreen)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    auto atom = [&](const char* name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return result;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t full = atom("_NET_WM_STATE_FULLSCREEN");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (state == XCB_ATOM_NONE || full == XCB_ATOM_NONE || !screen)
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = state;
+    event.data.data32[0] = fullScreen ? 1 : 0; // add or remove
+    event.data.data32[1] = full;
+    event.data.data32[3] = 1; // asked by an application
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    return true;
+}
+#else
+bool requestX11FullScreen(QWidget*, bool)
+{
+    return false;
+}
+#endif
 
 [[noreturn]] void unsupported(const char* request)
 {
@@ -184,7 +235,10 @@ void QtWindowManager::coverScreen()
         return;
     // The full-screen state on top of the current one: the window system
     // goes straight from the maximized (or normal) place to the whole
-    // display, and back again when it ends.
+    // display, and back again when it ends. The toolkit learns the new state
+    // from the window system.
+    if (m_window->isVisible() && requestX11FullScreen(m_window, true))
+        return;
     const Qt::WindowStates state = m_window->windowState();
     m_window->setWindowState((state & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
 }
@@ -194,6 +248,8 @@ void QtWindowManager::uncoverScreen()
     if (!m_window)
         return;
     const Qt::WindowStates state = m_window->windowState();
+    if (m_window->isVisible() && requestX11FullScreen(m_window, false))
+        return;
     if (state & Qt::WindowFullScreen)
         m_window->setWindowState(state & ~Qt::WindowFullScreen);
 }

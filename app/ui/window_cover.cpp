@@ -27,6 +27,9 @@ void WindowCover::setCovering(bool covering)
         setGeometry(parentWidget()->rect());
         show();
         raise();
+        // On the screen now, not at the next frame: whatever the window does
+        // next happens beneath it.
+        repaint();
     } else {
         hide();
     }
