@@ -14,6 +14,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -494,8 +495,10 @@ TEST_F(ShellEndToEnd, AProjectOnTheCommandLineIsAskedAboutAfterTheStoredSceneHas
 
 namespace {
 
-// Every row of the store as (key, type, SQL type, value in hex).
-QStringList storedRows(const QString& file)
+// Every row of the store but the preset list (the official templates are
+// added to it at the first start) as (key, type, SQL type, value in hex), a
+// line each.
+std::string storedRows(const QString& file)
 {
     QStringList rows;
     {
@@ -503,7 +506,8 @@ QStringList storedRows(const QString& file)
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec("SELECT key, type, typeof(value), hex(value) FROM preferences ORDER BY key");
+            q.exec("SELECT key, type, typeof(value), hex(value) FROM preferences WHERE key <> 'presets' "
+                   "ORDER BY key");
             while (q.next())
                 rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                     q.value(3).toString()}
@@ -512,7 +516,7 @@ QStringList storedRows(const QString& file)
         db.close();
     }
     QSqlDatabase::removeDatabase("rows");
-    return rows;
+    return rows.join('\n').toStdString();
 }
 
 } // namespace
@@ -557,8 +561,8 @@ TEST_F(ShellEndToEnd, AStoredValueThatCannotBeReadSurvivesStartAndClose)
             if (std::get<0>(row) == std::get<0>(c.bad))
                 row = c.bad;
         seedPreferences(prefs, rows);
-        const QStringList before = storedRows(prefs);
-        ASSERT_EQ(before.size(), int(rows.size()));
+        const std::string before = storedRows(prefs);
+        ASSERT_EQ(std::count(before.begin(), before.end(), '\n') + 2, long(rows.size()));
 
         QProcess* editor = startFirst();
         ASSERT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout));
