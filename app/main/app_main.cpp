@@ -13,7 +13,6 @@
 #include "services/window_manager.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, QbrPathChannel& channel)
 {
