@@ -5,7 +5,8 @@
 // rows of a usable file are the same afterwards (a file already in the
 // store's own form keeps every byte), and each setting ends at its initial
 // value or at the typed value stored under its key - that value whenever the
-// load completed.
+// load completed and the value could be read, the initial one with a notice
+// when it could not.
 
 #include "core/editing_document.h"
 #include "fuzz_support.h"
@@ -348,8 +349,10 @@ void checkDocument(const EditingDocument& loaded, const SceneSettingsLoad& load,
         // Never anything but the initial value or the stored one.
         FUZZ_CHECK(setting.same(loaded, initial) || setting.same(loaded, expected));
         if (load.completed) {
-            FUZZ_CHECK(usable);
-            FUZZ_CHECK(setting.same(loaded, expected));
+            // A value that cannot be read leaves the initial one, and says so.
+            FUZZ_CHECK(setting.same(loaded, usable ? expected : initial));
+            if (!usable)
+                FUZZ_CHECK(load.error.has_value());
         }
     }
     if (!load.completed)

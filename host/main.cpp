@@ -1,4 +1,5 @@
 // Entry point outside Windows (Windows uses win32_main.cpp).
+#include "core/native_file_name.h"
 #include "main/app_main.h"
 
 #include <QString>
@@ -8,6 +9,6 @@ int main(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << nativefilename::fromNative(QByteArray(argv[i])); // a file name that is not text stays whole
     return runApp(argc, argv, args);
 }

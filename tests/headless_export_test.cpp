@@ -11,6 +11,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QScopeGuard>
+
+#ifndef Q_OS_WIN
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct ProgramRun {
@@ -177,6 +187,96 @@ TEST_F(HeadlessExport, HelpVersionAndArgumentErrors)
     EXPECT_FALSE(QFile::exists(path("o.png")));
 }
 
+// --canvas has one rule, said in one message, with exit code 2 for every
+// canvas it refuses (also one the rendering could not hold).
+TEST_F(HeadlessExport, OneRuleForTheCanvasWithExitCodeTwo)
+{
+    const QString qbr = project();
+    const QStringList refused[] = {
+        {"--canvas", "20001x10"},
+        {"--canvas", "20000x20000"},
+        {"--canvas", "1.5x1.5"},
+        {"--canvas", "2x1"},
+        {"--canvas", "10000x10001"},
+        {"--canvas", "8000x8000", "--dpr", "2"},
+        {"--dpr", "2", "--canvas", "12000x100"},
+        {"--canvas", "abc"},
+        {"--canvas", "nanx100"},
+    };
+    QString message;
+    for (const QStringList& extra : refused) {
+        const ProgramRun run = runProgram(QStringList{"--export", qbr, path("o.png")} + extra);
+        EXPECT_EQ(run.exitCode, 2) << extra.join(' ').toStdString() << run.err.toStdString();
+        const QString first = run.err.section('\n', 0, 0);
+        EXPECT_TRUE(first.contains("2 a 20000")) << first.toStdString();
+        if (message.isEmpty())
+            message = first;
+        EXPECT_EQ(first, message) << extra.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("o.png")));
+
+    const struct {
+        QStringList extra;
+        QSize size;
+    } accepted[] = {
+        {{"--canvas", "2x2"}, QSize(2, 2)},
+        {{"--canvas", "20000x10"}, QSize(10000, 5)}, // sides are kept within 10000 by shrinking
+        {{"--canvas", "3000x1000", "--dpr", "2"}, QSize(6000, 2000)},
+    };
+    for (const auto& c : accepted) {
+        const ProgramRun run = runProgram(QStringList{"--export", qbr, path("ok.png")} + c.extra);
+        ASSERT_EQ(run.exitCode, 0) << c.extra.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_EQ(QImage(path("ok.png")).size(), c.size) << c.extra.join(' ').toStdString();
+    }
+}
+
+#ifndef Q_OS_WIN
+// A project and an output whose names are not UTF-8 are read and written
+// under exactly their bytes.
+TEST_F(HeadlessExport, FileNamesThatAreNotTextAreUsedAsGiven)
+{
+    const QString qbr = project();
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray input = folder + "/cena\xff\xfe.qbr";
+    const QByteArray output = folder + "/sa\xff" + "da.png";
+    // Qt cannot remove these names: the test does.
+    const auto removeRaw = qScopeGuard([&] {
+        ::unlink(input.constData());
+        ::unlink(output.constData());
+    });
+    ASSERT_EQ(::rename(QFile::encodeName(qbr).constData(), input.constData()), 0);
+    // The arguments' bytes as a shell passes them (QProcess would take them for text).
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QB_PROGRAM"), testsupport::programPath());
+    env.insert(QStringLiteral("QB_DIR"), dir.path());
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("/bin/sh"),
+                {"-c", R"sh(exec "$QB_PROGRAM" --export "$QB_DIR/$(printf 'cena\377\376.qbr')" )sh"
+                       R"sh("$QB_DIR/$(printf 'sa\377da.png')")sh"});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(output.constData(), &info), 0) << "the output was written under another name";
+    QFile written;
+    const int fd = ::open(output.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(written.readAll()));
+    EXPECT_EQ(image.size(), QSize(400, 200));
+    // Only the project and the output are in the folder.
+    int entries = 0;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(d))
+            entries += entry->d_name[0] != '.';
+        ::closedir(d);
+    }
+    EXPECT_EQ(entries, 2);
+}
+#endif
+
 TEST_F(HeadlessExport, ProjectAndOutputFailuresExitOne)
 {
     const QString qbr = project();
@@ -201,18 +301,20 @@ TEST_F(HeadlessExport, ProjectAndOutputFailuresExitOne)
 
 TEST_F(HeadlessExport, HostileFilesNeitherCrashNorHang)
 {
-    QByteArray many = R"({"meta":{"format":"qbr"},"shapes":[)";
-    for (int i = 0; i < 100000; ++i) {
-        if (i)
-            many += ',';
-        many += QStringLiteral(R"({"type":%1,"x":%2,"y":%3,"size":%4,"color":4294967295})")
-                    .arg(i % 6)
-                    .arg(i % 1200)
-                    .arg(i % 700)
-                    .arg(20 + i % 200)
-                    .toUtf8();
-    }
-    many += "]}";
+    const auto markers = [](int count) {
+        QByteArray text = R"({"meta":{"format":"qbr"},"shapes":[)";
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                text += ',';
+            text += QStringLiteral(R"({"type":%1,"x":%2,"y":%3,"size":%4,"color":4294967295})")
+                        .arg(i % 6)
+                        .arg(i % 1200)
+                        .arg(i % 700)
+                        .arg(20 + i % 200)
+                        .toUtf8();
+        }
+        return text + "]}";
+    };
 
     const QByteArray bomb = pngClaimingSize(20000, 20000).toBase64();
     const QByteArray truncated =
@@ -228,13 +330,15 @@ TEST_F(HeadlessExport, HostileFilesNeitherCrashNorHang)
          0},
         {"truncated",
          R"({"meta":{"format":"qbr"},"shapes":[],"project":{"backgroundImageBase64":")" + truncated + "\"}}", 0},
-        {"absurd", R"({"meta":{"format":"qbr"},"project":{"canvasWidth":1e308,"canvasHeight":-5,"gridSize":1e308},
+        {"absurd",
+         R"({"meta":{"format":"qbr"},"project":{"canvasWidth":1e308,"canvasHeight":-5,"gridSize":1e308},
            "shapes":[{"type":0,"x":1e308,"y":-1e308,"size":1e308,"color":1e308},
                      {"type":4,"x":10,"y":10,"size":-60,"color":-1},
                      {"type":1,"x":10,"y":10,"size":1e9,"color":4294901760}]})",
          0},
         {"deep", R"({"meta":{"format":"qbr"},"shapes":[],"x":)" + deep + "}", 1},
-        {"many", many, 0},
+        {"many", markers(2000), 0}, // the most the editor holds
+        {"too many", markers(100000), 1},
     };
     for (const auto& c : cases) {
         const QString qbr = write(QString::fromLatin1(c.name) + ".qbr", c.text);
@@ -244,6 +348,8 @@ TEST_F(HeadlessExport, HostileFilesNeitherCrashNorHang)
         if (c.exitCode == 0)
             EXPECT_EQ(QImage(out).size(), QSize(1280, 720)) << c.name;
     }
+    EXPECT_TRUE(runProgram({"--export", path("too many.qbr"), path("x.png")})
+                    .err.contains("Projeto com 100000 formas: o limite é 2000"));
 }
 
 TEST_F(HeadlessExport, OrientationFollowsTheCanvasUnlessForcedAndSizesMatchTheirText)

@@ -3,6 +3,7 @@
 // later starts.
 
 #include "core/editing_document.h"
+#include "core/native_file_name.h"
 #include "core/qbr_file.h"
 #include "screens/home_page_import_part.h"
 #include "services/qbr_path_channel.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -341,6 +343,15 @@ TEST_F(ImportPart, ProjectFromTheMenuReplacesTheSceneAndSavesIt)
     EXPECT_FALSE(host.doc.canUndo());
 }
 
+// A valid project of `count` markers.
+static QByteArray projectWithMarkers(int count)
+{
+    QByteArray text = R"({"meta":{"format":"qbr"},"shapes":[)";
+    for (int i = 0; i < count; ++i)
+        text += (i ? "," : "") + QByteArray(R"({"type":0,"x":1,"y":1,"size":40,"color":1})");
+    return text + "]}";
+}
+
 TEST_F(ImportPart, RefusedProjectsLeaveTheSceneAlone)
 {
     const QString huge = dir.filePath("enorme.qbr");
@@ -377,6 +388,7 @@ TEST_F(ImportPart, RefusedProjectsLeaveTheSceneAlone)
         {pipe, "Arquivo .qbr inválido"},
         {zero, "Arquivo .qbr inválido"},
         {file("marcador.qbr", QByteArray::fromStdString(badMarker.dump())), "Falha ao importar .qbr: "},
+        {file("demais.qbr", projectWithMarkers(2001)), "Projeto com 2001 formas: o limite é 2000"},
     };
     if (!canReadLocked)
         cases.push_back({locked, "Falha ao importar .qbr: "});
@@ -463,6 +475,21 @@ protected:
 
 } // namespace
 
+#ifndef Q_OS_WIN
+TEST_F(ReceivedFiles, AFileNamedWithBytesThatAreNotTextIsRead)
+{
+    const QString path = file("recebido.qbr", projectBytes(importedScene()));
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/recebido\xff\xfe.qbr";
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), raw.constData()), 0);
+    receive(nativefilename::fromNative(raw));
+    DialogFrame* question = waitForQuestion();
+    ASSERT_TRUE(question) << host.notices.join('|').toStdString();
+    QTest::mouseClick(button(question, "Importar"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !part.isHandlingExternalQbr(); }));
+    EXPECT_EQ(host.doc.shapes(), importedScene().shapes);
+}
+#endif
+
 TEST_F(ReceivedFiles, TheQuestionComesFirstAndOnlyImportarChangesTheScene)
 {
     const QString path = file("recebido.qbr", projectBytes(importedScene()));
@@ -543,6 +570,7 @@ TEST_F(ReceivedFiles, RefusalsTellWhatWasWrong)
         {file("texto.qbr", "{\"meta\": 1, \"shapes\": []}"), "Arquivo recebido não é um projeto .qbr válido"},
         {huge, "Arquivo recebido não é um projeto .qbr válido"},
         {zero, "Arquivo recebido não é um projeto .qbr válido"},
+        {file("demais.qbr", projectWithMarkers(250000)), "Projeto com 250000 formas: o limite é 2000"},
     };
     QSignalSpy handled(&part, &HomePageImportPart::externalPathHandled);
     int expected = 0;

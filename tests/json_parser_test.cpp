@@ -1,21 +1,84 @@
 // The JSON parser must give exactly what nlohmann's parser gives (the stored
 // forms were written and read with it before): checked on a table of edge
-// cases and on many generated and damaged texts. One deliberate difference:
+// cases and on many generated and damaged texts. Two deliberate differences:
 // nlohmann takes a NUL byte outside a string as the end of the input and
-// ignores what follows; here any NUL byte makes the text invalid.
+// ignores what follows; here any NUL byte makes the text invalid. And an
+// escaped surrogate without its partner reads as U+FFFD instead of making the
+// whole text invalid.
 #include "models/json_parser.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 
 namespace {
 
-std::optional<Json> reference(std::string_view text)
+bool isHex4(std::string_view text, size_t at)
 {
-    if (text.find('\0') != std::string_view::npos)
+    if (at + 4 > text.size())
+        return false;
+    for (size_t i = at; i < at + 4; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+unsigned hexValue(std::string_view text, size_t at)
+{
+    return unsigned(std::stoul(std::string(text.substr(at, 4)), nullptr, 16));
+}
+
+// The text with every escaped surrogate that lacks its partner written as
+// \uFFFD, the one place where the parser reads more than nlohmann does.
+std::string withLoneSurrogatesReplaced(std::string_view text)
+{
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!inString) {
+            inString = c == '"';
+            out += c;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            out += c;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        if (text[i + 1] != 'u' || !isHex4(text, i + 2)) {
+            out += text.substr(i, 2); // any other escape, copied whole
+            ++i;
+            continue;
+        }
+        const unsigned unit = hexValue(text, i + 2);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        const bool paired = high && i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                            isHex4(text, i + 8) && hexValue(text, i + 8) >= 0xDC00 &&
+                            hexValue(text, i + 8) <= 0xDFFF;
+        if (paired) {
+            out += text.substr(i, 12);
+            i += 11;
+        } else {
+            out += (high || low) ? std::string("\\uFFFD") : std::string(text.substr(i, 6));
+            i += 5;
+        }
+    }
+    return out;
+}
+
+std::optional<Json> reference(std::string_view original)
+{
+    if (original.find('\0') != std::string_view::npos)
         return std::nullopt;
+    const std::string text = withLoneSurrogatesReplaced(original);
     try {
         return Json::parse(text.begin(), text.end(), nullptr, true, false);
     } catch (...) {
@@ -97,6 +160,31 @@ TEST(JsonParser, EdgeCasesAgreeWithTheReferenceParser)
     EXPECT_FALSE(parseJsonText(std::string_view("1\0", 2), 512));
     EXPECT_FALSE(parseJsonText(std::string_view("[1]\0garbage", 11), 512));
     expectSameAsReference(std::string_view("\"a\0\"", 4));
+}
+
+TEST(JsonParser, AnEscapedSurrogateWithoutItsPartnerReadsAsTheReplacementCharacter)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {R"("\ud800")", fffd},
+        {R"("\uDC00")", fffd},
+        {R"("a\ud800b")", "a" + fffd + "b"},
+        {R"("\ud800\u0041")", fffd + "A"},                      // the next escape is read on its own
+        {R"("\ud800\ud800\udc00")", fffd + "\xF0\x90\x80\x80"}, // the second one has its partner
+        {R"("\udc00\ud800")", fffd + fffd},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Json> parsed = parseJsonText(c.text, 512);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(parsed->get<std::string>(), c.expected) << c.text;
+    }
+    // A broken escape after a high surrogate is still an error.
+    EXPECT_FALSE(parseJsonText(R"("\ud800\uZZZZ")", 512));
+    EXPECT_FALSE(parseJsonText(R"("\ud800\u12")", 512));
 }
 
 TEST(JsonParser, RefusesNestingBeyondTheLimitAndKeepsRepeatedKeysInPlace)

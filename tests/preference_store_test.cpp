@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +199,82 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideAndAFreshStoreOpens)
         // Asking again does not set anything else aside.
         EXPECT_TRUE(store.open().recovered);
         EXPECT_EQ(damagedFiles(dir.path()).size(), 1);
+    }
+}
+
+// Runs `check` as a user who may read the store but not write it: in a child
+// process as "nobody" when the tests run as root (root writes anything),
+// else with the write permissions taken away. Returns the check's exit code.
+int runWithoutWritePermission(const QString& folder, const std::function<int()>& check)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray file = QFile::encodeName(folder + "/preferences.sqlite3");
+    if (::geteuid() != 0) {
+        ::chmod(file.constData(), 0444);
+        ::chmod(path.constData(), 0555);
+        const int code = check();
+        ::chmod(path.constData(), 0755);
+        ::chmod(file.constData(), 0644);
+        return code;
+    }
+    ::chmod(file.constData(), 0644);
+    ::chmod(path.constData(), 0755);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+// A sound store that this user cannot write (another user's file) is read
+// as it is, never taken for damaged; writes say that the settings cannot be
+// written. One in WAL mode that cannot even be read that way is left alone.
+TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadNotSetAside)
+{
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        QTemporaryDir dir;
+        // The parents must be reachable by the other user.
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        const QString folder = dir.filePath("prefs");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + "/preferences.sqlite3";
+        rawSql(file, {QStringLiteral("PRAGMA journal_mode=%1").arg(journal),
+                      "CREATE TABLE preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)",
+                      "INSERT INTO preferences VALUES('gridSize', 'double', 24.0)"});
+        const QByteArray bytes = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const bool wal = QByteArray(journal) == "WAL";
+
+        const int code = runWithoutWritePermission(folder, [&] {
+            PreferenceStore store(folder);
+            const PreferenceStoreOpening opening = store.open();
+            if (opening.recovered)
+                return 1; // taken for damaged
+            if (opening.error)
+                return wal ? 0 : 2; // WAL needs its shared-memory file: not readable here
+            if (!opening.readOnly || !store.isReadOnly())
+                return 3;
+            if (store.readDouble("gridSize").value != 24.0)
+                return 4;
+            const std::optional<QString> refused = store.writeDouble("gridSize", 8);
+            if (!refused || !refused->contains(QStringLiteral("não podem ser gravadas")))
+                return 5;
+            if (!store.remove("gridSize") || store.readDouble("gridSize").value != 24.0)
+                return 6;
+            return 0;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(damagedFiles(folder).isEmpty());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
     }
 }
 

@@ -161,6 +161,81 @@ TEST(QbrDecode, MalformedUtf8BecomesReplacementCharacter)
     EXPECT_EQ(*outcome.scene.shapes[0].customName, QStringLiteral("a\uFFFD\uFFFDb"));
 }
 
+TEST(QbrDecode, AnEscapedSurrogateAloneBecomesReplacementCharacter)
+{
+    const QByteArray bytes =
+        R"({"meta":{"format":"qbr"},"shapes":[{"type":0,"x":0,"y":0,"size":60,"color":1,"customName":"\ud800"},)"
+        R"({"type":1,"x":0,"y":0,"size":60,"color":1,"customName":"x\udc00\ud83d\ude00"}]})";
+    const auto decoded = qbr::decodeQbrDataFromBytes(bytes);
+    ASSERT_TRUE(decoded);
+    const auto outcome = qbr::applyImportedQbrData(*decoded, Scene());
+    ASSERT_EQ(outcome.scene.shapes.size(), 2u);
+    EXPECT_EQ(*outcome.scene.shapes[0].customName, QStringLiteral("\uFFFD"));
+    EXPECT_EQ(*outcome.scene.shapes[1].customName,
+              QStringLiteral("x\uFFFD") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+}
+
+namespace {
+
+// A project of `count` markers; `extra` is added to its top-level object.
+QByteArray projectWithMarkers(int count, const QByteArray& extra = {})
+{
+    QByteArray text = R"({"meta":{"format":"qbr"},)" + extra + R"("shapes":[)";
+    text.reserve(count * 60 + 100);
+    for (int i = 0; i < count; ++i)
+        text += (i ? "," : "") + QByteArray(R"({"type":0,"x":)") + QByteArray::number(i % 1000) +
+                R"(,"y":1,"size":40,"color":4294967295})";
+    return text + "]}";
+}
+
+} // namespace
+
+// The editor holds at most 2000 markers: a project with more is refused with
+// its count, also one too large to be read whole, and what a text can make
+// the reader keep is bounded whatever it holds.
+TEST(QbrDecode, AProjectWithMoreMarkersThanTheEditorHoldsIsRefusedWithItsCount)
+{
+    const qbr::DecodedProject limit = qbr::decodeProject(projectWithMarkers(2000, R"("n":[1,2,"x"],)"));
+    ASSERT_TRUE(limit.document);
+    EXPECT_FALSE(limit.tooManyShapes);
+
+    // Elements that are not objects are no markers and do not count.
+    QByteArray withNumbers = projectWithMarkers(2000);
+    withNumbers.insert(withNumbers.indexOf('[') + 1, "1,2,3,");
+    EXPECT_TRUE(qbr::decodeProject(withNumbers).document);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        size_t count;
+    } refused[] = {
+        {"one more", projectWithMarkers(2001), 2001},
+        {"too many to read whole", projectWithMarkers(200000), 200000},
+        {"a repeated key counts its last value", projectWithMarkers(2001, R"("shapes":[{}],)"), 2001},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const qbr::DecodedProject decoded = qbr::decodeProject(c.bytes);
+        EXPECT_FALSE(decoded.document);
+        EXPECT_FALSE(qbr::decodeQbrDataFromBytes(c.bytes));
+        ASSERT_TRUE(decoded.tooManyShapes);
+        EXPECT_EQ(*decoded.tooManyShapes, c.count);
+        EXPECT_EQ(qbr::tooManyShapesNotice(c.count),
+                  QStringLiteral("Projeto com %1 formas: o limite é 2000").arg(c.count));
+    }
+    // ... and the other way round.
+    EXPECT_TRUE(
+        qbr::decodeProject(projectWithMarkers(2, R"("shapes":[)" + QByteArray(R"({},)").repeated(2999) + "{}],"))
+            .document);
+
+    // A text of more values than a project needs is refused, whatever they are.
+    const QByteArray values =
+        R"({"meta":{"format":"qbr"},"x":[)" + QByteArray("0,").repeated(1'100'000) + R"(0],"shapes":[]})";
+    const qbr::DecodedProject tooLarge = qbr::decodeProject(values);
+    EXPECT_FALSE(tooLarge.document);
+    EXPECT_FALSE(tooLarge.tooManyShapes);
+}
+
 TEST(QbrApply, LegacyLayoutAndFallbacks)
 {
     Scene current = sampleScene();

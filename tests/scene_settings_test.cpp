@@ -186,51 +186,207 @@ TEST_F(SceneSettingsTest, StoredValuesAreTakenWithTheirLimits)
     }
 }
 
-// A bad value ends the load where it stands: keys before it are applied, the
-// rest are not, and the scene still counts as changed.
-TEST_F(SceneSettingsTest, AFailingKeyEndsTheLoad)
+// Every row of a store file as (key, type, SQL type, value bytes in hex), one
+// line each.
+std::string storedRowsText(const QString& file, const QString& connection = QStringLiteral("rows"));
+
+QStringList storedRows(const QString& file, const QString& connection = QStringLiteral("rows"))
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec("SELECT key, type, typeof(value), hex(value) FROM preferences ORDER BY key"));
+        while (query.next())
+            rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                query.value(3).toString()}
+                        .join('|');
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
+std::string storedRowsText(const QString& file, const QString& connection)
+{
+    return storedRows(file, connection).join('\n').toStdString();
+}
+
+const char* const kUnknownKind = R"({"type":9,"x":1.0,"y":2.0,"size":30.0,"color":1,"spin":3})";
+
+// A value that cannot be read is kept as it is stored, with a copy set aside,
+// and everything else loads; saving an unchanged scene leaves every stored row
+// as it was.
+TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
 {
     struct Case {
         const char* name;
         std::function<void(PreferenceStore&)> damage;
-        const char* errorMentions;
+        const char* key;
+        int markersLoaded;
     };
     const std::vector<Case> cases = {
-        {"gridSize of the wrong type", [](PreferenceStore& s) { s.writeString("gridSize", "16"); }, "gridSize"},
-        {"shapes not JSON", [](PreferenceStore& s) { s.writeString("shapes", "[{"); }, "shapes"},
-        {"shapes not an array", [](PreferenceStore& s) { s.writeString("shapes", R"({"type":0})"); }, "shapes"},
-        {"a malformed marker",
-         [](PreferenceStore& s) { s.writeString("shapes", R"([{"type":9,"x":0,"y":0,"size":1,"color":1}])"); },
-         "shapes"},
-        {"shapes of the wrong type", [](PreferenceStore& s) { s.writeInt("shapes", 0); }, "shapes"},
+        {"gridSize as text", [](PreferenceStore& s) { s.writeString("gridSize", "16"); }, "gridSize", 2},
+        {"backgroundColor as text", [](PreferenceStore& s) { s.writeString("backgroundColor", "verde"); },
+         "backgroundColor", 2},
+        {"shapes not JSON", [](PreferenceStore& s) { s.writeString("shapes", "[{"); }, "shapes", 0},
+        {"shapes not a list", [](PreferenceStore& s) { s.writeString("shapes", R"({"type":0})"); }, "shapes", 0},
+        {"shapes of another type", [](PreferenceStore& s) { s.writeInt("shapes", 0); }, "shapes", 0},
+        {"a marker of an unknown kind",
+         [](PreferenceStore& s) {
+             s.writeString("shapes",
+                           QStringLiteral(R"([{"type":1,"x":10.0,"y":20.0,"size":50.0,"color":4294901760},)"
+                                          R"(%1])")
+                               .arg(kUnknownKind));
+         },
+         "shapes", 1},
+        {"an inline image that is not Base64", [](PreferenceStore& s) { s.writeString("backgroundImage", "%%%"); },
+         "backgroundImage", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        PreferenceStore store(dir.path());
-        ASSERT_FALSE(store.open().error);
-        store.writeInt("backgroundColor", 0xFF112233);
-        store.writeDouble("shapeSize", 90);
-        store.writeString("shapes", kTwoMarkers);
-        store.writeString("backgroundImage", QString::fromLatin1(blob(10).toBase64()));
-        store.writeString("presets", "[]");
-        c.damage(store);
+        const QString file = dir.filePath("preferences.sqlite3");
+        {
+            PreferenceStore store(dir.path());
+            ASSERT_FALSE(store.open().error);
+            store.writeInt("backgroundColor", 0xFF112233);
+            store.writeBool("keepScreenOn", false);
+            store.writeDouble("shapeSize", 90);
+            store.writeInt("selectedShape", 2);
+            store.writeInt("selectedShapeColor", 0xFFFFFFFF);
+            store.writeBool("showGrid", true);
+            store.writeBool("snapToGrid", false);
+            store.writeDouble("gridSize", 24);
+            // As this version writes them, so that a save without changes is the same text.
+            Json canonical = Json::array();
+            for (const Json& element : Json::parse(kTwoMarkers))
+                canonical.push_back(ShapeItem::fromJson(element).toJson());
+            store.writeString("shapes", QString::fromStdString(canonical.dump()));
+            store.writeString("presets", "[]");
+            c.damage(store);
+        }
+        const std::string before = storedRowsText(file);
 
+        PreferenceStore store(dir.path());
         EditingDocument document;
         document.changeBackgroundColor(0xFF000001u);
-        const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+        SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
         ASSERT_TRUE(result.error);
-        EXPECT_TRUE(result.error->contains(c.errorMentions)) << result.error->toStdString();
-        EXPECT_FALSE(result.completed);
-        EXPECT_EQ(document.backgroundColor(), 0xFF112233u);
+        EXPECT_TRUE(result.error->contains(c.key)) << result.error->toStdString();
+        EXPECT_TRUE(result.completed);
+        // Every readable value is there.
+        EXPECT_EQ(document.backgroundColor(),
+                  c.key == QLatin1String("backgroundColor") ? 0xFF000001u : 0xFF112233u);
+        EXPECT_EQ(document.gridSize(), c.key == QLatin1String("gridSize") ? 16.0 : 24.0);
         EXPECT_EQ(document.defaults().size, 90.0);
-        EXPECT_TRUE(document.backgroundImageBytes().isEmpty());
-        EXPECT_FALSE(document.presetsLoaded());
-        EXPECT_TRUE(document.hasUnsavedChanges());
-        EXPECT_TRUE(document.canUndo());
-        // The preset list was never read, so it must not be written over.
-        EXPECT_TRUE(savePresets(store, document));
+        EXPECT_EQ(document.defaults().type, ShapeType::x);
+        EXPECT_TRUE(document.showGrid());
+        EXPECT_EQ(document.shapeCount(), c.markersLoaded);
+        EXPECT_TRUE(document.presetsLoaded());
+        EXPECT_FALSE(document.hasUnsavedChanges());
+        EXPECT_FALSE(document.canUndo());
+
+        // The unread value is copied aside, byte for byte, and the notice says where.
+        const QStringList copies = QDir(dir.path()).entryList({"preferences.sqlite3.unread-*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(result.error->contains(copies.first())) << result.error->toStdString();
+        const QStringList copied = storedRows(dir.filePath(copies.first()), "copy");
+        ASSERT_EQ(copied.size(), 1);
+        EXPECT_NE(before.find(copied.first().toStdString()), std::string::npos) << copied.first().toStdString();
+        EXPECT_TRUE(copied.first().startsWith(QLatin1String(c.key) + '|'));
+
+        // Closing without changes: not one stored byte changes.
+        EXPECT_EQ(saveSceneSettings(store, document, documentsFolder(), &result.held), std::nullopt);
+        EXPECT_EQ(storedRowsText(file), before);
+        // A second start sets nothing more aside.
+        EditingDocument again;
+        loadSceneSettings(store, again, m_wakeLock);
+        EXPECT_EQ(QDir(dir.path()).entryList({"preferences.sqlite3.unread-*"}, QDir::Files), copies);
     }
+}
+
+TEST_F(SceneSettingsTest, AHeldValueIsWrittenOnceTheUserChangesIt)
+{
+    m_store->writeString("backgroundColor", "verde");
+    m_store->writeString("gridSize", "16");
+    SceneSettingsLoad result = load();
+    ASSERT_TRUE(result.error);
+
+    // A change of the colour writes the colour; the grid stays as stored.
+    m_document->changeBackgroundColor(0xFF2962FFu);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(m_store->readInt("backgroundColor").value, qint64(0xFF2962FF));
+    EXPECT_EQ(m_store->readString("gridSize").value, QStringLiteral("16"));
+    // ... until the grid size is changed too.
+    m_document->setGridSize(20);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(m_store->readDouble("gridSize").value, 20.0);
+}
+
+TEST_F(SceneSettingsTest, MarkersOfAnUnknownKindKeepTheirPlaceUntilTheListIsReplaced)
+{
+    const QString stored = QStringLiteral(R"([{"type":1,"x":10.0,"y":20.0,"size":50.0,"color":4294901760},%1,)"
+                                          R"({"type":0,"x":70.0,"y":20.0,"size":40.0,"color":4294901760}])")
+                               .arg(kUnknownKind);
+    m_store->writeString("shapes", stored);
+    SceneSettingsLoad result = load();
+    ASSERT_TRUE(result.error);
+    ASSERT_EQ(m_document->shapeCount(), 2);
+
+    // Moving a marker writes the list with the unknown one where it was.
+    m_document->setShapeGeometry(1, QPointF(80, 30), 40);
+    m_document->markChanged();
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    const Json written = Json::parse(m_store->readString("shapes").value->toStdString());
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[0]["type"], 1);
+    EXPECT_EQ(written[1], Json::parse(kUnknownKind));
+    EXPECT_EQ(written[2]["x"], 80.0);
+    // Later saves keep it too (at its place, or last when the list got shorter).
+    m_document->removeShape(0, true);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    const Json shorter = Json::parse(m_store->readString("shapes").value->toStdString());
+    ASSERT_EQ(shorter.size(), 2u);
+    EXPECT_EQ(shorter[1], Json::parse(kUnknownKind));
+
+    // Emptying the whole list ("Limpar") removes it from the store.
+    m_document->clearShapes();
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(m_store->readString("shapes").value, QStringLiteral("[]"));
+    m_document->appendShape(marker(ShapeType::x, 1, 1, 30, 1));
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(Json::parse(m_store->readString("shapes").value->toStdString()).size(), 1u);
+}
+
+TEST_F(SceneSettingsTest, AStoreThatCouldNotBeOpenedIsNeverWrittenOverByTheNextSave)
+{
+    m_store->writeDouble("gridSize", 32);
+    m_store->writeString("shapes", kTwoMarkers);
+    m_store.reset();
+    // Something stands where the store is while the editor starts.
+    const QString file = preferencesFolder() + "/preferences.sqlite3";
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    ASSERT_TRUE(QDir().mkpath(file));
+    PreferenceStore store(preferencesFolder());
+    EditingDocument document;
+    SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+    ASSERT_TRUE(result.error);
+    EXPECT_FALSE(result.completed);
+    EXPECT_TRUE(QDir(preferencesFolder()).entryList({"*.damaged-*"}).isEmpty()) << "it is not damaged";
+
+    // The store can be opened by the time the window closes: the scene that
+    // was never read is kept, a change made meanwhile is written.
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(QFile::rename(file + ".away", file));
+    document.setSnapToGrid(true);
+    EXPECT_EQ(saveSceneSettings(store, document, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(store.readDouble("gridSize").value, 32.0);
+    EXPECT_EQ(store.readString("shapes").value, QString::fromLatin1(kTwoMarkers));
+    EXPECT_EQ(store.readBool("snapToGrid").value, true);
 }
 
 TEST_F(SceneSettingsTest, KeepScreenOnSetsTheFlagAndTheWakeLock)
@@ -274,6 +430,7 @@ TEST_F(SceneSettingsTest, TheBackgroundComesInlineFirstThenFromAnExistingFile)
         {"both keys: inline wins", inlineBytes, picture, blob(50), {}},
         {"path to an existing file", {}, picture, {}, picture},
         {"path to a deleted file", {}, m_dir.filePath("deleted.png"), {}, {}},
+        // (and it is kept, which AValueThatCannotBeReadIsKeptAndEverythingElseLoads tells)
         {"bad Base64 is skipped and the path not read", QStringLiteral("***"), picture, {}, {}},
         {"empty inline text leaves no background", QStringLiteral(""), picture, {}, {}},
     };
@@ -288,7 +445,7 @@ TEST_F(SceneSettingsTest, TheBackgroundComesInlineFirstThenFromAnExistingFile)
             store.writeString("backgroundImagePath", *c.path);
         EditingDocument document;
         const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
-        EXPECT_FALSE(result.error);
+        EXPECT_EQ(result.error.has_value(), c.inlineText == QStringLiteral("***"));
         EXPECT_TRUE(result.completed);
         EXPECT_EQ(document.backgroundImageBytes(), c.expectedBytes);
         EXPECT_EQ(document.backgroundImagePath(), c.expectedPath);

@@ -1,3 +1,4 @@
+#include "core/native_file_name.h"
 #include "main/app_main.h"
 #include "main/instance_message.h"
 #include "main/qbr_path.h"
@@ -82,6 +83,18 @@ TEST(InstanceMessage, EncodesFocusOrOpen)
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->kind, Parsed::Kind::open);
     EXPECT_EQ(parsed->path, QString::fromUtf8("/tmp/ç?>?.qbr"));
+
+#ifndef Q_OS_WIN
+    // A name that is not UTF-8 travels as its own bytes and comes back whole.
+    const QString notText = nativefilename::fromNative("/tmp/\xff\xfe cena.qbr");
+    const QByteArray raw = encode(notText);
+    EXPECT_EQ(raw, "QBR_OPEN:" + urlB64("/tmp/\xff\xfe cena.qbr") + "\n");
+    const auto back = parseLine(raw.chopped(1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, Parsed::Kind::open);
+    EXPECT_EQ(back->path, notText);
+    EXPECT_EQ(nativefilename::toNative(back->path), QByteArray("/tmp/\xff\xfe cena.qbr"));
+#endif
 }
 
 TEST(InstanceMessage, ParsesLinesByTheReceiverRules)
@@ -108,7 +121,12 @@ TEST(InstanceMessage, ParsesLinesByTheReceiverRules)
         {"QBR_OPEN:" + urlB64("/a/b.qbr").replace("=", ""), K::ignored, {}}, // padding required
         {"QBR_OPEN:***", K::ignored, {}},
         {"QBR_OPEN:", K::ignored, {}},
+#ifdef Q_OS_WIN
         {"QBR_OPEN:" + urlB64("\xff\xfe.qbr"), K::ignored, {}}, // payload not UTF-8
+#else
+        // A file name that is not text arrives whole, as its bytes.
+        {"QBR_OPEN:" + urlB64("/a/\xff\xfe.qbr"), K::open, nativefilename::fromNative("/a/\xff\xfe.qbr")},
+#endif
         {"qbr_open:" + urlB64("/a/b.qbr"), K::ignored, {}},
     };
     for (const Case& c : cases) {

@@ -1,19 +1,77 @@
 #include "core/bounded_file_read.h"
 
+#include "core/native_file_name.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// What is known of a path before it is opened.
+struct PathKind {
+    bool exists = false;
+    bool isFile = false;
+    qint64 size = 0;
+};
+
+PathKind pathKind(const QString& path)
+{
+#ifndef Q_OS_WIN
+    // A name Qt cannot reach is asked about with its own bytes.
+    if (nativefilename::needsNativeAccess(path)) {
+        struct stat info {};
+        if (::stat(nativefilename::toNative(path).constData(), &info) != 0)
+            return {};
+        return {true, S_ISREG(info.st_mode), qint64(info.st_size)};
+    }
+#endif
+    const QFileInfo info(path);
+    return {info.exists(), info.isFile(), info.size()};
+}
+
+// Opens the file for reading, by its own bytes when Qt cannot reach its
+// name. The reason when it cannot be opened.
+std::optional<QString> openForReading(QFile& file, const QString& path)
+{
+#ifndef Q_OS_WIN
+    if (nativefilename::needsNativeAccess(path)) {
+        const int fd = ::open(nativefilename::toNative(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return qt_error_string(errno);
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return file.errorString();
+        }
+        return std::nullopt;
+    }
+#endif
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace
 
 Result<QByteArray> readFileBounded(const QString& path, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const PathKind info = pathKind(path);
+    if (!info.exists)
         return Result<QByteArray>::failure(QStringLiteral("arquivo não encontrado"));
-    if (!info.isFile())
+    if (!info.isFile)
         return Result<QByteArray>::failure(QStringLiteral("não é um arquivo comum"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Result<QByteArray>::failure(file.errorString());
+    QFile file;
+    if (const std::optional<QString> error = openForReading(file, path))
+        return Result<QByteArray>::failure(*error);
     // The size on disk is only a hint (the file may grow while it is read),
     // but it refuses an oversized file without reading any of it.
     if (file.size() > limit)
@@ -41,24 +99,24 @@ ClassifiedFileRead readFileClassified(const QString& path, qint64 limit)
 {
     using Status = ClassifiedFileRead::Status;
     ClassifiedFileRead result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    const PathKind info = pathKind(path);
+    if (!info.exists) {
         result.status = Status::missing;
         result.error = QStringLiteral("arquivo não encontrado");
         return result;
     }
-    if (!info.isFile()) {
+    if (!info.isFile) {
         result.status = Status::notRegular;
         result.error = QStringLiteral("não é um arquivo comum");
         return result;
     }
-    if (info.size() > limit) {
+    if (info.size > limit) {
         result.status = Status::tooLarge;
         return result;
     }
     Result<QByteArray> read = readFileBounded(path, limit);
     if (!read) {
-        result.status = QFileInfo(path).size() > limit ? Status::tooLarge : Status::failed;
+        result.status = pathKind(path).size > limit ? Status::tooLarge : Status::failed;
         result.error = read.error();
         return result;
     }

@@ -278,6 +278,7 @@ void EditingDocument::applyScene(const Scene& scene)
     m_scene.gridSize = std::clamp(scene.gridSize == scene.gridSize ? scene.gridSize : kInitialGridSize,
                                   kMinGridSize, kMaxGridSize);
     m_scene.selectedIndex.reset();
+    ++m_markerListReplacements;
     m_hasUnsavedChanges = true;
     notify();
 }
@@ -302,6 +303,7 @@ void EditingDocument::clearShapes()
     saveSnapshot();
     m_scene.shapes.clear();
     m_scene.selectedIndex.reset();
+    ++m_markerListReplacements;
     m_hasUnsavedChanges = true;
     notify();
 }

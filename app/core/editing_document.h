@@ -82,6 +82,9 @@ public:
 
     // Counts every change; a view can compare it to know whether it is current.
     quint64 revision() const { return m_revision; }
+    // Counts the edits that replace or empty the whole marker list
+    // (applyScene, clearShapes), as opposed to edits of single markers.
+    quint64 markerListReplacements() const { return m_markerListReplacements; }
     // When the latest change moved or resized one marker and changed nothing
     // else, its index; otherwise nothing. Lets a view keep what it cached of
     // the other markers.
@@ -158,6 +161,7 @@ private:
     UndoHistory m_history;
     bool m_hasUnsavedChanges = false;
     quint64 m_revision = 0;
+    quint64 m_markerListReplacements = 0;
     std::optional<int> m_lastGeometryOnly;
 
     // Decoded background and its key ("bytes:<size>:<buffer>" or "path:<path>").

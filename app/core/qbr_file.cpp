@@ -1,5 +1,8 @@
 #include "core/qbr_file.h"
 
+#include "core/shape_limit_helpers.h"
+#include "models/json_parser.h"
+
 #include <algorithm>
 
 namespace qbr {
@@ -88,25 +91,58 @@ bool hasQbrFormat(const Json& meta)
 
 } // namespace
 
-std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes)
+DecodedProject decodeProject(const QByteArray& bytes)
 {
+    DecodedProject decoded;
     // The JSON reader takes a NUL byte for the end of the text and would
     // ignore whatever follows it; a project never contains one.
     if (bytes.contains('\0'))
-        return std::nullopt;
-    // Replaces malformed sequences with U+FFFD instead of failing.
-    const std::string text = toStdUtf8(QString::fromUtf8(bytes));
-    std::optional<Json> parsed = parseJsonBounded(text);
-    if (!parsed || !parsed->is_object())
-        return std::nullopt;
+        return decoded;
+    // Malformed sequences become U+FFFD instead of failing. Well-formed text,
+    // the usual case, is read where it is, without copies.
+    QByteArray repaired;
+    std::string_view text(bytes.constData(), size_t(bytes.size()));
+    if (!isValidUtf8(text)) {
+        repaired = QString::fromUtf8(bytes).toUtf8();
+        text = std::string_view(repaired.constData(), size_t(repaired.size()));
+    }
+    constexpr int kMaxDepth = 512;
+    std::optional<Json> parsed = parseJsonBounded(text, kMaxDepth, kMaxProjectJsonValues);
+    if (!parsed) {
+        // Too large to be read whole, or not JSON: a look without keeping
+        // anything tells a project with too many markers from the rest.
+        const JsonSkim skim = skimJsonText(text, kMaxDepth, "shapes");
+        if (skim.valid && skim.objectsInMember && *skim.objectsInMember > size_t(kMaxShapeCount))
+            decoded.tooManyShapes = skim.objectsInMember;
+        return decoded;
+    }
+    if (!parsed->is_object())
+        return decoded;
     bool metaValid = false;
     const Json* meta = metaOf(*parsed, metaValid);
     if (!metaValid || !hasQbrFormat(*meta))
-        return std::nullopt;
+        return decoded;
     const auto shapes = parsed->find("shapes");
     if (shapes == parsed->end() || !shapes->is_array())
-        return std::nullopt;
-    return parsed;
+        return decoded;
+    const size_t markers = size_t(
+        std::count_if(shapes->begin(), shapes->end(), [](const Json& element) { return element.is_object(); }));
+    if (markers > size_t(kMaxShapeCount)) {
+        decoded.tooManyShapes = markers;
+        return decoded;
+    }
+    decoded.document = std::move(parsed);
+    return decoded;
+}
+
+std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes)
+{
+    return decodeProject(bytes).document;
+}
+
+QString tooManyShapesNotice(size_t count)
+{
+    return QStringLiteral("Projeto com %1 formas: o limite é %2").arg(qulonglong(count)).arg(kMaxShapeCount);
 }
 
 const Json& settingsObject(const Json& document)
@@ -167,7 +203,9 @@ ApplyOutcome applyImportedQbrData(const Json& document, const Scene& current)
     const auto image = settings.find("backgroundImageBase64");
     if (image != settings.end() && image->is_string() && !image->get_ref<const std::string&>().empty()) {
         const std::string& b64 = image->get_ref<const std::string&>();
-        if (auto bytes = decodeBase64Strict(QByteArray(b64.data(), static_cast<qsizetype>(b64.size()))))
+        // Decoded from the document's own text, without a copy of it.
+        if (auto bytes =
+                decodeBase64Strict(QByteArray::fromRawData(b64.data(), static_cast<qsizetype>(b64.size()))))
             scene.backgroundImageBytes = *bytes;
     }
     scene.backgroundImagePath.clear();

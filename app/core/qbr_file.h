@@ -33,11 +33,34 @@ Json buildDocument(const Scene& scene, const QString& projectName, QSizeF canvas
 // UTF-8 text of the document: two-space indentation, no trailing newline.
 QByteArray serializeDocument(const Json& document);
 
+// Most JSON values a project's text may hold: room for the most markers a
+// scene can have, each with many more keys than it has now, while the memory
+// a text can take stays bounded (a value kept costs some tens of bytes).
+inline constexpr size_t kMaxProjectJsonValues = 1'000'000;
+
+// What decoding project bytes gave.
+struct DecodedProject {
+    // The validated top-level object; nothing when the bytes are refused.
+    std::optional<Json> document;
+    // Set when the bytes are refused because "shapes" holds more markers (its
+    // elements that are objects) than a scene may have: how many it holds.
+    std::optional<size_t> tooManyShapes;
+};
+
 // Reads and validates file bytes: bytes holding a NUL are refused (a NUL
 // would end the text early); malformed UTF-8 becomes U+FFFD; the result
 // must be an object whose "meta" (missing counts as empty) is an object with
-// "format" exactly "qbr", and whose "shapes" is an array. Nothing otherwise.
+// "format" exactly "qbr", and whose "shapes" is an array of at most
+// kMaxShapeCount markers. A text of more than kMaxProjectJsonValues values is
+// refused before it is read whole (said as too many markers when "shapes"
+// holds more than the limit).
+DecodedProject decodeProject(const QByteArray& bytes);
+
+// decodeProject's document: nothing for every refusal.
 std::optional<Json> decodeQbrDataFromBytes(const QByteArray& bytes);
+
+// The refusal of a project with `count` markers, naming the limit.
+QString tooManyShapesNotice(size_t count);
 
 // The object holding the scene settings: "project" when it is an object,
 // else the top-level object itself (the older layout).

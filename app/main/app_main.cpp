@@ -1,5 +1,6 @@
 #include "main/app_main.h"
 
+#include "core/native_file_name.h"
 #include "main/command_line.h"
 #include "main/my_app.h"
 #include "main/qbr_path.h"
@@ -12,7 +13,6 @@
 #include "services/window_manager.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, QbrPathChannel& channel)
 {
@@ -47,8 +47,8 @@ int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hoo
         // The running instance may have another working folder: hand over an
         // absolute path.
         std::optional<QString> handedOver = initialQbrPath;
-        if (handedOver && QFileInfo(*handedOver).isRelative())
-            handedOver = QFileInfo(*handedOver).absoluteFilePath();
+        if (handedOver)
+            handedOver = nativefilename::absolute(*handedOver);
         if (singleinstance::sendMessage(socketName, handedOver)) {
             qCInfo(lcShell) << "handed over to the running instance";
             return 0;

@@ -26,8 +26,11 @@ const char* const kUsage =
     "  --landscape     orientação paisagem\n"
     "  --portrait      orientação retrato (padrão: a da tela do projeto)\n"
     "  --quality Q     qualidade JPEG de 10 a 100 (padrão 90)\n"
-    "  --canvas LxA    tamanho da tela em pixels lógicos (padrão: o do projeto, ou 1280x720)\n"
+    "  --canvas LxA    tamanho da tela em pixels lógicos (padrão: o do projeto, ou 1280x720);\n"
+    "                  cada lado de 2 a 20000, no máximo 100000000 pixels ao todo (com --dpr)\n"
     "  --dpr R         densidade de pixels, limitada a 1..2 (padrão 1)\n"
+    "\n"
+    "O projeto pode ter até 2000 formas, como no editor.\n"
     "\n"
     "Códigos de saída: 0 sucesso, 1 projeto ou saída com problema, 2 argumentos inválidos.\n";
 

@@ -23,6 +23,33 @@ std::optional<double> parseNumber(const QString& text)
     return value;
 }
 
+// Smallest side of a canvas given with --canvas.
+constexpr double kMinCanvasSide = 2;
+
+// The one rule for --canvas, said the same way for every canvas it refuses.
+QString canvasRuleText()
+{
+    return QStringLiteral("--canvas deve ser LARGURAxALTURA, cada lado de %1 a %2 pixels e no máximo %3 pixels "
+                          "ao todo (já multiplicados por --dpr)")
+        .arg(kMinCanvasSide)
+        .arg(kMaxExportRenderSide)
+        .arg(kMaxExportRenderPixels);
+}
+
+// Whether a canvas given with --canvas can be rendered at `ratio`: each side
+// at least kMinCanvasSide, and the raster within the rendering's limits.
+bool canvasFits(double width, double height, double ratio)
+{
+    if (!(width >= kMinCanvasSide) || !(height >= kMinCanvasSide))
+        return false;
+    ExportCanvas canvas;
+    canvas.canvasSize = QSizeF(width, height);
+    canvas.windowSize = canvas.canvasSize;
+    canvas.referenceSize = canvas.canvasSize;
+    canvas.devicePixelRatio = ratio;
+    return exportRenderPixelSize(canvas).has_value();
+}
+
 std::optional<ExportFormat> formatForOutput(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -120,11 +147,11 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
             const QStringList parts = text->toLower().split(QLatin1Char('x'));
             const auto w = parts.size() == 2 ? parseNumber(parts[0]) : std::nullopt;
             const auto h = parts.size() == 2 ? parseNumber(parts[1]) : std::nullopt;
-            if (!w || !h || *w <= 1 || *h <= 1 || *w > kMaxExportRenderSide || *h > kMaxExportRenderSide) {
-                error = QStringLiteral("--canvas deve ser LARGURAxALTURA, cada lado entre 2 e %1")
-                            .arg(kMaxExportRenderSide);
+            if (!w || !h) {
+                error = canvasRuleText();
                 return std::nullopt;
             }
+            // Checked with --dpr once every option has been read.
             options.canvasWidth = *w;
             options.canvasHeight = *h;
         } else if (arg == QLatin1String("--dpr")) {
@@ -143,6 +170,11 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
         } else {
             positional << arg;
         }
+    }
+    if (options.canvasWidth &&
+        !canvasFits(*options.canvasWidth, *options.canvasHeight, options.devicePixelRatio)) {
+        error = canvasRuleText();
+        return std::nullopt;
     }
     if (positional.size() != 2) {
         error = QStringLiteral("indique o projeto .qbr e o arquivo de saída");
@@ -164,7 +196,12 @@ std::optional<HeadlessExportJob> prepareHeadlessExport(const QByteArray& project
                                                        const HeadlessExportOptions& options, QString& error,
                                                        QStringList& warnings)
 {
-    const auto document = qbr::decodeQbrDataFromBytes(projectBytes);
+    const qbr::DecodedProject decoded = qbr::decodeProject(projectBytes);
+    const std::optional<Json>& document = decoded.document;
+    if (decoded.tooManyShapes) {
+        error = qbr::tooManyShapesNotice(*decoded.tooManyShapes) + QStringLiteral(": ") + options.projectPath;
+        return std::nullopt;
+    }
     if (!document) {
         error = qbr::kInvalidFileNotice + QStringLiteral(": ") + options.projectPath;
         return std::nullopt;

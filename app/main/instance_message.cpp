@@ -1,5 +1,7 @@
 #include "main/instance_message.h"
 
+#include "core/native_file_name.h"
+
 #include <QStringDecoder>
 
 namespace instancemessage {
@@ -12,7 +14,8 @@ QByteArray encode(const std::optional<QString>& path)
         line = kFocus;
     } else {
         line = kOpenPrefix;
-        line += trimmed.toUtf8().toBase64(QByteArray::Base64UrlEncoding);
+        // The path's own bytes, so a name that is not text arrives whole.
+        line += nativefilename::toNative(trimmed).toBase64(QByteArray::Base64UrlEncoding);
     }
     line += '\n';
     return line;
@@ -78,6 +81,15 @@ std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
     return text;
 }
 
+std::optional<QString> decodePathBytes(const QByteArray& bytes)
+{
+#ifdef Q_OS_WIN
+    return decodeUtf8Strict(bytes);
+#else
+    return nativefilename::fromNative(bytes);
+#endif
+}
+
 std::optional<Parsed> parseLine(const QByteArray& line)
 {
     const std::optional<QString> text = decodeUtf8Strict(line);
@@ -95,7 +107,7 @@ std::optional<Parsed> parseLine(const QByteArray& line)
     const std::optional<QByteArray> bytes = decodeBase64AnyAlphabet(payload);
     if (!bytes)
         return parsed;
-    const std::optional<QString> path = decodeUtf8Strict(*bytes);
+    const std::optional<QString> path = decodePathBytes(*bytes);
     if (!path)
         return parsed;
     const QString trimmedPath = path->trimmed();

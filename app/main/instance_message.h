@@ -16,7 +16,9 @@ inline constexpr char kOpenPrefix[] = "QBR_OPEN:";
 inline constexpr int kMaxLineBytes = 64 * 1024;
 
 // The line (with its trailing line feed) that asks the running instance to
-// come to the front and, when `path` is non-blank, to open the trimmed path.
+// come to the front and, when `path` is non-blank, to open the trimmed path,
+// sent as the path's own bytes (core/native_file_name.h: UTF-8 for names that
+// are text).
 QByteArray encode(const std::optional<QString>& path);
 
 struct Parsed {
@@ -27,14 +29,18 @@ struct Parsed {
 
 // Interprets one received line (without its line end): trimmed, keywords
 // compared exactly, the open payload decoded from padded Base64 (either
-// alphabet) and strict UTF-8, trimmed, and accepted only when it ends with
-// ".qbr". Invalid UTF-8 in the line itself gives nothing: the caller drops
-// the connection.
+// alphabet) and then by decodePathBytes(), trimmed, and accepted only when it
+// ends with ".qbr". Invalid UTF-8 in the line itself gives nothing: the
+// caller drops the connection.
 std::optional<Parsed> parseLine(const QByteArray& line);
 
 // RFC 4648 Base64 with padding; accepts the standard and the URL-safe
 // alphabet (also mixed). Nothing on any malformed input.
 std::optional<QByteArray> decodeBase64AnyAlphabet(const QByteArray& text);
+
+// A path from its bytes in a message: on Linux any bytes, kept whole
+// (core/native_file_name.h); on Windows strict UTF-8, nothing otherwise.
+std::optional<QString> decodePathBytes(const QByteArray& bytes);
 
 // Strict UTF-8 decoding; nothing when the bytes are not valid UTF-8.
 std::optional<QString> decodeUtf8Strict(const QByteArray& bytes);

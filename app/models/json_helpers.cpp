@@ -40,10 +40,10 @@ std::string dumpPretty(const Json& value)
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<Json> parseJsonBounded(std::string_view text, int maxDepth)
+std::optional<Json> parseJsonBounded(std::string_view text, int maxDepth, size_t maxValues)
 {
     // Depth is bounded because copying and printing values recurse.
-    return parseJsonText(text, maxDepth);
+    return parseJsonText(text, maxDepth, maxValues);
 }
 
 std::optional<QByteArray> decodeBase64Strict(const QByteArray& text)

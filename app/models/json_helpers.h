@@ -28,8 +28,9 @@ std::optional<uint32_t> jsonNumberToArgb(const Json& value);
 // invalid UTF-8 in strings replaced, no trailing newline.
 std::string dumpPretty(const Json& value);
 
-// Parses JSON text; nothing on a syntax error or nesting deeper than maxDepth.
-std::optional<Json> parseJsonBounded(std::string_view text, int maxDepth = 512);
+// Parses JSON text; nothing on a syntax error, nesting deeper than maxDepth or
+// more than maxValues values (see parseJsonText).
+std::optional<Json> parseJsonBounded(std::string_view text, int maxDepth = 512, size_t maxValues = SIZE_MAX);
 
 // Standard-alphabet Base64 decoding that rejects malformed input.
 std::optional<QByteArray> decodeBase64Strict(const QByteArray& text);

@@ -1,16 +1,33 @@
 #include "models/json_parser.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 namespace {
 
+// What an escaped surrogate without its partner reads as.
+constexpr uint32_t kReplacement = 0xFFFD;
+
 class Parser {
 public:
-    Parser(std::string_view text, int maxDepth)
-        : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(maxDepth)
+    Parser(std::string_view text, int maxDepth, size_t maxValues = SIZE_MAX)
+        : m_p(text.data()), m_end(text.data() + text.size()), m_maxDepth(maxDepth), m_maxValues(maxValues)
     {
+    }
+
+    // Reads without keeping anything, counting the objects in the array that
+    // the top-level object holds under `key`.
+    JsonSkim skimDocument(std::string_view key)
+    {
+        m_keep = false;
+        m_countKey = key;
+        JsonSkim skim;
+        skim.valid = parseDocument().has_value();
+        if (skim.valid)
+            skim.objectsInMember = m_counted;
+        return skim;
     }
 
     std::optional<Json> parseDocument()
@@ -52,12 +69,16 @@ private:
         skipWhitespace();
         if (m_p == m_end)
             return false;
+        if (m_keep && ++m_values > m_maxValues)
+            return false;
         switch (*m_p) {
         case '{':
             return depth < m_maxDepth && parseObject(out, depth + 1);
         case '[':
             return depth < m_maxDepth && parseArray(out, depth + 1);
         case '"': {
+            if (!m_keep)
+                return parseString(m_scratch, false);
             std::string text;
             if (!parseString(text))
                 return false;
@@ -78,8 +99,85 @@ private:
         }
     }
 
+    // Without keeping: only the syntax is checked. With `countObjects` the
+    // elements that are objects are counted into m_counted.
+    bool skipArray(int depth, bool countObjects)
+    {
+        ++m_p; // [
+        skipWhitespace();
+        if (m_p != m_end && *m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        Json element; // stays a scalar: nothing is kept
+        for (;;) {
+            skipWhitespace();
+            if (countObjects && m_p != m_end && *m_p == '{')
+                ++*m_counted;
+            if (!parseValue(element, depth))
+                return false;
+            skipWhitespace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == ']') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p++ != ',')
+                return false;
+        }
+    }
+
+    bool skipObject(int depth)
+    {
+        ++m_p; // {
+        skipWhitespace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        std::string key;
+        Json value;
+        for (;;) {
+            skipWhitespace();
+            if (m_p == m_end || *m_p != '"')
+                return false;
+            key.clear();
+            if (!parseString(key))
+                return false;
+            skipWhitespace();
+            if (m_p == m_end || *m_p++ != ':')
+                return false;
+            skipWhitespace();
+            // The counted member: its last value counts, as it would be kept.
+            if (depth == 1 && !m_countKey.empty() && key == m_countKey) {
+                m_counted.reset();
+                if (m_p != m_end && *m_p == '[' && depth < m_maxDepth) {
+                    m_counted = 0;
+                    if (!skipArray(depth + 1, true))
+                        return false;
+                } else if (!parseValue(value, depth)) {
+                    return false;
+                }
+            } else if (!parseValue(value, depth)) {
+                return false;
+            }
+            skipWhitespace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p++ != ',')
+                return false;
+        }
+    }
+
     bool parseArray(Json& out, int depth)
     {
+        if (!m_keep)
+            return skipArray(depth, false);
         ++m_p; // [
         out = Json::array();
         Json::array_t& array = out.get_ref<Json::array_t&>();
@@ -106,6 +204,8 @@ private:
 
     bool parseObject(Json& out, int depth)
     {
+        if (!m_keep)
+            return skipObject(depth);
         ++m_p; // {
         out = Json::object();
         // The ordered map is a vector of pairs; it is filled as one.
@@ -255,10 +355,14 @@ private:
         return true;
     }
 
-    bool parseString(std::string& out)
+    // Appends the string's text to `out`; without `keep` only the syntax is
+    // checked and `out` holds no more than the latest piece.
+    bool parseString(std::string& out, bool keep = true)
     {
         ++m_p; // opening quote
         for (;;) {
+            if (!keep)
+                out.clear();
             const char* run = m_p;
             while (remaining() >= 8 && allPlain(m_p))
                 m_p += 8;
@@ -311,16 +415,25 @@ private:
                 uint32_t unit = 0;
                 if (!hex4(unit))
                     return false;
-                if (unit >= 0xDC00 && unit <= 0xDFFF)
-                    return false; // a low surrogate alone
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    unit = kReplacement; // a low surrogate alone
+                } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    // A high surrogate pairs with a low one that follows at
+                    // once; alone it is replaced and whatever follows it is
+                    // read on its own.
+                    const char* afterHigh = m_p;
                     uint32_t second = 0;
-                    if (remaining() < 2 || m_p[0] != '\\' || m_p[1] != 'u')
-                        return false;
-                    m_p += 2;
-                    if (!hex4(second) || second < 0xDC00 || second > 0xDFFF)
-                        return false;
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
+                    if (remaining() >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                        m_p += 2;
+                        if (!hex4(second))
+                            return false;
+                    }
+                    if (second >= 0xDC00 && second <= 0xDFFF) {
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
+                    } else {
+                        m_p = afterHigh;
+                        unit = kReplacement;
+                    }
                 }
                 appendUtf8(out, unit);
                 break;
@@ -440,6 +553,13 @@ private:
     const char* m_p;
     const char* m_end;
     int m_maxDepth;
+    size_t m_maxValues;
+    size_t m_values = 0;
+    // False while skimming: values are read and checked, nothing is kept.
+    bool m_keep = true;
+    std::string m_scratch;
+    std::string_view m_countKey;
+    std::optional<size_t> m_counted;
 };
 
 } // namespace
@@ -457,7 +577,60 @@ bool jsonEscapeNeededIn8(const char* p)
     return (((v - ones * 0x20) | (quote - ones) | (backslash - ones)) & ~v & highs) != 0;
 }
 
-std::optional<Json> parseJsonText(std::string_view text, int maxDepth)
+std::optional<Json> parseJsonText(std::string_view text, int maxDepth, size_t maxValues)
 {
-    return Parser(text, maxDepth).parseDocument();
+    return Parser(text, maxDepth, maxValues).parseDocument();
+}
+
+JsonSkim skimJsonText(std::string_view text, int maxDepth, std::string_view countedKey)
+{
+    return Parser(text, maxDepth).skimDocument(countedKey);
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p != end) {
+        if (end - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            if ((v & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (size_t(end - p) < length || p[1] < low || p[1] > high)
+            return false;
+        for (size_t i = 2; i < length; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        p += length;
+    }
+    return true;
 }

@@ -73,11 +73,28 @@ constexpr int kBottomMargin = 20;
 
 using FileRead = ClassifiedFileRead;
 
+// Project bytes decoded.
+struct ProjectDecode {
+    std::shared_ptr<const Json> document; // null when the bytes are not a project
+    // Refused for holding more markers than a scene may: how many.
+    std::optional<size_t> tooManyShapes;
+};
+
+ProjectDecode decodeProject(const QByteArray& bytes)
+{
+    qbr::DecodedProject decoded = qbr::decodeProject(bytes);
+    ProjectDecode result;
+    result.tooManyShapes = decoded.tooManyShapes;
+    if (decoded.document)
+        result.document = std::make_shared<const Json>(std::move(*decoded.document));
+    return result;
+}
+
 // A project file read and decoded.
 struct ProjectRead {
     FileRead file;
-    bool empty = false;                   // the file holds no bytes
-    std::shared_ptr<const Json> document; // null when the bytes are not a project
+    bool empty = false; // the file holds no bytes
+    ProjectDecode decoded;
 };
 
 ProjectRead readProject(const QString& path)
@@ -86,20 +103,11 @@ ProjectRead readProject(const QString& path)
     result.file = readFileClassified(path, HomePageImportPart::kMaxProjectBytes);
     if (result.file.status == FileRead::Status::ok) {
         result.empty = result.file.bytes.isEmpty();
-        if (!result.empty) {
-            if (std::optional<Json> document = qbr::decodeQbrDataFromBytes(result.file.bytes))
-                result.document = std::make_shared<const Json>(std::move(*document));
-        }
+        if (!result.empty)
+            result.decoded = decodeProject(result.file.bytes);
         result.file.bytes = QByteArray(); // the decoded document is all that is needed
     }
     return result;
-}
-
-std::shared_ptr<const Json> decodeProject(const QByteArray& bytes)
-{
-    if (std::optional<Json> document = qbr::decodeQbrDataFromBytes(bytes))
-        return std::make_shared<const Json>(std::move(*document));
-    return nullptr;
 }
 
 // Runs `work` on the worker pool and hands its result to `done` on the
@@ -373,10 +381,14 @@ void HomePageImportPart::importQbrFile(const QString& path)
         [this](ProjectRead read) {
             switch (read.file.status) {
             case FileRead::Status::ok:
-                if (read.empty)
+                if (read.empty) {
                     notify(text::qbrUnreadable);
-                else
-                    applyDecodedFromMenu(read.document);
+                } else if (read.decoded.tooManyShapes) {
+                    notify(qbr::tooManyShapesNotice(*read.decoded.tooManyShapes));
+                    Q_EMIT importFinished();
+                } else {
+                    applyDecodedFromMenu(read.decoded.document);
+                }
                 break;
             case FileRead::Status::missing:
                 notify(text::qbrUnreadable);
@@ -397,9 +409,16 @@ void HomePageImportPart::importQbrFile(const QString& path)
 
 void HomePageImportPart::parseAndApplyImportedQbrBytes(const QByteArray& bytes)
 {
-    runInBackground<std::shared_ptr<const Json>>(
+    runInBackground<ProjectDecode>(
         this, [bytes] { return decodeProject(bytes); },
-        [this](std::shared_ptr<const Json> document) { applyDecodedFromMenu(document); });
+        [this](ProjectDecode decoded) {
+            if (decoded.tooManyShapes) {
+                notify(qbr::tooManyShapesNotice(*decoded.tooManyShapes));
+                Q_EMIT importFinished();
+                return;
+            }
+            applyDecodedFromMenu(decoded.document);
+        });
 }
 
 void HomePageImportPart::applyDecodedFromMenu(const std::shared_ptr<const Json>& document)
@@ -544,7 +563,12 @@ void HomePageImportPart::handleExternalSharedQbrPath(const QString& path, std::f
                 done();
                 return;
             }
-            if (!read.document) {
+            if (read.decoded.tooManyShapes) {
+                notify(qbr::tooManyShapesNotice(*read.decoded.tooManyShapes));
+                done();
+                return;
+            }
+            if (!read.decoded.document) {
                 notify(text::receivedInvalid);
                 done();
                 return;
@@ -563,7 +587,7 @@ void HomePageImportPart::handleExternalSharedQbrPath(const QString& path, std::f
             importButton->setAutoDefault(true);
             // A tap outside closes it without an answer, which counts as no.
             connect(question, &ModalOverlay::finished, this,
-                    [this, document = read.document, done](const QVariant& answer) {
+                    [this, document = read.decoded.document, done](const QVariant& answer) {
                         if (answer.typeId() == QMetaType::Bool && answer.toBool() && m_host.isPageOpen()) {
                             try {
                                 applyImportedQbrData(*document);

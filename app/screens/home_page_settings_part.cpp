@@ -24,15 +24,17 @@ HomePageSettingsPart::~HomePageSettingsPart() = default;
 
 void HomePageSettingsPart::loadConfig()
 {
-    const SceneSettingsLoad result = loadSceneSettings(*m_store, m_host.document(), m_wakeLock);
+    SceneSettingsLoad result = loadSceneSettings(*m_store, m_host.document(), m_wakeLock);
     m_loaded = result.completed;
+    m_held = std::move(result.held);
     if (result.error)
         m_host.showNotice(kLoadFailed + *result.error, NoticeDuration::twoSeconds);
 }
 
 bool HomePageSettingsPart::saveConfig(bool showNotices)
 {
-    const std::optional<QString> error = saveSceneSettings(*m_store, m_host.document(), m_documentsFolder);
+    const std::optional<QString> error =
+        saveSceneSettings(*m_store, m_host.document(), m_documentsFolder, &m_held);
     if (showNotices) {
         if (error)
             m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);

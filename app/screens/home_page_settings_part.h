@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/scene_settings.h"
+
 #include <QString>
 #include <memory>
 
@@ -16,7 +18,8 @@ public:
     ~HomePageSettingsPart();
 
     // Opens the store and applies what it holds; a failure shows
-    // "Falha ao carregar configurações: " and the reason.
+    // "Falha ao carregar configurações: " and the reason. Values it could not
+    // read are kept in the store until the user changes them.
     void loadConfig();
     bool hasLoaded() const { return m_loaded; }
     // Writes the scene and settings; shows "Configuração salva" or
@@ -33,4 +36,6 @@ private:
     QString m_documentsFolder;
     WakeLock& m_wakeLock;
     bool m_loaded = false;
+    // What the load could not read, not to be written over.
+    HeldStoredValues m_held;
 };

@@ -1,5 +1,6 @@
 #include "services/preference_store.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,10 +17,12 @@ const char* typeName(int type)
     return names[type];
 }
 
-// Another connection holds the file.
-bool isBusy(int code)
+// The file is not a database, or not a sound one. An SQL error while the
+// file is checked means another program's table.
+bool isDamage(int code)
 {
-    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_ERROR;
 }
 
 QByteArray nativePath(const QString& path)
@@ -106,37 +109,42 @@ PreferenceStoreOpening PreferenceStore::open()
     Attempt first = tryOpen();
     if (!first.error) {
         m_opening = PreferenceStoreOpening{};
+        m_opening->readOnly = m_readOnly;
         return *m_opening;
     }
     closeConnection();
-    if (!existed || first.busy)
-        return {first.error, {}};
+    if (!existed || !first.damaged)
+        return {first.error, {}, {}};
 
     const SetAside aside = setDamagedFileAside();
     if (aside.error)
         return {QStringLiteral("%1; o arquivo danificado não pôde ser posto de lado: %2")
                     .arg(*first.error, *aside.error),
+                {},
                 {}};
     const Attempt fresh = tryOpen();
     if (fresh.error) {
         closeConnection();
-        return {fresh.error, {}};
+        return {fresh.error, {}, {}};
     }
     m_opening = PreferenceStoreOpening{
         {},
         QStringLiteral("o arquivo de configurações estava danificado (%1) e foi guardado como %2; "
                        "começando com configurações novas")
-            .arg(*first.error, aside.fileName)};
+            .arg(*first.error, aside.fileName),
+        m_readOnly};
     return *m_opening;
 }
 
 PreferenceStore::Attempt PreferenceStore::tryOpen()
 {
     closeConnection();
+    m_readOnly.reset();
+    m_hasTable = true;
     const int opened = sqlite3_open_v2(nativePath(filePath()).constData(), &m_db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
-        const Attempt failed{m_db ? lastError() : QString::fromUtf8(sqlite3_errstr(opened)), isBusy(opened)};
+        const Attempt failed{m_db ? lastError() : QString::fromUtf8(sqlite3_errstr(opened)), isDamage(opened)};
         return failed;
     }
     sqlite3_extended_result_codes(m_db, 1);
@@ -148,7 +156,7 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
     const auto run = [&](const char* sql) -> std::optional<Attempt> {
         Statement statement(m_db, sql);
         if (!statement.prepared())
-            return Attempt{lastError(), isBusy(statement.code())};
+            return Attempt{lastError(), isDamage(statement.code())};
         hadRow = false;
         int code;
         while ((code = statement.step()) == SQLITE_ROW)
@@ -157,7 +165,7 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
                 firstValue = statement.text(0);
             }
         if (code != SQLITE_DONE)
-            return Attempt{lastError(), isBusy(code)};
+            return Attempt{lastError(), isDamage(code)};
         return std::nullopt;
     };
     // Checks first, before anything is written: SQLite opens any file
@@ -168,21 +176,37 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
     if (auto failed = run("PRAGMA integrity_check(1)"))
         return *failed;
     if (!hadRow || firstValue != QLatin1String("ok"))
-        return {QStringLiteral("verificação de integridade falhou: %1").arg(firstValue), false};
+        return {QStringLiteral("verificação de integridade falhou: %1").arg(firstValue), true};
     // A table of that name from somewhere else fails here.
     if (auto failed = run("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'preferences'"))
         return *failed;
-    if (hadRow)
+    const bool hasTable = hadRow;
+    if (hasTable)
         if (auto failed = run("SELECT key, type, value FROM preferences LIMIT 1"))
             return *failed;
     if (auto failed = run("PRAGMA encoding"))
         return *failed;
     m_utf8 = hadRow && firstValue == QLatin1String("UTF-8");
+    // The file is sound from here on: a failure to write it means it cannot
+    // be written, not that it is damaged. It is then read as it is.
+    const auto readOnly = [&](const QString& why) {
+        m_readOnly = why;
+        m_hasTable = hasTable;
+        return Attempt{};
+    };
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return readOnly(QStringLiteral("attempt to write a readonly database"));
     for (const char* sql :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
           "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"})
-        if (auto failed = run(sql))
-            return *failed;
+        if (auto failed = run(sql)) {
+            // Another connection holding the file is no reason to give up
+            // writing for good.
+            const int primary = sqlite3_extended_errcode(m_db) & 0xff;
+            if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+                return Attempt{failed->error, false};
+            return readOnly(*failed->error);
+        }
     return {};
 }
 
@@ -216,7 +240,7 @@ PreferenceStore::SetAside PreferenceStore::setDamagedFileAside()
 
 bool PreferenceStore::contains(const QString& key) const
 {
-    if (!isOpen())
+    if (!isOpen() || !m_hasTable)
         return false;
     Statement query(m_db, "SELECT 1 FROM preferences WHERE key = ?");
     const QByteArray utf8 = key.toUtf8();
@@ -229,7 +253,7 @@ bool PreferenceStore::contains(const QString& key) const
 QStringList PreferenceStore::keys() const
 {
     QStringList keys;
-    if (!isOpen())
+    if (!isOpen() || !m_hasTable)
         return keys;
     Statement query(m_db, "SELECT key FROM preferences");
     if (query.prepared())
@@ -245,6 +269,8 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
         read.error = QStringLiteral("as configurações não estão abertas");
         return read;
     }
+    if (!m_hasTable)
+        return read;
     const auto failed = [&] {
         read = {};
         read.error = QStringLiteral("não foi possível ler \"%1\": %2").arg(key, lastError());
@@ -370,10 +396,17 @@ PreferenceRead<QByteArray> PreferenceStore::readUtf8(const QString& key) const
                                    [](const QVariant& v) { return v.toByteArray(); });
 }
 
+QString PreferenceStore::cannotWriteText() const
+{
+    return QStringLiteral("as configurações não podem ser gravadas (%1)").arg(m_readOnly.value_or(QString()));
+}
+
 std::optional<QString> PreferenceStore::write(const QString& key, ValueType type, const QVariant& value)
 {
     if (!isOpen())
         return QStringLiteral("as configurações não estão abertas");
+    if (m_readOnly)
+        return cannotWriteText();
     // One statement in autocommit mode: its own transaction, synced on commit.
     Statement query(m_db, "INSERT INTO preferences(key, type, value) VALUES(?, ?, ?) "
                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
@@ -437,6 +470,8 @@ std::optional<QString> PreferenceStore::remove(const QString& key)
 {
     if (!isOpen())
         return QStringLiteral("as configurações não estão abertas");
+    if (m_readOnly)
+        return cannotWriteText();
     Statement query(m_db, "DELETE FROM preferences WHERE key = ?");
     if (!query.prepared())
         return QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError());
@@ -445,4 +480,70 @@ std::optional<QString> PreferenceStore::remove(const QString& key)
     if (query.step() != SQLITE_DONE)
         return QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError());
     return std::nullopt;
+}
+
+Result<QString> PreferenceStore::copyRowsAside(const QStringList& keys)
+{
+    if (!isOpen())
+        return Result<QString>::failure(QStringLiteral("as configurações não estão abertas"));
+    // The rows' contents name the copy.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QStringList held;
+    for (const QString& key : keys) {
+        Statement query(m_db, "SELECT type, typeof(value), CAST(value AS BLOB) FROM preferences WHERE key = ?");
+        if (!query.prepared())
+            return Result<QString>::failure(lastError());
+        const QByteArray utf8Key = key.toUtf8();
+        query.bindText(1, utf8Key);
+        if (query.step() != SQLITE_ROW)
+            continue;
+        held << key;
+        const auto* value = static_cast<const char*>(sqlite3_column_blob(query.get(), 2));
+        for (const QByteArray& part : {utf8Key, query.text(0).toUtf8(), query.text(1).toUtf8(),
+                                       QByteArray(value ? value : "", sqlite3_column_bytes(query.get(), 2))}) {
+            digest.addData(QByteArray::number(part.size()) + ':');
+            digest.addData(part);
+        }
+    }
+    if (held.isEmpty())
+        return Result<QString>::failure(QStringLiteral("nenhum dos valores está guardado"));
+    const QString target =
+        filePath() + QStringLiteral(".unread-") + QString::fromLatin1(digest.result().toHex().left(12));
+    if (QFileInfo::exists(target))
+        return Result<QString>::success(target);
+
+    // Made under a passing name and renamed when whole, so a copy that was
+    // cut short is never taken for a finished one.
+    const QString part = target + QStringLiteral(".part");
+    for (const char* suffix : {"", "-journal"})
+        QFile::remove(part + QLatin1String(suffix));
+    const auto run = [&](const char* sql, const QByteArray* bound = nullptr) -> std::optional<QString> {
+        Statement statement(m_db, sql);
+        if (!statement.prepared())
+            return lastError();
+        if (bound)
+            statement.bindText(1, *bound);
+        return statement.step() == SQLITE_DONE ? std::nullopt : std::optional<QString>(lastError());
+    };
+    const QByteArray partPath = nativePath(part);
+    if (const std::optional<QString> error = run("ATTACH DATABASE ? AS unread", &partPath))
+        return Result<QString>::failure(error.value());
+    QStringList quoted;
+    for (QString key : held)
+        quoted << QLatin1Char('\'') + key.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    const QByteArray copy = "INSERT INTO unread.preferences SELECT key, type, value FROM main.preferences "
+                            "WHERE key IN (" +
+                            quoted.join(QLatin1Char(',')).toUtf8() + ")";
+    std::optional<QString> error =
+        run("CREATE TABLE unread.preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)");
+    if (!error)
+        error = run(copy.constData());
+    const std::optional<QString> detached = run("DETACH DATABASE unread");
+    if (!error)
+        error = detached;
+    if (error || !QFile::rename(part, target)) {
+        QFile::remove(part);
+        return Result<QString>::failure(error.value_or(QStringLiteral("não foi possível gravar %1").arg(target)));
+    }
+    return Result<QString>::success(target);
 }

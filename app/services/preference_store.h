@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -23,10 +25,14 @@ template <typename T> struct PreferenceRead {
 struct PreferenceStoreOpening {
     // Set when there is no usable store: nothing can be read or written.
     std::optional<QString> error;
-    // Set when the database file was damaged or unreadable and was set aside
-    // under another name: the store is open and empty. Tells what happened, in
-    // words for the user.
+    // Set when the database file was damaged and was set aside under another
+    // name: the store is open and empty. Tells what happened, in words for the
+    // user.
     std::optional<QString> recovered;
+    // Set when the store can be read but not written (a file or folder
+    // without write permission for this user): why. Reads work; every write
+    // and removal fails with a text that says the settings cannot be written.
+    std::optional<QString> readOnly;
 };
 
 // The typed key-value preference store: one SQLite database file,
@@ -52,13 +58,25 @@ public:
 
     QString filePath() const;
 
-    // Opens the database, creating it when missing. A file that cannot be
-    // used as the store (not a database, damaged, unreadable, wrong table) is
-    // renamed to "preferences.sqlite3.damaged-<yyyyMMdd-HHmmss>" (with its
+    // Opens the database, creating it when missing. A file that is damaged
+    // (not a database, failing the integrity check, another program's table)
+    // is renamed to "preferences.sqlite3.damaged-<yyyyMMdd-HHmmss>" (with its
     // journal files beside it) and a fresh store takes its place; it is never
-    // deleted. Once open, later calls return the first call's result.
+    // deleted. A sound file that cannot be written is opened for reading
+    // (see PreferenceStoreOpening::readOnly). One that cannot be read at all
+    // for another reason (held by another program, no permission) is an
+    // error and is left as it is. Once open, later calls return the first
+    // call's result.
     PreferenceStoreOpening open();
     bool isOpen() const;
+    bool isReadOnly() const { return m_readOnly.has_value(); }
+
+    // Copies the rows of `keys` byte for byte, with their types, into a
+    // database of the same table beside the store, named
+    // "preferences.sqlite3.unread-<digest of the rows>": the same values are
+    // set aside once, in one file. Keys not held are left out. Returns the
+    // copy's path, or why it could not be made.
+    Result<QString> copyRowsAside(const QStringList& keys);
 
     // False also when the store is not open or the question fails.
     bool contains(const QString& key) const;
@@ -99,10 +117,15 @@ private:
 
     struct Attempt {
         std::optional<QString> error;
-        bool busy = false; // another connection holds the file: it is not damaged
+        // The file is not a sound store (not a database, failing the
+        // integrity check, another table): set it aside. Any other failure
+        // (held by another connection, no permission, an I/O error) leaves it.
+        bool damaged = false;
     };
     // The text of the last failure on the connection.
     QString lastError() const;
+    // What a write says while the store cannot be written.
+    QString cannotWriteText() const;
     // Opens the connection and checks that the file is a usable store.
     Attempt tryOpen();
     void closeConnection();
@@ -118,5 +141,10 @@ private:
     // Text is kept as UTF-8, so its stored bytes can be read as they are (a
     // database made elsewhere may keep UTF-16).
     bool m_utf8 = true;
+    // Why the store cannot be written, when it cannot.
+    std::optional<QString> m_readOnly;
+    // False for a store opened for reading that has no table yet: every
+    // key is absent.
+    bool m_hasTable = true;
     std::optional<PreferenceStoreOpening> m_opening;
 };

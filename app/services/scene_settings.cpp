@@ -20,13 +20,6 @@ QString compactJson(const Json& value)
     return fromStdUtf8(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-QString joinErrors(const std::optional<QString>& first, const std::optional<QString>& second)
-{
-    if (first && second)
-        return *first + QStringLiteral("; ") + *second;
-    return first ? *first : second.value_or(QString());
-}
-
 // The JSON array stored under a key, or why it is not one.
 std::optional<Json> parseArray(const QString& text)
 {
@@ -51,16 +44,24 @@ std::optional<Json> parseArray(const QByteArray& utf8)
     return json;
 }
 
-// Reads a key into `apply` when the store holds it: absent does nothing, a
-// failed read is returned as the error.
-template <typename T, typename Apply>
-std::optional<QString> applyIfHeld(const PreferenceRead<T>& read, Apply&& apply)
+// The keys of the scene, each held when the store cannot be opened.
+const char* const kSceneKeys[] = {
+    prefkeys::backgroundColor.name, prefkeys::keepScreenOn.name,       prefkeys::shapeSize.name,
+    prefkeys::selectedShape.name,   prefkeys::selectedShapeColor.name, prefkeys::showGrid.name,
+    prefkeys::snapToGrid.name,      prefkeys::gridSize.name,           prefkeys::shapes.name,
+    prefkeys::backgroundImage.name};
+
+// The markers to store: the document's, with the stored elements this
+// version could not read put back at their places.
+Json markerArray(const EditingDocument& document, const HeldStoredValues* held)
 {
-    if (read.error)
-        return read.error;
-    if (read.present)
-        apply(read.value);
-    return std::nullopt;
+    Json array = Json::array();
+    for (const ShapeItem& shape : document.shapes())
+        array.push_back(shape.toJson());
+    if (held && held->markerListReplacements == document.markerListReplacements())
+        for (const auto& [place, element] : held->unreadMarkers)
+            array.insert(array.begin() + std::ptrdiff_t(std::min(place, array.size())), element);
+    return array;
 }
 
 QString backgroundCopyExtension(const QString& currentPath)
@@ -77,113 +78,140 @@ QString backgroundCopyExtension(const QString& currentPath)
 
 } // namespace
 
+void HeldStoredValues::remember(const EditingDocument& document)
+{
+    backgroundColor = document.backgroundColor();
+    keepScreenOn = document.keepScreenOn();
+    defaults = document.defaults();
+    showGrid = document.showGrid();
+    snapToGrid = document.snapToGrid();
+    gridSize = document.gridSize();
+    shapes = document.shapes();
+    backgroundImageBytes = document.backgroundImageBytes();
+    backgroundImagePath = document.backgroundImagePath();
+}
+
 SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& document, WakeLock& wakeLock)
 {
     using namespace prefkeys;
     SceneSettingsLoad load;
+    HeldStoredValues& held = load.held;
+    held.markerListReplacements = document.markerListReplacements();
     const PreferenceStoreOpening opening = store.open();
     if (opening.error) {
+        // Nothing was read, so nothing may be written over.
+        for (const char* key : kSceneKeys)
+            held.keys.insert(QLatin1String(key));
+        held.remember(document);
         load.error = opening.error;
         return load;
     }
-    std::optional<QString> wakeLockError;
-    const auto fail = [&](const QString& error) {
-        load.error = joinErrors(opening.recovered, error);
-        return load;
+
+    // What could not be read: the reasons, and the keys to set aside.
+    QStringList problems;
+    QStringList setAside;
+    const auto unread = [&](const char* heldKey, const QString& storedKey, const QString& why) {
+        held.keys.insert(QLatin1String(heldKey));
+        problems << why;
+        setAside << storedKey;
+    };
+    // Applies a key's value when it was read; a failed read is held.
+    const auto take = [&](const auto& key, const auto& read, auto&& apply) {
+        if (read.error)
+            unread(key.name, key.key(), *read.error);
+        else if (read.present)
+            apply(read.value);
     };
 
-    std::optional<QString> error = applyIfHeld(store.readInt(backgroundColor.key()), [&](std::optional<qint64> v) {
+    std::optional<QString> wakeLockError;
+    take(backgroundColor, store.readInt(backgroundColor.key()), [&](std::optional<qint64> v) {
         if (v)
             document.setBackgroundColorValue(argbFromStored(*v));
     });
-    if (error)
-        return fail(*error);
-
-    error = applyIfHeld(store.readBool(keepScreenOn.key()), [&](std::optional<bool> v) {
+    take(keepScreenOn, store.readBool(keepScreenOn.key()), [&](std::optional<bool> v) {
         const bool on = v.value_or(false);
         document.setKeepScreenOn(on);
         wakeLockError = on ? wakeLock.acquire() : wakeLock.release();
     });
-    if (error)
-        return fail(*error);
-
-    error = applyIfHeld(store.readDouble(shapeSize.key()), [&](std::optional<double> v) {
+    take(shapeSize, store.readDouble(shapeSize.key()), [&](std::optional<double> v) {
         if (v)
             document.setDefaultShapeSize(*v);
     });
-    if (error)
-        return fail(*error);
-
-    error = applyIfHeld(store.readInt(selectedShape.key()), [&](std::optional<qint64> v) {
-        if (v)
-            if (const std::optional<ShapeType> type = selectedShapeType(*v))
-                document.setDefaultShapeType(*type);
+    take(selectedShape, store.readInt(selectedShape.key()), [&](std::optional<qint64> v) {
+        if (!v)
+            return;
+        if (const std::optional<ShapeType> type = selectedShapeType(*v))
+            document.setDefaultShapeType(*type);
+        else
+            held.keys.insert(selectedShape.key()); // a kind of a newer version: kept, without a word
     });
-    if (error)
-        return fail(*error);
-
-    error = applyIfHeld(store.readInt(selectedShapeColor.key()), [&](std::optional<qint64> v) {
+    take(selectedShapeColor, store.readInt(selectedShapeColor.key()), [&](std::optional<qint64> v) {
         if (v)
             document.setDefaultShapeColor(argbFromStored(*v));
     });
-    if (error)
-        return fail(*error);
-
-    error = applyIfHeld(store.readBool(showGrid.key()), [&](std::optional<bool> v) {
+    take(showGrid, store.readBool(showGrid.key()), [&](std::optional<bool> v) {
         if (v)
             document.setShowGrid(*v);
     });
-    if (error)
-        return fail(*error);
-
-    error = applyIfHeld(store.readBool(snapToGrid.key()), [&](std::optional<bool> v) {
+    take(snapToGrid, store.readBool(snapToGrid.key()), [&](std::optional<bool> v) {
         if (v)
             document.setSnapToGrid(*v);
     });
-    if (error)
-        return fail(*error);
-
-    error = applyIfHeld(store.readDouble(gridSize.key()), [&](std::optional<double> v) {
+    take(gridSize, store.readDouble(gridSize.key()), [&](std::optional<double> v) {
         if (v)
             if (const std::optional<double> size = clampedGridSize(*v))
                 document.setGridSize(*size);
     });
-    if (error)
-        return fail(*error);
 
-    const PreferenceRead<QString> shapesRead = store.readString(shapes.key());
-    if (shapesRead.error)
-        return fail(*shapesRead.error);
-    if (shapesRead.present) {
-        const std::optional<Json> array = parseArray(shapesRead.value.value_or(QLatin1String(shapes.initial)));
-        if (!array)
-            return fail(QStringLiteral("\"shapes\" não é uma lista JSON"));
-        std::vector<ShapeItem> items;
-        try {
-            for (const Json& element : *array)
-                items.push_back(ShapeItem::fromJson(element));
-        } catch (const std::exception& e) {
-            return fail(QStringLiteral("\"shapes\": ") + QString::fromUtf8(e.what()));
+    take(shapes, store.readString(shapes.key()), [&](const std::optional<QString>& text) {
+        const std::optional<Json> array = parseArray(text.value_or(QLatin1String(shapes.initial)));
+        if (!array) {
+            unread(shapes.name, shapes.key(), QStringLiteral("\"shapes\" não é uma lista JSON"));
+            return;
         }
+        std::vector<ShapeItem> items;
+        QString firstError;
+        for (size_t place = 0; place < array->size(); ++place) {
+            try {
+                items.push_back(ShapeItem::fromJson((*array)[place]));
+            } catch (const std::exception& e) {
+                if (held.unreadMarkers.empty())
+                    firstError = QString::fromUtf8(e.what());
+                held.unreadMarkers.emplace_back(place, (*array)[place]);
+            }
+        }
+        if (!held.unreadMarkers.empty())
+            unread(shapes.name, shapes.key(),
+                   QStringLiteral("\"shapes\": %1 de %2 formas não puderam ser lidas (%3)")
+                       .arg(held.unreadMarkers.size())
+                       .arg(array->size())
+                       .arg(firstError));
         document.setShapes(std::move(items));
-    }
+    });
 
     if (store.contains(backgroundImage.key())) {
-        // A bad inline image is skipped; the path is then not consulted.
         const PreferenceRead<QString> read = store.readString(backgroundImage.key());
         const QString text = read.value.value_or(QString());
-        if (!read.error && !text.isEmpty()) {
+        if (read.error) {
+            unread(backgroundImage.name, backgroundImage.key(), *read.error);
+        } else if (!text.isEmpty()) {
             const std::optional<QByteArray> bytes = decodeBase64Strict(text.toLatin1());
             if (bytes && !bytes->isEmpty())
                 document.setBackgroundImageBytes(*bytes);
+            else
+                unread(backgroundImage.name, backgroundImage.key(),
+                       QStringLiteral("\"backgroundImage\" não é uma imagem em Base64"));
         }
     } else {
-        const PreferenceRead<QString> read = store.readString(backgroundImagePath.key());
-        if (read.error)
-            return fail(*read.error);
-        const QString path = read.value.value_or(QString());
-        if (!path.isEmpty() && QFileInfo(path).isFile())
-            document.setBackgroundImagePath(path);
+        take(backgroundImagePath, store.readString(backgroundImagePath.key()),
+             [&](const std::optional<QString>& value) {
+                 const QString path = value.value_or(QString());
+                 if (!path.isEmpty() && QFileInfo(path).isFile())
+                     document.setBackgroundImagePath(path);
+             });
+        // Both background keys are held as one.
+        if (held.keys.remove(backgroundImagePath.key()))
+            held.keys.insert(backgroundImage.key());
     }
 
     if (!store.contains(presets.key())) {
@@ -208,70 +236,119 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
 
     document.markChanged(false);
     document.clearHistory();
+    held.remember(document);
     load.completed = true;
-    if (opening.recovered || wakeLockError)
-        load.error = joinErrors(opening.recovered, wakeLockError);
+
+    std::optional<QString> unreadText;
+    if (!setAside.isEmpty()) {
+        const Result<QString> copy = store.copyRowsAside(setAside);
+        problems << (copy ? QStringLiteral("esses valores ficam guardados como estão e uma cópia foi posta em %1")
+                                .arg(QDir::toNativeSeparators(copy.value()))
+                          : QStringLiteral("esses valores ficam guardados como estão; não foi possível "
+                                           "fazer uma cópia (%1)")
+                                .arg(copy.error()));
+        unreadText = problems.join(QStringLiteral("; "));
+    }
+    QStringList told;
+    for (const std::optional<QString>& part : {opening.recovered, unreadText, wakeLockError})
+        if (part)
+            told << *part;
+    if (!told.isEmpty())
+        load.error = told.join(QStringLiteral("; "));
     return load;
 }
 
 std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument& document,
-                                         const QString& documentsDir)
+                                         const QString& documentsDir, HeldStoredValues* held)
 {
     using namespace prefkeys;
     if (const std::optional<QString> error = store.open().error)
         return error;
 
     const NewShapeDefaults& defaults = document.defaults();
-    Json shapeArray = Json::array();
-    for (const ShapeItem& shape : document.shapes())
-        shapeArray.push_back(shape.toJson());
-
-    // One write at a time; the first failure ends the save.
-    const std::function<std::optional<QString>()> writes[] = {
-        [&] { return store.writeInt(backgroundColor.key(), qint64(document.backgroundColor())); },
-        [&] { return store.writeBool(keepScreenOn.key(), document.keepScreenOn()); },
-        [&] { return store.writeDouble(shapeSize.key(), defaults.size); },
-        [&] { return store.writeInt(selectedShape.key(), qint64(defaults.type)); },
-        [&] { return store.writeInt(selectedShapeColor.key(), qint64(defaults.color)); },
-        [&] { return store.writeBool(showGrid.key(), document.showGrid()); },
-        [&] { return store.writeBool(snapToGrid.key(), document.snapToGrid()); },
-        [&] { return store.writeDouble(gridSize.key(), document.gridSize()); },
-        [&] { return store.writeString(shapes.key(), compactJson(shapeArray)); },
+    // A held key is written only once its part of the scene has changed.
+    const auto keeps = [&](const char* key, bool changed) { return held && held->holds(key) && !changed; };
+    struct Write {
+        const char* key;
+        bool changed; // compared with the held value
+        std::function<std::optional<QString>()> write;
     };
-    for (const auto& write : writes)
-        if (std::optional<QString> error = write())
+    const HeldStoredValues before = held ? *held : HeldStoredValues{};
+    // One write at a time; the first failure ends the save.
+    const Write writes[] = {
+        {backgroundColor.name, document.backgroundColor() != before.backgroundColor,
+         [&] { return store.writeInt(backgroundColor.key(), qint64(document.backgroundColor())); }},
+        {keepScreenOn.name, document.keepScreenOn() != before.keepScreenOn,
+         [&] { return store.writeBool(keepScreenOn.key(), document.keepScreenOn()); }},
+        {shapeSize.name, defaults.size != before.defaults.size,
+         [&] { return store.writeDouble(shapeSize.key(), defaults.size); }},
+        {selectedShape.name, defaults.type != before.defaults.type,
+         [&] { return store.writeInt(selectedShape.key(), qint64(defaults.type)); }},
+        {selectedShapeColor.name, defaults.color != before.defaults.color,
+         [&] { return store.writeInt(selectedShapeColor.key(), qint64(defaults.color)); }},
+        {showGrid.name, document.showGrid() != before.showGrid,
+         [&] { return store.writeBool(showGrid.key(), document.showGrid()); }},
+        {snapToGrid.name, document.snapToGrid() != before.snapToGrid,
+         [&] { return store.writeBool(snapToGrid.key(), document.snapToGrid()); }},
+        {gridSize.name, document.gridSize() != before.gridSize,
+         [&] { return store.writeDouble(gridSize.key(), document.gridSize()); }},
+        {shapes.name, document.shapes() != before.shapes,
+         [&] { return store.writeString(shapes.key(), compactJson(markerArray(document, held))); }},
+    };
+    for (const Write& write : writes) {
+        if (keeps(write.key, write.changed))
+            continue;
+        if (std::optional<QString> error = write.write())
             return error;
+        if (held)
+            held->keys.remove(QLatin1String(write.key));
+    }
+    // Markers that belonged to a list the user has replaced since are gone
+    // from the store now; the copy set aside still has them.
+    if (held && held->markerListReplacements != document.markerListReplacements() && !held->holds(shapes.name)) {
+        held->unreadMarkers.clear();
+        held->markerListReplacements = document.markerListReplacements();
+    }
 
     const QByteArray& bytes = document.backgroundImageBytes();
     QString path = document.backgroundImagePath();
-    const auto keepOnly = [&](const char* keep, const QString& value, const char* drop) -> std::optional<QString> {
-        if (std::optional<QString> error = store.writeString(QLatin1String(keep), value))
-            return error;
-        return store.remove(QLatin1String(drop));
-    };
-    std::optional<QString> error;
-    if (bytes.isEmpty() && path.isEmpty()) {
-        error = store.remove(backgroundImage.key());
-        if (!error)
-            error = store.remove(backgroundImagePath.key());
-    } else if (bytes.isEmpty()) {
-        error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
-    } else if (bytes.size() <= kInlineImageLimit) {
-        error = keepOnly(backgroundImage.name, QString::fromLatin1(bytes.toBase64()), backgroundImagePath.name);
-    } else {
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
-            // Without a copy the stored background keys stay as they are.
-            const BackgroundCopy copy = persistBackgroundImageToAppFile(bytes, path, documentsDir);
-            if (copy.error)
-                return QStringLiteral("não foi possível guardar a imagem de fundo: ") + *copy.error;
-            path = copy.path;
-            document.setBackgroundImageFileCopy(path);
+    const bool backgroundChanged = bytes != before.backgroundImageBytes || path != before.backgroundImagePath;
+    if (!keeps(backgroundImage.name, backgroundChanged)) {
+        const auto keepOnly = [&](const char* keep, const QString& value,
+                                  const char* drop) -> std::optional<QString> {
+            if (std::optional<QString> error = store.writeString(QLatin1String(keep), value))
+                return error;
+            return store.remove(QLatin1String(drop));
+        };
+        std::optional<QString> error;
+        if (bytes.isEmpty() && path.isEmpty()) {
+            error = store.remove(backgroundImage.key());
+            if (!error)
+                error = store.remove(backgroundImagePath.key());
+        } else if (bytes.isEmpty()) {
+            error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
+        } else if (bytes.size() <= kInlineImageLimit) {
+            error =
+                keepOnly(backgroundImage.name, QString::fromLatin1(bytes.toBase64()), backgroundImagePath.name);
+        } else {
+            if (path.isEmpty() || !QFileInfo(path).isFile()) {
+                // Without a copy the stored background keys stay as they are.
+                const BackgroundCopy copy = persistBackgroundImageToAppFile(bytes, path, documentsDir);
+                if (copy.error)
+                    return QStringLiteral("não foi possível guardar a imagem de fundo: ") + *copy.error;
+                path = copy.path;
+                document.setBackgroundImageFileCopy(path);
+            }
+            error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
         }
-        error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
+        if (error)
+            return error;
+        if (held)
+            held->keys.remove(backgroundImage.key());
     }
-    if (error)
-        return error;
 
+    if (held)
+        held->remember(document);
     document.markChanged(false);
     return std::nullopt;
 }

@@ -11,7 +11,9 @@
 // A symbolic link to a regular file is written through: the link stays and
 // its target gets the new contents. A path that exists and is not a regular
 // file (a device, a FIFO, a socket, a folder, also behind a symbolic link) is
-// refused before anything is written. Returns the number of bytes written,
-// or the reason: the system's own text for its errors (for a full disk "No
-// space left on device"), Portuguese for the refusals.
+// refused before anything is written. A name that keeps bytes that are not
+// text (core/native_file_name.h) is written under exactly those bytes.
+// Returns the number of bytes written, or the reason: the system's own text
+// for its errors (for a full disk "No space left on device"), Portuguese for
+// the refusals.
 Result<qint64> writeWholeFile(const QString& path, const QByteArray& bytes);

@@ -3,6 +3,12 @@
 
 #include "e2e_harness.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
 using namespace e2e;
 
 TEST_F(ShellEndToEnd, SecondStartHandsItsProjectToTheFirstAndQuits)
@@ -191,3 +197,137 @@ TEST_F(ShellEndToEnd, AProjectOnTheCommandLineIsAskedAboutAfterTheStoredSceneHas
         kDeliveryTimeout))
         << readPreference(prefs, "shapes").toStdString();
 }
+
+// --- Stored values that cannot be read ------------------------------------------------
+
+namespace {
+
+// Every row of the store but the preset list (the official templates are
+// added to it at the first start) as (key, type, SQL type, value in hex), a
+// line each.
+std::string storedRows(const QString& file)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("SELECT key, type, typeof(value), hex(value) FROM preferences WHERE key <> 'presets' "
+                   "ORDER BY key");
+            while (q.next())
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString()}
+                            .join('|');
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("rows");
+    return rows.join('\n').toStdString();
+}
+
+} // namespace
+
+// A store holding one value this version cannot read: the editor starts with
+// everything else, and closing it leaves every stored byte as it was.
+TEST_F(ShellEndToEnd, AStoredValueThatCannotBeReadSurvivesStartAndClose)
+{
+    const char* const marker = R"({"type":1,"x":300.0,"y":200.0,"size":80.0,"color":4294198070,)"
+                               R"("customName":null,"isLocked":false,"isHidden":false})";
+    const struct {
+        const char* name;
+        std::tuple<QString, QString, QVariant> bad;
+    } cases[] = {
+        {"a marker of a newer kind",
+         {"shapes", "string",
+          QStringLiteral("[%1,%2]").arg(
+              marker, R"({"type":9,"x":10.0,"y":10.0,"size":40.0,"color":4278190080,"twist":2})")}},
+        {"backgroundColor as text", {"backgroundColor", "string", "verde"}},
+        {"gridSize as text", {"gridSize", "string", "16"}},
+        {"shapes that is not a list", {"shapes", "string", R"({"type":1})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        m_env.insert("HOME", home.path());
+        const QString prefs = preferencesFile(home.path());
+        std::vector<std::tuple<QString, QString, QVariant>> rows = {
+            {"backgroundColor", "int", qint64(0xFF2196F3)},
+            {"keepScreenOn", "bool", 0},
+            {"shapeSize", "double", 60.0},
+            {"selectedShape", "int", 0},
+            {"selectedShapeColor", "int", qint64(0xFFFFFFFF)},
+            {"showGrid", "bool", 1},
+            {"snapToGrid", "bool", 0},
+            {"gridSize", "double", 32.0},
+            {"shapes", "string", QStringLiteral("[%1]").arg(marker)},
+            {"presets", "string", "[]"},
+            {"officialTrackingTemplatesAdded_v2", "bool", 1},
+        };
+        for (auto& row : rows)
+            if (std::get<0>(row) == std::get<0>(c.bad))
+                row = c.bad;
+        seedPreferences(prefs, rows);
+        const std::string before = storedRows(prefs);
+        ASSERT_EQ(std::count(before.begin(), before.end(), '\n') + 2, long(rows.size()));
+
+        QProcess* editor = startFirst();
+        ASSERT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout));
+        editor->terminate(); // as when the window is closed: the scene is saved on the way out
+        ASSERT_TRUE(editor->waitForFinished(10000));
+        EXPECT_EQ(editor->exitCode(), 0);
+        EXPECT_EQ(storedRows(prefs), before);
+        EXPECT_EQ(QDir(QFileInfo(prefs).path()).entryList({"preferences.sqlite3.unread-*"}, QDir::Files).size(),
+                  1);
+    }
+}
+
+#ifndef Q_OS_WIN
+// A project whose name is not UTF-8, handed over by a second start and named
+// on the command line of the first: both reach the question and import.
+TEST_F(ShellEndToEnd, AProjectNamedWithBytesThatAreNotTextIsOpened)
+{
+    const QString project = writeProject(QDir(m_home.path()).filePath("Projetos/cena.qbr"));
+    ASSERT_FALSE(project.isEmpty());
+    const QByteArray raw = QFile::encodeName(m_home.path()) + "/Projetos/cena\xff\xfe.qbr";
+    ASSERT_EQ(::rename(QFile::encodeName(project).constData(), raw.constData()), 0);
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); }); // Qt cannot remove it
+    // The name's bytes as a shell passes them (QProcess would take them for text).
+    const auto startWithRawName = [&] {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = m_env;
+        env.insert("QB_PROGRAM", QB_PROGRAM);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setWorkingDirectory(m_home.path() + "/Projetos");
+        // A relative name: the hand-over makes it absolute without losing a byte.
+        p->start("/bin/sh", {"-c", R"sh(exec "$QB_PROGRAM" "$(printf 'cena\377\376.qbr')")sh"});
+        EXPECT_TRUE(p->waitForStarted(5000));
+        m_started.push_back(std::move(p));
+        return m_started.back().get();
+    };
+
+    QProcess* first = startFirst();
+    ASSERT_TRUE(waitFor([&] { return windowVisible(); }, kDeliveryTimeout));
+    QThread::msleep(1500); // the start-up window preparation
+    QProcess* second = startWithRawName();
+    ASSERT_TRUE(second->waitForFinished(ms(kHandOverTimeout)));
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(waitForOutput(first, "import question shown:", kDeliveryTimeout)) << output(first).toStdString();
+    ASSERT_EQ(
+        xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$", "windowactivate", "--sync", "key", "Return"}),
+        0);
+    EXPECT_TRUE(waitForOutput(first, "project imported: 3 markers", kDeliveryTimeout))
+        << output(first).toStdString();
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(10000));
+
+    QProcess* initial = startWithRawName();
+    ASSERT_TRUE(waitForOutput(initial, "import question shown:", kStartTimeout)) << output(initial).toStdString();
+    ASSERT_EQ(
+        xdotool({"search", "--onlyvisible", "--name", "^Quellbrix$", "windowactivate", "--sync", "key", "Return"}),
+        0);
+    EXPECT_TRUE(waitForOutput(initial, "project imported: 3 markers", kDeliveryTimeout))
+        << output(initial).toStdString();
+}
+#endif
