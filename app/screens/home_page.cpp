@@ -107,6 +107,7 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     layout->addWidget(m_titleBar);
     m_canvas = new EditorCanvas(m_document, m_gestures, *m_presentation, this);
     layout->addWidget(m_canvas, 1);
+    m_canvas->extendOverlayOver(m_titleBar);
     buildControls();
     m_keyboard = std::make_unique<HomePageKeyboardPart>(*this, m_gestures, *m_undo, *m_presentation, *m_canvas);
 

@@ -66,7 +66,9 @@ void ModalOverlay::open()
     if (auto* notices = parentWidget()->findChild<NoticeHost*>(QString(), Qt::FindDirectChildrenOnly);
         notices && notices->isVisible())
         notices->raise();
-    if (!m_panel->focusWidget() || !m_panel->isAncestorOf(QApplication::focusWidget()))
+    if (m_initialFocus && m_panel->isAncestorOf(m_initialFocus))
+        m_initialFocus->setFocus(Qt::PopupFocusReason);
+    else if (!m_panel->focusWidget() || !m_panel->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::PopupFocusReason);
 }
 
