@@ -22,8 +22,10 @@ TEST(ColorHex, PreviewAndApplyAgreeWhereBothAnswer)
         {"FF0000", 0xFFFF0000u, 0xFFFF0000u},
         {"#00e676", 0xFF00E676u, 0xFF00E676u},
         {"  ##00E676 ", 0xFF00E676u, 0xFF00E676u},
-        {"#80FF0000", 0x80FF0000u, 0x80FF0000u},
-        {"00000000", 0x00000000u, 0x00000000u},
+        // Eight digits: the colour laid over black, as the backdrop shows it.
+        {"#80FF0000", 0xFF800000u, 0xFF800000u},
+        {"00000000", 0xFF000000u, 0xFF000000u},
+        {"FF00E676", 0xFF00E676u, 0xFF00E676u},
         // Shorter texts show no preview but apply as an opaque number.
         {"ABC", std::nullopt, 0xFF000ABCu},
         {"#0", std::nullopt, 0xFF000000u},
@@ -49,6 +51,16 @@ TEST(ColorHex, EveryShownTextAppliesTheOpaqueColour)
 {
     for (uint32_t argb : {0xFF00E676u, 0xD9000000u, 0xFF795548u, 0x20123456u})
         EXPECT_EQ(applyColorFromHex(colorHexText(argb)), argb | 0xFF000000u);
+}
+
+TEST(ColorBackdrop, LaidOverBlackAndOpaque)
+{
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0xFF00E676u, 0xFF00E676u}, {0x80FF0000u, 0xFF800000u}, {0x00FFFFFFu, 0xFF000000u},
+        {0xD9000000u, 0xFF000000u}, {0x40FFFFFFu, 0xFF404040u},
+    };
+    for (auto [value, shown] : cases)
+        EXPECT_EQ(backdropColor(value), shown) << std::hex << value;
 }
 
 TEST(ColorCloseness, CompositeUsesTheMarkersAlpha)
@@ -99,6 +111,9 @@ TEST(ColorCloseness, MarkersAKeyerWouldCutOut)
         {0xFF202020u, 0xFF000000u, false, "dark grey on black"},
         {0xFFFFEB3Bu, white, false, "yellow on white"},
         {0xFFF0F0F0u, white, true, "near-white on white"},
+        // A stored background with alpha is compared as it shows: over black.
+        {0xFF000000u, 0x00FFFFFFu, true, "black on a transparent white, which shows black"},
+        {white, 0x00FFFFFFu, false, "white on a transparent white, which shows black"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isColorCloseToBackground(c.marker, c.background), c.close) << c.why;

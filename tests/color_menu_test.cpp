@@ -124,7 +124,7 @@ TEST_F(ColorMenu, TypingPreviewsSixOrEightDigitsOnly)
         uint32_t preview; // the pending colour afterwards
     } cases[] = {
         {"FF0000", 0xFFFF0000u},  {"#12 34", 0xFFFF0000u},    {"ABC", 0xFFFF0000u},    {"#0000ff", 0xFF0000FFu},
-        {"1234567", 0xFF0000FFu}, {"#80FF8000", 0x80FF8000u}, {"zz00zz", 0x80FF8000u},
+        {"1234567", 0xFF0000FFu}, {"#80FF8000", 0xFF804000u}, {"zz00zz", 0xFF804000u},
     };
     for (const Case& c : cases) {
         type(c.text);
@@ -163,7 +163,7 @@ TEST_F(ColorMenu, ApplyReadsTheTextAndRefusesInvalidHex)
         std::optional<uint32_t> applied;
     } cases[] = {
         {"#12 34", std::nullopt}, {"", std::nullopt},         {"1234567", std::nullopt},
-        {"ABC", 0xFF000ABCu},     {" #00e676 ", 0xFF00E676u}, {"80FF0000", 0x80FF0000u},
+        {"ABC", 0xFF000ABCu},     {" #00e676 ", 0xFF00E676u}, {"80FF0000", 0xFF800000u},
     };
     for (const Case& c : cases) {
         if (!dialog || dialog->isFinished())
@@ -188,6 +188,18 @@ TEST_F(ColorMenu, ApplyReadsTheTextAndRefusesInvalidHex)
             EXPECT_EQ(doc().history().undoCount(), steps + 1);
         }
     }
+}
+
+TEST_F(ColorMenu, AStoredColourWithAlphaOpensAndAppliesAsTheCanvasShowsIt)
+{
+    QTest::mouseClick(button("cancelButton"), Qt::LeftButton);
+    doc().setBackgroundColorValue(0x80FF0000u);
+    dialog = part.openColorMenu();
+    EXPECT_EQ(hex()->text(), "#800000");
+    EXPECT_EQ(previewPixel(), 0xFF800000u);
+    QTest::mouseClick(button("applyButton"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isFinished());
+    EXPECT_EQ(doc().backgroundColor(), 0xFF800000u) << "the colour the user saw, now opaque";
 }
 
 TEST_F(ColorMenu, PickerChangesBecomeThePendingColour)

@@ -401,6 +401,7 @@ TEST_F(ClearScreen, CancelOutsideTapAndEscapeRemoveNothing)
         [](DialogFrame* d) { QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5)); },
         [](DialogFrame*) { pressKey(Qt::Key_Escape); },
         [](DialogFrame*) {
+            pressKey(Qt::Key_Tab);
             pressKey(Qt::Key_Backtab);
             EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), "Cancelar");
             pressKey(Qt::Key_Return);
@@ -418,12 +419,43 @@ TEST_F(ClearScreen, CancelOutsideTapAndEscapeRemoveNothing)
     }
 }
 
-TEST_F(ClearScreen, EnterConfirmsTheFocusedLimpar)
+TEST_F(ClearScreen, EnterKeepsTheMarkersAndTheFocusShowsOnCancelar)
 {
+    EditingDocument& doc = host.document();
+    const std::vector<ShapeItem> before = doc.shapes();
     DialogFrame* dialog = part.confirmClearScreen();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), buttonOf(dialog, "Limpar"));
+    QPushButton* cancel = buttonOf(dialog, "Cancelar");
+    QPushButton* clear = buttonOf(dialog, "Limpar");
+    ASSERT_EQ(QApplication::focusWidget(), cancel) << "the safe answer is the default";
+
+    // The focused button wears a ring in the title colour; the other none.
+    const auto ringed = [](QPushButton* button) {
+        const QImage image = button->grab().toImage();
+        const QColor ring = QColor::fromRgba(theme::kDialogTitle);
+        for (int x = 0; x < 3; ++x) {
+            const QColor c(image.pixel(x, image.height() / 2));
+            if (std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
+                    std::abs(c.blue() - ring.blue()) <
+                60)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(ringed(cancel));
+    EXPECT_FALSE(ringed(clear));
+
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(dialog->isFinished());
-    EXPECT_TRUE(host.document().shapes().empty());
+    EXPECT_EQ(doc.shapes(), before);
+    EXPECT_EQ(doc.history().undoCount(), 0);
+
+    // Choosing "Limpar" from the keyboard takes a deliberate Tab first.
+    dialog = part.confirmClearScreen();
+    pressKey(Qt::Key_Tab);
+    clear = buttonOf(dialog, "Limpar");
+    ASSERT_EQ(QApplication::focusWidget(), clear);
+    EXPECT_TRUE(ringed(clear));
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(dialog->isFinished());
+    EXPECT_TRUE(doc.shapes().empty());
 }

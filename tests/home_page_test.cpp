@@ -1,4 +1,5 @@
 #include "core/editing_document.h"
+#include "core/selection_geometry.h"
 #include "painters/scene_export_renderer.h"
 #include "screens/editor_canvas.h"
 #include "screens/home_page.h"
@@ -10,8 +11,10 @@
 #include "ui/notices.h"
 #include "ui/round_icon_button.h"
 
+#include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using testsupport::waitUntil;
@@ -81,6 +84,30 @@ protected:
         return (r.topLeft() + QPointF(r.width() * offset.x(), r.height() * offset.y())).toPoint();
     }
     QString notice() { return NoticeHost::of(page.get())->currentText(); }
+
+    // A canvas point in the page's (and its window's) coordinates.
+    QPoint onPage(QPointF canvasPoint) { return canvas().mapTo(page.get(), canvasPoint).toPoint(); }
+    // A drag through the window, so that whatever widget lies under the
+    // pointer gets it, as from a real mouse; canvas coordinates.
+    void mouseDrag(QPointF from, QPointF by, int steps = 4)
+    {
+        QWindow* window = page->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, onPage(from));
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(window, onPage(from + by * (double(i) / steps)));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, onPage(from + by));
+    }
+    // The same with one finger on a touch screen.
+    void touchDrag(QPointF from, QPointF by, int steps = 4)
+    {
+        static QPointingDevice* screen = QTest::createTouchDevice();
+        QWindow* window = page->windowHandle();
+        QTest::touchEvent(window, screen).press(0, onPage(from));
+        for (int i = 1; i <= steps; ++i)
+            QTest::touchEvent(window, screen).move(0, onPage(from + by * (double(i) / steps)));
+        QTest::touchEvent(window, screen).release(0, onPage(from + by));
+        QCoreApplication::processEvents();
+    }
 };
 
 QImage toArgb(const QImage& image)
@@ -188,6 +215,115 @@ TEST_F(PageFixture, MouseSelectsDragsResizesAndDeletesMarkers)
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, (now.topRight() + QPointF(-2, 2)).toPoint());
     EXPECT_EQ(doc().shapeCount(), 1);
     EXPECT_EQ(notice(), "Forma removida");
+}
+
+TEST_F(PageFixture, SmallMarkersMoveWithTheMouseAndKeepTheTouchHandles)
+{
+    open();
+    for (double size : {20.0, 30.0, 40.0}) {
+        doc().setShapes({marker(300, 300, size)});
+        doc().setSelectedIndex(0);
+        QCoreApplication::processEvents();
+        const QRectF r = markerRectOnCanvas(doc(), 0, canvas().view());
+        // The body moves...
+        mouseDrag(r.center(), {40, 20});
+        EXPECT_EQ(doc().shapeAt(0).position, QPointF(340, 320)) << size;
+        EXPECT_EQ(doc().shapeAt(0).size, size) << size;
+        // ... the handle's visible circle resizes ...
+        const QRectF moved = markerRectOnCanvas(doc(), 0, canvas().view());
+        mouseDrag(moved.bottomRight() + QPointF(3, 3), {10, 10});
+        EXPECT_NEAR(doc().shapeAt(0).size, size + 20 / std::sqrt(2.0), 0.5) << size;
+        EXPECT_EQ(doc().shapeAt(0).position, QPointF(340, 320)) << size;
+        // ... and a finger still finds the handle anywhere in its 44 x 44 area.
+        const double grown = doc().shapeAt(0).size;
+        const QRectF now = markerRectOnCanvas(doc(), 0, canvas().view());
+        touchDrag(now.bottomRight() + QPointF(18, 18), {10, 10});
+        EXPECT_NEAR(doc().shapeAt(0).size, grown + 20 / std::sqrt(2.0), 0.5) << size;
+    }
+}
+
+TEST_F(PageFixture, SelectionReachesOverTheTitleBarAndWorksThere)
+{
+    open();
+    doc().setShapes({marker(200, 0, 60)});
+    doc().setSelectedIndex(0);
+    QCoreApplication::processEvents();
+    const QRectF r = markerRectOnCanvas(doc(), 0, canvas().view());
+
+    // The top handles and the delete button are drawn over the bar.
+    const QImage shot = toArgb(page->grab().toImage());
+    const QPoint handleTop = onPage(r.topLeft() + QPointF(0, -5));
+    EXPECT_EQ(shot.pixel(handleTop), 0xFFFFFFFFu) << "the handle's white circle";
+    const QPoint buttonTop = onPage(QPointF(r.right() - 2, -6));
+    EXPECT_EQ(shot.pixel(buttonTop), 0xFFFF5252u) << "the red delete button";
+    EXPECT_EQ(shot.pixel(onPage(QPointF(950, -5))), TitleBar::kBackground) << "the bar elsewhere";
+
+    // A press on the bar away from them leaves the selection alone.
+    mouseDrag(QPointF(950, -5), {0, 0}, 0);
+    EXPECT_EQ(doc().selectedIndex(), 0);
+
+    // The part of the top-left handle above the canvas resizes.
+    mouseDrag(r.topLeft() + QPointF(0, -5), {-10, -10});
+    EXPECT_NEAR(doc().shapeAt(0).size, 60 + 20 / std::sqrt(2.0), 0.5);
+    EXPECT_NEAR(doc().shapeAt(0).position.x(), 200 - 20 / std::sqrt(2.0), 0.5);
+    EXPECT_EQ(doc().history().undoCount(), 1);
+
+    // The part of the delete button above the canvas removes the marker.
+    const QRectF now = markerRectOnCanvas(doc(), 0, canvas().view());
+    ASSERT_LT(now.top() - SelectionGeometry::kDeleteButtonOffset + 3, 0);
+    mouseDrag(QPointF(now.right() - 2, now.top() - SelectionGeometry::kDeleteButtonOffset + 3), {0, 0}, 0);
+    EXPECT_EQ(doc().shapeCount(), 0);
+    EXPECT_EQ(notice(), "Forma removida");
+}
+
+TEST_F(PageFixture, HiddenMarkersTakeNoKeys)
+{
+    open();
+    ShapeItem hidden = marker(300, 100);
+    hidden.isHidden = true;
+    doc().setShapes({marker(100, 100), hidden, marker(500, 100)});
+    canvas().setFocus();
+    // Tab passes over it.
+    QTest::keyClick(&canvas(), Qt::Key_Tab);
+    QTest::keyClick(&canvas(), Qt::Key_Tab);
+    EXPECT_EQ(doc().selectedIndex(), 2);
+    QTest::keyClick(&canvas(), Qt::Key_Tab);
+    EXPECT_EQ(doc().selectedIndex(), 0);
+    QTest::keyClick(&canvas(), Qt::Key_Backtab);
+    EXPECT_EQ(doc().selectedIndex(), 2);
+
+    // Chosen in the layers menu, it still neither moves nor goes, and the user is told why.
+    doc().setSelectedIndex(1);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Up, Qt::Key_Delete, Qt::Key_Backspace}) {
+        QTest::keyClick(&canvas(), key);
+        EXPECT_EQ(doc().shapeCount(), 3) << key;
+        EXPECT_EQ(doc().shapeAt(1), hidden) << key;
+        EXPECT_EQ(notice(), "Forma oculta: mostre-a em Camadas para movê-la ou removê-la") << key;
+    }
+    EXPECT_FALSE(doc().canUndo());
+}
+
+TEST_F(PageFixture, ArrowsStepFromGridLineToGridLineWhileSnapping)
+{
+    open();
+    doc().setShapes({marker(50, 37)});
+    doc().setSnapToGrid(true);
+    doc().setGridSize(16);
+    doc().setSelectedIndex(0);
+    canvas().setFocus();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPointF expected;
+    } steps[] = {
+        {Qt::Key_Right, {}, {64, 32}}, {Qt::Key_Right, Qt::ShiftModifier, {80, 32}}, {Qt::Key_Left, {}, {64, 32}},
+        {Qt::Key_Down, {}, {64, 48}},  {Qt::Key_Up, Qt::ShiftModifier, {64, 32}},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(&canvas(), step.key, step.modifiers);
+        EXPECT_EQ(doc().shapeAt(0).position, step.expected) << step.key;
+    }
+    EXPECT_EQ(doc().history().undoCount(), 1) << "one burst, one undo step";
 }
 
 TEST_F(PageFixture, KeysEditTheSelectedMarker)

@@ -201,20 +201,116 @@ TEST(MarkerGestures, HandleAndDeleteButtonHitsBeatTheMarkers)
     doc.setSelectedIndex(0);
     const QRectF r = markerRectOnCanvas(doc, 0, kEditing);
     using Kind = CanvasHit::Kind;
-    EXPECT_EQ(hitTestCanvas(doc, kEditing, r.bottomRight() + QPointF(15, 15)),
-              (CanvasHit{Kind::handle, 0, HandleType::bottomRight}));
-    EXPECT_EQ(hitTestCanvas(doc, kEditing, r.topLeft()), (CanvasHit{Kind::handle, 0, HandleType::topLeft}));
-    EXPECT_EQ(hitTestCanvas(doc, kEditing, r.topRight() + QPointF(-2, 2)), (CanvasHit{Kind::deleteButton, 0}));
-    EXPECT_EQ(hitTestCanvas(doc, kEditing, r.center()), (CanvasHit{Kind::marker, 0}));
+    constexpr PointerKind mouse = PointerKind::mouse;
+    constexpr PointerKind touch = PointerKind::touch;
+    struct Case {
+        QPointF point;
+        PointerKind pointer;
+        CanvasHit hit;
+    } cases[] = {
+        // A finger gets the 44 x 44 areas, a mouse the visible circle and 4 around it.
+        {r.bottomRight() + QPointF(15, 15), touch, {Kind::handle, 0, HandleType::bottomRight}},
+        {r.bottomRight() + QPointF(15, 15), mouse, {}},
+        {r.bottomRight() + QPointF(8, 8), mouse, {Kind::handle, 0, HandleType::bottomRight}},
+        {r.topLeft(), mouse, {Kind::handle, 0, HandleType::topLeft}},
+        {r.topLeft() + QPointF(-11, 0), mouse, {Kind::handle, 0, HandleType::topLeft}},
+        {r.topLeft() + QPointF(-13, 0), mouse, {}},
+        {r.topRight() + QPointF(-2, 2), mouse, {Kind::deleteButton, 0}},
+        {r.topRight() + QPointF(-2, 2), touch, {Kind::deleteButton, 0}},
+        {r.center(), mouse, {Kind::marker, 0}},
+        {r.center(), touch, {Kind::marker, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hitTestCanvas(doc, kEditing, c.point, c.pointer), c.hit)
+            << c.point.x() << "," << c.point.y() << (c.pointer == mouse ? " mouse" : " touch");
     // Presenting shows no handles.
     const CanvasView presenting{kEditing.canvas, kEditing.reference, true};
-    EXPECT_EQ(hitTestCanvas(doc, presenting, r.bottomRight() + QPointF(15, 15)).kind, Kind::none);
+    EXPECT_EQ(hitTestCanvas(doc, presenting, r.bottomRight() + QPointF(15, 15), touch).kind, Kind::none);
 
     MarkerGestures g(doc);
     EXPECT_EQ(g.cursorAt(r.bottomRight(), kEditing), Qt::SizeFDiagCursor);
     EXPECT_EQ(g.cursorAt(r.bottomLeft(), kEditing), Qt::SizeBDiagCursor);
     EXPECT_EQ(g.cursorAt(r.center(), kEditing), Qt::SizeAllCursor);
     EXPECT_EQ(g.cursorAt({230, 230}, kEditing), Qt::ArrowCursor);
+}
+
+TEST(MarkerGestures, SmallMarkersKeepABodyTheMouseMoves)
+{
+    using Kind = CanvasHit::Kind;
+    for (double size : {20.0, 30.0, 40.0}) {
+        EditingDocument doc;
+        doc.setShapes({marker(300, 300, size)});
+        doc.setSelectedIndex(0);
+        const QRectF r = markerRectOnCanvas(doc, 0, kEditing);
+        // The middle half of the square always moves the marker with a mouse;
+        // a finger there still gets a handle or the delete button.
+        for (QPointF p : {r.center(), r.center() + QPointF(-size / 4 + 0.5, size / 4 - 0.5),
+                          r.center() + QPointF(size / 4 - 0.5, -size / 4 + 0.5)}) {
+            EXPECT_EQ(hitTestCanvas(doc, kEditing, p, PointerKind::mouse), (CanvasHit{Kind::marker, 0})) << size;
+            EXPECT_NE(hitTestCanvas(doc, kEditing, p, PointerKind::touch).kind, Kind::marker) << size;
+        }
+        // Outside it the visible controls still answer the mouse.
+        EXPECT_EQ(hitTestCanvas(doc, kEditing, r.bottomLeft() + QPointF(1, -1), PointerKind::mouse),
+                  (CanvasHit{Kind::handle, 0, HandleType::bottomLeft}))
+            << size;
+        EXPECT_EQ(hitTestCanvas(doc, kEditing, r.topRight() + QPointF(4, -4), PointerKind::mouse).kind,
+                  Kind::deleteButton)
+            << size;
+
+        MarkerGestures g(doc);
+        drag(g, r.center(), {40, 20});
+        EXPECT_EQ(doc.shapeAt(0).position, QPointF(340, 320)) << size;
+        EXPECT_EQ(doc.shapeAt(0).size, size) << size;
+    }
+}
+
+TEST(MarkerGestures, ArrowNudgesFollowTheGridWhileSnapping)
+{
+    struct Case {
+        QPointF start;
+        QPointF delta;
+        bool snap;
+        QPointF expected;
+    } cases[] = {
+        {{48, 32}, {1, 0}, true, {64, 32}},
+        {{48, 32}, {16, 0}, true, {64, 32}}, // Shift: the same one grid step
+        {{48, 32}, {-1, 0}, true, {32, 32}},
+        {{50, 37}, {1, 0}, true, {64, 32}}, // off the grid: the next line, the other axis to its nearest
+        {{50, 37}, {-1, 0}, true, {48, 32}},
+        {{50, 37}, {0, 1}, true, {48, 48}},
+        {{50, 37}, {0, -16}, true, {48, 32}},
+        {{48.0000000001, 32}, {1, 0}, true, {64, 32}}, // a rounding error is still on the line
+        {{928, 32}, {1, 0}, true, {940, 32}},          // the canvas edge stops it (1000 - 60)
+        {{940, 32}, {-1, 0}, true, {928, 32}},
+        {{0, 0}, {-1, 0}, true, {0, 0}},
+        {{50, 37}, {1, 0}, false, {51, 37}},
+        {{50, 37}, {0, -16}, false, {50, 21}},
+    };
+    for (const Case& c : cases) {
+        EditingDocument doc;
+        doc.setShapes({marker(c.start.x(), c.start.y())});
+        doc.setSelectedIndex(0);
+        doc.setSnapToGrid(c.snap);
+        doc.setGridSize(16);
+        MarkerGestures g(doc);
+        g.nudgeSelected(c.delta, true, kEditing);
+        EXPECT_EQ(doc.shapeAt(0).position, c.expected)
+            << c.start.x() << "," << c.start.y() << " by " << c.delta.x() << "," << c.delta.y();
+    }
+}
+
+TEST(MarkerGestures, HiddenMarkersTakeNoKeysOrWheel)
+{
+    EditingDocument doc;
+    ShapeItem hidden = marker(100, 100);
+    hidden.isHidden = true;
+    doc.setShapes({hidden});
+    doc.setSelectedIndex(0);
+    MarkerGestures g(doc);
+    g.nudgeSelected({5, 0}, true, kEditing);
+    g.scaleSelected(2, true);
+    EXPECT_EQ(doc.shapeAt(0), hidden);
+    EXPECT_FALSE(doc.canUndo());
 }
 
 TEST(MarkerGestures, KeyAndWheelBurstsAreOneUndoStepEach)

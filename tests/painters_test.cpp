@@ -1,6 +1,7 @@
 #include "core/canvas_render_helpers.h"
 #include "core/marker_geometry.h"
 #include "core/selection_geometry.h"
+#include "features/presets/preset_preview_helpers.h"
 #include "painters/grid_painter.h"
 #include "painters/overlay_painter.h"
 #include "painters/scene_painter.h"
@@ -338,6 +339,30 @@ TEST(Background, ColourThenImageTurnedWhenOrientationsDiffer)
                                        QImage());
     });
     EXPECT_EQ(nothing, blank(50, 40));
+}
+
+TEST(Background, ATranslucentColourIsLaidOverBlackOnCanvasAndThumbnail)
+{
+    // Red at 50 % shows as dark red, whatever was drawn before or lies under it.
+    constexpr uint32_t halfRed = 0x80FF0000u;
+    constexpr QRgb shown = 0xFF800000u;
+    for (QColor before : {QColor(Qt::white), QColor(Qt::blue), QColor(Qt::transparent)}) {
+        QImage canvas(40, 30, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(before);
+        QPainter painter(&canvas);
+        scene_painter::paintBackground(painter, QSizeF(40, 30), halfRed, QImage());
+        painter.end();
+        EXPECT_EQ(canvas.pixel(20, 15), shown) << before.name(QColor::HexArgb).toStdString();
+    }
+
+    // The export: ExportRendering.TranslucentBackgroundsAreLaidOverBlackWhateverTheUnderlay.
+    preset_preview::ThumbnailInput thumbnail;
+    thumbnail.backgroundColor = halfRed;
+    thumbnail.canvasWidth = 40;
+    thumbnail.canvasHeight = 30;
+    const QImage small = preset_preview::renderPresetThumbnail(thumbnail);
+    ASSERT_FALSE(small.isNull());
+    EXPECT_EQ(small.pixel(small.width() / 2, small.height() / 2), shown);
 }
 
 TEST(Background, LargeImageIsAveragedNotSampled)

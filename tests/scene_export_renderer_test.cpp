@@ -170,7 +170,9 @@ TEST(ExportRendering, SamePixelsAsTheScenePainterOnTheCanvas)
         QPainter painter(&onCanvas);
         scene_painter::paintScene(painter, scene, landscape, SceneLayout{c.canvas, c.reference, false}, false);
         painter.end();
-        EXPECT_EQ(*exported, onCanvas) << c.canvas.width();
+        // The export has no alpha channel (its background is opaque); the pixels are the same.
+        EXPECT_FALSE(exported->hasAlphaChannel());
+        EXPECT_EQ(exported->convertToFormat(onCanvas.format()), onCanvas) << c.canvas.width();
     }
 }
 
@@ -268,19 +270,18 @@ TEST(ExportRendering, DirectRenderingAtTheCanvasSizeIsTheCanvasRendering)
     }
 }
 
-TEST(ExportRendering, UnderlayShowsThroughTranslucentBackgrounds)
+TEST(ExportRendering, TranslucentBackgroundsAreLaidOverBlackWhateverTheUnderlay)
 {
+    // Red at 50 % is exported as the opaque dark red the canvas shows, for
+    // JPEG (white underlay) and PNG (transparent underlay) alike.
     Scene scene;
     scene.backgroundColor = 0x80FF0000u;
-    const auto onWhite = renderSceneForExportAt(scene, canvasOf(40, 20), QSize(80, 40), false, Qt::white);
-    ASSERT_TRUE(onWhite);
-    const QRgb p = onWhite->pixel(40, 20);
-    EXPECT_EQ(qAlpha(p), 255);
-    EXPECT_EQ(qRed(p), 255);
-    EXPECT_NEAR(qGreen(p), 127, 1);
-    const auto clear = renderSceneForExportAt(scene, canvasOf(40, 20), QSize(80, 40), false);
-    ASSERT_TRUE(clear);
-    EXPECT_EQ(qAlpha(clear->pixel(40, 20)), 128);
+    for (QColor underlay : {QColor(Qt::white), QColor(Qt::transparent)}) {
+        const auto image = renderSceneForExportAt(scene, canvasOf(40, 20), QSize(80, 40), false, underlay);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixel(40, 20), 0xFF800000u) << underlay.name(QColor::HexArgb).toStdString();
+        EXPECT_FALSE(image->hasAlphaChannel());
+    }
     EXPECT_FALSE(renderSceneForExportAt(scene, canvasOf(40, 20), QSize(0, 40), false));
     EXPECT_FALSE(renderSceneForExportAt(scene, canvasOf(40, 20), QSize(30000, 40), false));
 }

@@ -41,6 +41,11 @@ QString colorHexText(uint32_t argb)
     return QLatin1Char('#') + QStringLiteral("%1").arg(argb & 0x00FFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
 }
 
+uint32_t backdropColor(uint32_t argb)
+{
+    return compositeOver(argb, 0xFF000000u);
+}
+
 std::optional<uint32_t> previewColorFromHex(const QString& text)
 {
     const std::optional<QString> digits = hexDigits(text);
@@ -49,7 +54,7 @@ std::optional<uint32_t> previewColorFromHex(const QString& text)
     if (digits->size() == 6)
         return 0xFF000000u | readHex(*digits);
     if (digits->size() == 8)
-        return readHex(*digits);
+        return backdropColor(readHex(*digits));
     return std::nullopt;
 }
 
@@ -61,7 +66,7 @@ std::optional<uint32_t> applyColorFromHex(const QString& text)
     if (digits->size() <= 6)
         return 0xFF000000u + readHex(*digits);
     if (digits->size() == 8)
-        return readHex(*digits);
+        return backdropColor(readHex(*digits));
     return std::nullopt;
 }
 
@@ -90,8 +95,9 @@ uint32_t compositeOver(uint32_t marker, uint32_t background)
     return out;
 }
 
-bool isColorCloseToBackground(uint32_t marker, uint32_t background)
+bool isColorCloseToBackground(uint32_t marker, uint32_t backgroundValue)
 {
+    const uint32_t background = backdropColor(backgroundValue);
     const OkLab screen = toOkLab(background);
     const OkLab shown = toOkLab(compositeOver(marker, background));
     const double da = shown.a - screen.a;

@@ -10,16 +10,22 @@
 // alpha byte is not shown (0xD9000000 gives "#000000").
 QString colorHexText(uint32_t argb);
 
+// What a background colour shows as: laid over black, so that a backdrop is
+// always opaque and never shows what was drawn before it (0x80FF0000 gives
+// 0xFF800000). Opaque colours are returned unchanged.
+uint32_t backdropColor(uint32_t argb);
+
 // The colour a hex field previews while it is edited: every "#" and the
 // surrounding spaces removed, exactly six digits give an opaque colour and
-// exactly eight give alpha, red, green and blue. Anything else gives nothing.
+// exactly eight give alpha, red, green and blue laid over black
+// (backdropColor). Anything else gives nothing.
 std::optional<uint32_t> previewColorFromHex(const QString& text);
 
 // The colour a hex field applies, or nothing when the text is not valid hex:
 // every "#" and the surrounding spaces removed, one to six digits give the
 // opaque colour 0xFF000000 + value ("ABC" gives 0xFF000ABC); eight digits
-// give alpha, red, green and blue, the same colour the preview shows. Seven
-// digits, more than eight, inner spaces, signs or an empty text are refused.
+// give the same opaque colour the preview shows. Seven digits, more than
+// eight, inner spaces, signs or an empty text are refused.
 std::optional<uint32_t> applyColorFromHex(const QString& text);
 
 // A colour in the OKLab space (lightness 0..1, a and b roughly -0.4..0.4).
@@ -44,8 +50,9 @@ inline constexpr double kChromaKeyHueDistanceFraction = 0.5;
 // On any background a marker is close when its full OKLab distance is below this.
 inline constexpr double kMaxCloseDeltaE = 0.1;
 
-// True when a keyer cutting out `background` would likely cut out a marker of
-// colour `marker` too. The marker is first laid over the background with its
+// True when a keyer cutting out `background` (as backdropColor shows it) would
+// likely cut out a marker of colour `marker` too. The marker is first laid
+// over the background with its
 // alpha (a faint marker counts with what shows of it). Close means: a full
 // OKLab distance below kMaxCloseDeltaE, or, when the background's chroma is
 // at least kChromaKeyMinBackgroundChroma, a distance in the a/b plane below

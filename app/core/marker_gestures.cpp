@@ -16,6 +16,19 @@ double clampSize(double size)
     return std::clamp(size, kMinGestureShapeSize, kMaxGestureShapeSize);
 }
 
+// The grid line after `value` in the direction of `direction` (the nearest
+// line when it is 0), on a grid of `spacing` (taken as 1 when 0 or less).
+double nextGridLine(double value, double direction, double spacing)
+{
+    const double g = spacing > 0 ? spacing : 1.0;
+    if (direction == 0)
+        return snapValueToGrid(value, g);
+    // A value a rounding error away from a line counts as on it.
+    constexpr double kOnLine = 1e-9;
+    const double cells = value / g;
+    return direction > 0 ? (std::floor(cells + kOnLine) + 1) * g : (std::ceil(cells - kOnLine) - 1) * g;
+}
+
 } // namespace
 
 QRectF markerRectOnCanvas(const EditingDocument& document, int index, const CanvasView& view)
@@ -26,15 +39,16 @@ QRectF markerRectOnCanvas(const EditingDocument& document, int index, const Canv
     return {p, QSizeF(r, r)};
 }
 
-CanvasHit hitTestCanvas(const EditingDocument& document, const CanvasView& view, QPointF point)
+CanvasHit hitTestCanvas(const EditingDocument& document, const CanvasView& view, QPointF point,
+                        PointerKind pointer)
 {
     using Kind = CanvasHit::Kind;
     const auto selected = document.selectedIndex();
     if (!view.uiHidden && selected && document.isValidIndex(*selected) && !document.shapeAt(*selected).isHidden) {
         const auto g = SelectionGeometry::forMarker(markerRectOnCanvas(document, *selected, view));
-        if (g.hitsDeleteButton(point))
+        if (g.hitsDeleteButton(point, pointer))
             return {Kind::deleteButton, *selected, HandleType::none};
-        if (const HandleType h = g.handleAtPoint(point); h != HandleType::none)
+        if (const HandleType h = g.handleAtPoint(point, pointer); h != HandleType::none)
             return {Kind::handle, *selected, h};
     }
     for (int i = document.shapeCount() - 1; i >= 0; --i) {
@@ -58,12 +72,12 @@ QSizeF MarkerGestures::referenceSize(const CanvasView& view) const
 
 // ---- pointer sequence
 
-void MarkerGestures::press(QPointF point, const CanvasView& view)
+void MarkerGestures::press(QPointF point, const CanvasView& view, PointerKind pointer)
 {
     cancel();
     m_pressed = true;
     m_pressPoint = m_lastPoint = point;
-    m_pressHit = hitTestCanvas(m_document, view, point);
+    m_pressHit = hitTestCanvas(m_document, view, point, pointer);
 }
 
 void MarkerGestures::move(QPointF point, const CanvasView& view)
@@ -162,7 +176,7 @@ Qt::CursorShape MarkerGestures::cursorAt(QPointF point, const CanvasView& view) 
 {
     const HandleType active = m_activeHandle;
     const CanvasHit hit = active != HandleType::none ? CanvasHit{CanvasHit::Kind::handle, -1, active}
-                                                     : hitTestCanvas(m_document, view, point);
+                                                     : hitTestCanvas(m_document, view, point, PointerKind::mouse);
     switch (hit.kind) {
     case CanvasHit::Kind::handle:
         return (hit.handle == HandleType::topLeft || hit.handle == HandleType::bottomRight) ? Qt::SizeFDiagCursor
@@ -328,14 +342,21 @@ void MarkerGestures::handlePanEnd(int index)
 void MarkerGestures::nudgeSelected(QPointF storedDelta, bool newBurst, const CanvasView& view)
 {
     const auto selected = m_document.selectedIndex();
-    if (!selected || !m_document.isValidIndex(*selected) || isLocked(*selected))
+    if (!selected || !m_document.isValidIndex(*selected) || isLocked(*selected) ||
+        m_document.shapeAt(*selected).isHidden)
         return;
     const ShapeItem& shape = m_document.shapeAt(*selected);
+    QPointF p = shape.position + storedDelta;
+    if (m_document.snapToGrid()) {
+        const double g = m_document.gridSize();
+        p = {nextGridLine(shape.position.x(), storedDelta.x(), g),
+             nextGridLine(shape.position.y(), storedDelta.y(), g)};
+    }
+    const QSizeF r = referenceSize(view);
+    p = {std::clamp(p.x(), 0.0, std::max(r.width() - shape.size, 0.0)),
+         std::clamp(p.y(), 0.0, std::max(r.height() - shape.size, 0.0))};
     if (newBurst)
         m_document.saveSnapshot();
-    const QSizeF r = referenceSize(view);
-    const QPointF p(std::clamp(shape.position.x() + storedDelta.x(), 0.0, std::max(r.width() - shape.size, 0.0)),
-                    std::clamp(shape.position.y() + storedDelta.y(), 0.0, std::max(r.height() - shape.size, 0.0)));
     m_document.setShapeGeometry(*selected, p, shape.size);
     m_document.markChanged();
 }
@@ -343,7 +364,8 @@ void MarkerGestures::nudgeSelected(QPointF storedDelta, bool newBurst, const Can
 void MarkerGestures::scaleSelected(double factor, bool newBurst)
 {
     const auto selected = m_document.selectedIndex();
-    if (!selected || !m_document.isValidIndex(*selected) || isLocked(*selected) || !std::isfinite(factor))
+    if (!selected || !m_document.isValidIndex(*selected) || isLocked(*selected) ||
+        m_document.shapeAt(*selected).isHidden || !std::isfinite(factor))
         return;
     if (newBurst || m_active != *selected) {
         m_document.saveSnapshot();

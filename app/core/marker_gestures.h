@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/selection_geometry.h"
 #include "models/handle_type.h"
 
 #include <QPointF>
@@ -19,7 +20,8 @@ struct CanvasView {
 };
 
 // What a point on the canvas touches, topmost first: the selected marker's
-// delete button and handles, then the visible markers from the top down.
+// delete button and handles (their areas depend on the pointer, see
+// SelectionGeometry), then the visible markers from the top down.
 struct CanvasHit {
     enum class Kind { none, deleteButton, handle, marker };
     Kind kind = Kind::none;
@@ -31,7 +33,8 @@ struct CanvasHit {
 
 // The marker's square on the canvas.
 QRectF markerRectOnCanvas(const EditingDocument& document, int index, const CanvasView& view);
-CanvasHit hitTestCanvas(const EditingDocument& document, const CanvasView& view, QPointF point);
+CanvasHit hitTestCanvas(const EditingDocument& document, const CanvasView& view, QPointF point,
+                        PointerKind pointer);
 
 // The gestures on markers and handles, as plain logic over the document:
 // the canvas widget feeds it pointer positions in canvas coordinates.
@@ -47,7 +50,7 @@ public:
     void setKeepSelectionOnEmptyTap(bool keep) { m_keepSelectionOnEmptyTap = keep; }
 
     // ---- pointer sequence (one pointer: mouse or one finger)
-    void press(QPointF point, const CanvasView& view);
+    void press(QPointF point, const CanvasView& view, PointerKind pointer = PointerKind::mouse);
     void move(QPointF point, const CanvasView& view);
     // Ends the sequence; returns the notice to show, if any.
     std::optional<QString> release(QPointF point, const CanvasView& view);
@@ -61,8 +64,8 @@ public:
     std::optional<int> activeIndex() const { return m_active; }
     HandleType activeHandle() const { return m_activeHandle; }
 
-    // The pointer shape over `point`: diagonal resize over handles, move over
-    // the selected marker, a hand over the delete button.
+    // The mouse pointer's shape over `point`: diagonal resize over handles,
+    // move over the selected marker, a hand over the delete button.
     Qt::CursorShape cursorAt(QPointF point, const CanvasView& view) const;
 
     // ---- moving and pinching a marker
@@ -79,7 +82,11 @@ public:
     void handlePanEnd(int index);
 
     // ---- keys and wheel on the selected marker; `newBurst` starts a new
-    // undo step, later calls of the same burst add to it.
+    // undo step, later calls of the same burst add to it. A hidden or locked
+    // marker is left alone.
+    // Moves by `storedDelta`; with snapping on, each axis the delta moves
+    // goes to the next grid line in its direction instead (the other axis to
+    // its nearest line), within the canvas.
     void nudgeSelected(QPointF storedDelta, bool newBurst, const CanvasView& view);
     void scaleSelected(double factor, bool newBurst);
 

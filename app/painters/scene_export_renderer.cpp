@@ -69,10 +69,11 @@ std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanva
     if (!o || !pixels)
         return std::nullopt;
 
-    QImage raster(*pixels, QImage::Format_ARGB32_Premultiplied);
+    // The background colour is always drawn opaque: no alpha channel needed.
+    QImage raster(*pixels, QImage::Format_RGB32);
     if (raster.isNull())
         return std::nullopt;
-    raster.fill(Qt::transparent);
+    raster.fill(Qt::black);
 
     QPainter painter(&raster);
     if (!painter.isActive())
@@ -94,13 +95,12 @@ std::optional<QImage> renderSceneForExportAt(const Scene& scene, const ExportCan
     if (!o || output.isEmpty() || output.width() > kMaxExportRenderSide || output.height() > kMaxExportRenderSide)
         return std::nullopt;
     try {
-        // Over an opaque colour everything stays opaque: a raster without
-        // alpha is then cheaper to paint and to encode.
-        const bool opaque = qAlpha(scene.backgroundColor) == 255 || underlay.alpha() == 255;
-        QImage raster(output, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        // The background colour is always drawn opaque, so the picture is:
+        // a raster without alpha is cheaper to paint and to encode.
+        QImage raster(output, QImage::Format_RGB32);
         if (raster.isNull())
             return std::nullopt;
-        raster.fill(opaque && underlay.alpha() != 255 ? QColor(Qt::black) : underlay);
+        raster.fill(underlay.alpha() == 255 ? underlay : QColor(Qt::black));
 
         QPainter painter(&raster);
         if (!painter.isActive())

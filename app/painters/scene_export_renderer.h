@@ -45,7 +45,8 @@ std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanva
 // but with every marker drawn as a vector at its final size and place and the
 // background image sampled once from its own pixels, so edges stay sharp at
 // any size. `underlay` is painted first (transparent by default; white where
-// the output format has no alpha). Safe to call on any thread. Returns
+// the output format has no alpha); the background colour, always drawn
+// opaque, covers it, so the raster has no alpha channel. Safe to call on any thread. Returns
 // nothing when no usable layout is found, `output` is empty or larger than
 // kMaxExportRenderSide per side, or memory runs out.
 std::optional<QImage> renderSceneForExportAt(const Scene& scene, const ExportCanvas& canvas, QSize output,

@@ -1,6 +1,7 @@
 #include "painters/scene_painter.h"
 
 #include "core/canvas_geometry.h"
+#include "core/color_helpers.h"
 #include "core/marker_geometry.h"
 #include "core/selection_geometry.h"
 
@@ -81,7 +82,7 @@ void paintBackground(QPainter& painter, QSizeF canvas, uint32_t argb, const QIma
     const QRectF area(QPointF(0, 0), canvas);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(area, QColor::fromRgba(argb));
+    painter.fillRect(area, QColor::fromRgba(backdropColor(argb)));
     if (!image.isNull() && canvas.width() > 0 && canvas.height() > 0) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         if (turnsImage(canvas, image.size())) {

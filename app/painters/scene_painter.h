@@ -28,7 +28,8 @@ struct SceneLayout {
 // Every function leaves the painter's state as it found it.
 namespace scene_painter {
 
-// Fills (0, 0)-canvas with the colour `argb`, then draws `image` (when not
+// Fills (0, 0)-canvas with the colour `argb` laid over black (backdropColor:
+// the backdrop is opaque whatever the stored alpha), then draws `image` (when not
 // null) stretched over the same rectangle with smooth filtering; an image more
 // than twice the size of the device pixels it covers is first reduced with an
 // area filter. The image is turned a quarter turn anticlockwise first when it

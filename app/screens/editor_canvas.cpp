@@ -39,6 +39,96 @@ bool sameView(const CanvasView& a, const CanvasView& b)
     return a.canvas == b.canvas && a.reference == b.reference && a.uiHidden == b.uiHidden;
 }
 
+// Mouse events Qt makes from a finger carry the touch screen as their device.
+PointerKind pointerKindOf(const QInputEvent* event)
+{
+    return event->deviceType() == QInputDevice::DeviceType::TouchScreen ? PointerKind::touch : PointerKind::mouse;
+}
+
+// Lies over the widget above the canvas and draws the part of the selection
+// overlay that reaches up there; takes presses on the handles and the delete
+// button there and hands them to the canvas, and lets every other press
+// through to the widget below.
+class OverlayExtension : public QWidget {
+public:
+    OverlayExtension(EditorCanvas& canvas, QWidget* host) : QWidget(host), m_canvas(canvas)
+    {
+        setObjectName(QStringLiteral("selectionOverlayExtension"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+        raise();
+        show();
+    }
+
+    // The canvas's origin in this widget's coordinates.
+    QPointF canvasOrigin() const { return mapFrom(window(), m_canvas.mapTo(window(), QPointF(0, 0))); }
+    QPointF toCanvas(QPointF point) const { return point - canvasOrigin(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        const std::optional<SelectionGeometry> overlay = m_canvas.selectionOverlay();
+        if (!overlay)
+            return;
+        QPainter painter(this);
+        painter.translate(canvasOrigin());
+        paintSelectionOverlay(painter, *overlay);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPointF p = toCanvas(event->position());
+        const PointerKind pointer = pointerKindOf(event);
+        const CanvasHit::Kind kind = m_canvas.hitAt(p, pointer).kind;
+        if (event->button() != Qt::LeftButton ||
+            (kind != CanvasHit::Kind::handle && kind != CanvasHit::Kind::deleteButton)) {
+            event->ignore();
+            return;
+        }
+        m_forwarding = true;
+        m_canvas.pointerPress(p, pointer);
+        event->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPointF p = toCanvas(event->position());
+        if (m_forwarding)
+            m_canvas.pointerMove(p, event->buttons() & Qt::LeftButton);
+        const CanvasHit::Kind kind = m_canvas.hitAt(p, PointerKind::mouse).kind;
+        const bool control =
+            m_forwarding || kind == CanvasHit::Kind::handle || kind == CanvasHit::Kind::deleteButton;
+        const Qt::CursorShape shape = control ? m_canvas.cursorAt(p) : Qt::ArrowCursor;
+        if (cursor().shape() != shape)
+            setCursor(shape);
+        event->setAccepted(m_forwarding);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_forwarding || event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        m_forwarding = false;
+        m_canvas.pointerRelease(toCanvas(event->position()));
+        event->accept();
+    }
+
+private:
+    EditorCanvas& m_canvas;
+    bool m_forwarding = false;
+};
+
 } // namespace
 
 EditorCanvas::EditorCanvas(EditingDocument& document, MarkerGestures& gestures,
@@ -62,7 +152,7 @@ EditorCanvas::EditorCanvas(EditingDocument& document, MarkerGestures& gestures,
     connect(&m_wheelBurst, &QTimer::timeout, this, [this] { m_wheelBurstOpen = false; });
 
     connect(&m_document, &EditingDocument::changed, this, &EditorCanvas::documentChanged);
-    connect(&m_presentation, &HomePageFullscreenPart::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_presentation, &HomePageFullscreenPart::changed, this, [this] { invalidate(); });
     connect(&m_presentation, &HomePageFullscreenPart::canvasReplaced, this, &EditorCanvas::resetGestures);
 }
 
@@ -77,7 +167,42 @@ void EditorCanvas::resetGestures()
     m_gestures.cancel();
     m_pinching = false;
     m_suppressRelease = false;
-    update();
+    invalidate();
+}
+
+void EditorCanvas::extendOverlayOver(QWidget* above)
+{
+    if (m_overlayExtension || !above)
+        return;
+    m_overlayExtension = new OverlayExtension(*this, above);
+}
+
+std::optional<SelectionGeometry> EditorCanvas::selectionOverlay() const
+{
+    const CanvasView v = view();
+    const auto selected = m_document.selectedIndex();
+    if (v.uiHidden || !selected || !m_document.isValidIndex(*selected) || m_document.shapeAt(*selected).isHidden)
+        return std::nullopt;
+    return SelectionGeometry::forMarker(markerRectOnCanvas(m_document, *selected, v));
+}
+
+CanvasHit EditorCanvas::hitAt(QPointF point, PointerKind pointer) const
+{
+    return hitTestCanvas(m_document, view(), point, pointer);
+}
+
+void EditorCanvas::invalidate(std::optional<QRectF> area)
+{
+    auto* extension = static_cast<OverlayExtension*>(m_overlayExtension);
+    if (!area) {
+        update();
+        if (extension)
+            extension->update();
+        return;
+    }
+    update(area->toAlignedRect());
+    if (extension && extension->isVisible())
+        extension->update(area->translated(extension->canvasOrigin()).toAlignedRect() & extension->rect());
 }
 
 std::optional<int> EditorCanvas::liveIndex() const
@@ -103,11 +228,11 @@ void EditorCanvas::documentChanged()
     const std::optional<int> moved = m_document.lastChangeOnlyGeometryOf();
     if (moved && moved == liveIndex() && moved == m_layerLive) {
         const QRectF now = liveRect(*moved);
-        update(m_lastLiveRect.united(now).toAlignedRect());
+        invalidate(m_lastLiveRect.united(now));
         m_lastLiveRect = now;
         return;
     }
-    update();
+    invalidate();
 }
 
 void EditorCanvas::ensureLayer(std::optional<int> live)
@@ -159,8 +284,8 @@ void EditorCanvas::paintEvent(QPaintEvent*)
         const ShapeItem& shape = m_document.shapeAt(*live);
         const bool selected = !v.uiHidden && m_document.selectedIndex() == live;
         scene_painter::paintMarker(painter, shape, SceneLayout{v.canvas, v.reference, v.uiHidden}, selected);
-        if (selected && !shape.isHidden)
-            paintSelectionOverlay(painter, SelectionGeometry::forMarker(markerRectOnCanvas(m_document, *live, v)));
+        if (const std::optional<SelectionGeometry> overlay = selected ? selectionOverlay() : std::nullopt)
+            paintSelectionOverlay(painter, *overlay);
         m_lastLiveRect = liveRect(*live);
     } else {
         m_lastLiveRect = {};
@@ -198,9 +323,39 @@ void EditorCanvas::resizeEvent(QResizeEvent* event)
 
 void EditorCanvas::updateCursor(QPointF point)
 {
-    const Qt::CursorShape shape = m_gestures.cursorAt(point, view());
+    const Qt::CursorShape shape = cursorAt(point);
     if (cursor().shape() != shape)
         setCursor(shape);
+}
+
+void EditorCanvas::pointerPress(QPointF point, PointerKind pointer)
+{
+    setFocus(Qt::MouseFocusReason);
+    m_suppressRelease = false;
+    m_gestures.press(point, view(), pointer);
+    m_longPress.start();
+    invalidate();
+}
+
+void EditorCanvas::pointerMove(QPointF point, bool leftButtonDown)
+{
+    if (m_gestures.isPressed() && leftButtonDown) {
+        m_gestures.move(point, view());
+        if (m_gestures.isDragging())
+            m_longPress.stop();
+    }
+}
+
+void EditorCanvas::pointerRelease(QPointF point)
+{
+    m_longPress.stop();
+    if (m_suppressRelease) {
+        m_suppressRelease = false;
+        m_gestures.cancel();
+    } else if (const std::optional<QString> notice = m_gestures.release(point, view())) {
+        Q_EMIT noticeRequested(*notice);
+    }
+    invalidate();
 }
 
 void EditorCanvas::mousePressEvent(QMouseEvent* event)
@@ -209,20 +364,12 @@ void EditorCanvas::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    setFocus(Qt::MouseFocusReason);
-    m_suppressRelease = false;
-    m_gestures.press(event->position(), view());
-    m_longPress.start();
-    update();
+    pointerPress(event->position(), pointerKindOf(event));
 }
 
 void EditorCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_gestures.isPressed() && (event->buttons() & Qt::LeftButton)) {
-        m_gestures.move(event->position(), view());
-        if (m_gestures.isDragging())
-            m_longPress.stop();
-    }
+    pointerMove(event->position(), event->buttons() & Qt::LeftButton);
     updateCursor(event->position());
 }
 
@@ -232,15 +379,8 @@ void EditorCanvas::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    m_longPress.stop();
-    if (m_suppressRelease) {
-        m_suppressRelease = false;
-        m_gestures.cancel();
-    } else if (const std::optional<QString> notice = m_gestures.release(event->position(), view())) {
-        Q_EMIT noticeRequested(*notice);
-    }
+    pointerRelease(event->position());
     updateCursor(event->position());
-    update();
 }
 
 void EditorCanvas::mouseDoubleClickEvent(QMouseEvent* event)
@@ -262,7 +402,7 @@ void EditorCanvas::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    const CanvasHit hit = hitTestCanvas(m_document, view(), event->position());
+    const CanvasHit hit = hitAt(event->position(), PointerKind::mouse);
     if (hit.index != *selected || hit.kind == CanvasHit::Kind::none) {
         event->ignore();
         return;
@@ -306,7 +446,7 @@ bool EditorCanvas::event(QEvent* event)
             const double distance = QLineF(points[0].position(), points[1].position()).length();
             if (!m_pinching) {
                 m_longPress.stop();
-                const CanvasHit hit = hitTestCanvas(m_document, view(), points[0].pressPosition());
+                const CanvasHit hit = hitAt(points[0].pressPosition(), PointerKind::touch);
                 m_gestures.cancel();
                 if (hit.kind == CanvasHit::Kind::marker) {
                     m_gestures.dragStart(hit.index, view());

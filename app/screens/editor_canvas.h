@@ -37,6 +37,27 @@ public:
     // Where the export preview is open, taps on the empty canvas keep the selection.
     void setExportPreviewOpen(bool open) { m_gestures.setKeepSelectionOnEmptyTap(open); }
 
+    // Lets the selection overlay reach over `above`, the widget right above
+    // the canvas (the title bar): the part of the selected marker's frame,
+    // handles and delete button that lies above the canvas is drawn over it
+    // and takes the handles' and the button's input there.
+    void extendOverlayOver(QWidget* above);
+    // The widget that does so, once extended.
+    QWidget* overlayExtension() const { return m_overlayExtension; }
+    // The selected marker's overlay while it is shown (UI shown, a visible
+    // marker selected), in canvas coordinates.
+    std::optional<SelectionGeometry> selectionOverlay() const;
+    // What `point` (canvas coordinates) touches.
+    CanvasHit hitAt(QPointF point, PointerKind pointer) const;
+
+    // Pointer input in canvas coordinates: the canvas's own mouse events and
+    // those the overlay extension forwards.
+    void pointerPress(QPointF point, PointerKind pointer);
+    void pointerMove(QPointF point, bool leftButtonDown);
+    void pointerRelease(QPointF point);
+    // The mouse pointer's shape over `point`.
+    Qt::CursorShape cursorAt(QPointF point) const { return m_gestures.cursorAt(point, view()); }
+
 Q_SIGNALS:
     void doubleTapped();
     void noticeRequested(const QString& text);
@@ -54,6 +75,9 @@ protected:
 
 private:
     void documentChanged();
+    // Schedules a repaint of `area` (canvas coordinates) on the canvas and on
+    // the overlay extension; the whole of both without an area.
+    void invalidate(std::optional<QRectF> area = std::nullopt);
     // The marker drawn above the cached layer: the one being changed, else
     // the selected one while the UI is shown.
     std::optional<int> liveIndex() const;
@@ -85,4 +109,6 @@ private:
     qreal m_layerDpr = 0.0;
     int m_layerRenders = 0;
     QRectF m_lastLiveRect;
+
+    QWidget* m_overlayExtension = nullptr;
 };

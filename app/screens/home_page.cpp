@@ -1,5 +1,6 @@
 #include "screens/home_page.h"
 
+#include "core/color_helpers.h"
 #include "dialogs/share_dialog.h"
 #include "screens/editor_canvas.h"
 #include "screens/home_page_color_menu_part.h"
@@ -113,6 +114,7 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     layout->addWidget(m_titleBar);
     m_canvas = new EditorCanvas(m_document, m_gestures, *m_presentation, this);
     layout->addWidget(m_canvas, 1);
+    m_canvas->extendOverlayOver(m_titleBar);
     buildControls();
     m_keyboard = std::make_unique<HomePageKeyboardPart>(*this, m_gestures, *m_undo, *m_presentation, *m_canvas);
 
@@ -194,7 +196,7 @@ void MyHomePage::refresh()
     if (m_presentation->isCovering() || m_cover) {
         if (!m_cover)
             m_cover = new WindowCover(this);
-        m_cover->setColor(QColor::fromRgba(m_document.backgroundColor()));
+        m_cover->setColor(QColor::fromRgba(backdropColor(m_document.backgroundColor())));
         m_cover->setCovering(m_presentation->isCovering());
     }
     const bool hidden = isUiHidden();

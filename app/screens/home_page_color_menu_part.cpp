@@ -102,7 +102,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgba(m_color));
+        // The swatch shows what the backdrop would show.
+        painter.fillRect(rect(), QColor::fromRgba(backdropColor(m_color)));
         painter.setPen(QPen(Qt::black, 1));
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
@@ -257,7 +258,9 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
         return m_dialog;
 
     HomePageHost* host = &m_host;
-    const uint32_t initial = host->document().backgroundColor();
+    // The colour as the canvas shows it: a stored colour with alpha opens as
+    // the opaque colour it gives, so "Aplicar" keeps what the user sees.
+    const uint32_t initial = backdropColor(host->document().backgroundColor());
     const bool compact = isCompact(host->windowSize());
 
     DialogOptions options;

@@ -291,15 +291,12 @@ DialogFrame* HomePageFunctionsMenuPart::confirmClearScreen()
     auto* dialog = new DialogFrame(m_host.pageWidget());
     dialog->setTitle(text::clearTitle);
     dialog->setMessage(text::clearQuestion);
-    dialog->addAction(text::cancel, QVariant(false))->setAutoDefault(true);
-    QPushButton* clear = dialog->addAction(text::clear, QVariant(true));
-    clear->setAutoDefault(true);
+    dialog->addDestructiveChoice(text::cancel, text::clear);
     connect(dialog, &DialogFrame::finished, this, [this](const QVariant& answer) {
         if (answer.typeId() == QMetaType::Bool && answer.toBool())
             clearScreen();
     });
     dialog->open();
-    clear->setFocus(Qt::PopupFocusReason);
     return dialog;
 }
 

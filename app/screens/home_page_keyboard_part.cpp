@@ -9,6 +9,18 @@
 
 #include <QKeyEvent>
 
+namespace {
+
+const QString kRemoved = QStringLiteral("Forma removida");
+const QString kHiddenRefused = QStringLiteral("Forma oculta: mostre-a em Camadas para movê-la ou removê-la");
+
+bool isNudgeKey(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+} // namespace
+
 HomePageKeyboardPart::HomePageKeyboardPart(HomePageHost& host, MarkerGestures& gestures, HomePageUndoMixin& undo,
                                            HomePageFullscreenPart& presentation, EditorCanvas& canvas)
     : m_host(host), m_gestures(gestures), m_undo(undo), m_presentation(presentation), m_canvas(canvas)
@@ -78,11 +90,18 @@ bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
         return true;
     }
     const auto selected = document.selectedIndex();
-    if (!selected || ctrl)
+    if (!selected || ctrl || !document.isValidIndex(*selected))
         return false;
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+    const bool removeKey = key == Qt::Key_Delete || key == Qt::Key_Backspace;
+    if (document.shapeAt(*selected).isHidden && (removeKey || isNudgeKey(key))) {
+        // A hidden marker takes no input; say so once per press, not per repeat.
+        if (!event->isAutoRepeat())
+            m_host.showNotice(kHiddenRefused);
+        return true;
+    }
+    if (removeKey) {
         document.removeShape(*selected, true);
-        m_host.showNotice(QStringLiteral("Forma removida"), NoticeDuration::oneSecond);
+        m_host.showNotice(kRemoved, NoticeDuration::oneSecond);
         return true;
     }
     QPointF delta;

@@ -10,10 +10,12 @@ class MarkerGestures;
 class QKeyEvent;
 
 // The editor's keys: Delete/Backspace remove the selected marker, arrows move
-// it (Shift: by the grid size; one undo step per burst of presses), Tab and
-// Shift+Tab select the next and previous visible marker, Ctrl+Z undoes,
-// Ctrl+Y and Ctrl+Shift+Z redo, Ctrl+S saves, F11 toggles the presentation
-// and Esc leaves it.
+// it (by 1, Shift: by the grid size; with snapping on, to the next grid line
+// either way; one undo step per burst of presses), Tab and Shift+Tab select
+// the next and previous visible marker, Ctrl+Z undoes, Ctrl+Y and
+// Ctrl+Shift+Z redo, Ctrl+S saves, F11 toggles the presentation and Esc
+// leaves it. A hidden marker (selected in the layers menu) is neither moved
+// nor removed by keys; a notice says why.
 class HomePageKeyboardPart {
 public:
     // Key presses this far apart belong to different bursts.

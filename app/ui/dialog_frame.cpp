@@ -9,11 +9,12 @@
 
 QString dialogTextButtonStyle()
 {
-    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                          " border-radius: 18px; padding: 8px 14px; font-weight: 600; }"
+    // The ring's room is kept by a transparent border, so focus moves nothing.
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: 2px solid transparent;"
+                          " border-radius: 18px; padding: 6px 12px; font-weight: 600; }"
                           "QPushButton:hover { background: rgba(127, 216, 255, 0.10); }"
                           "QPushButton:pressed { background: rgba(127, 216, 255, 0.20); }"
-                          "QPushButton:focus { background: rgba(127, 216, 255, 0.14); }")
+                          "QPushButton:focus { background: rgba(127, 216, 255, 0.14); border-color: %1; }")
         .arg(QColor::fromRgba(theme::kDialogTitle).name());
 }
 
@@ -85,6 +86,19 @@ QPushButton* DialogFrame::addAction(const QString& text, const QVariant& result)
     connect(button, &QPushButton::clicked, this, [this, result] { finish(result); });
     m_actions->addWidget(button);
     return button;
+}
+
+DialogFrame::DestructiveChoice DialogFrame::addDestructiveChoice(const QString& safeText,
+                                                                 const QString& destructiveText)
+{
+    DestructiveChoice choice;
+    choice.safe = addAction(safeText, QVariant(false));
+    choice.destructive = addAction(destructiveText, QVariant(true));
+    // Enter presses the focused button only; the focus starts on the safe one.
+    choice.safe->setAutoDefault(true);
+    choice.destructive->setAutoDefault(true);
+    setInitialFocus(choice.safe);
+    return choice;
 }
 
 QRect DialogFrame::panelRect(const QRect& area) const

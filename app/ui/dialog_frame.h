@@ -42,6 +42,17 @@ public:
     // A text button that closes the dialog with `result`.
     QPushButton* addAction(const QString& text, const QVariant& result);
 
+    // The two answers of a question whose "yes" destroys something, added in
+    // this order: `safeText` closes with false, `destructiveText` with true.
+    // The safe answer holds the focus when the dialog opens, so Enter or
+    // Space keeps everything as it is; the destructive answer has to be
+    // chosen on purpose (a click, or Tab to it first).
+    struct DestructiveChoice {
+        QPushButton* safe = nullptr;
+        QPushButton* destructive = nullptr;
+    };
+    DestructiveChoice addDestructiveChoice(const QString& safeText, const QString& destructiveText);
+
     QLabel* titleLabel() const { return m_title; }
     QLabel* messageLabel() const { return m_message; }
     QWidget* content() const { return m_content; }
@@ -61,5 +72,6 @@ private:
     QWidget* m_content = nullptr;
 };
 
-// The look of a flat text button on dark dialogs and sheets.
+// The look of a flat text button on dark dialogs and sheets; the button with
+// the keyboard focus wears a ring in the title colour.
 QString dialogTextButtonStyle();

@@ -68,7 +68,9 @@ void ModalOverlay::open()
         notices->raise();
         notices->reposition();
     }
-    if (!m_panel->focusWidget() || !m_panel->isAncestorOf(QApplication::focusWidget()))
+    if (m_initialFocus && m_panel->isAncestorOf(m_initialFocus))
+        m_initialFocus->setFocus(Qt::PopupFocusReason);
+    else if (!m_panel->focusWidget() || !m_panel->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::PopupFocusReason);
 }
 

@@ -37,8 +37,11 @@ public:
     ModalOverlay(QWidget* anchor, RoundedPanel* panel);
     ~ModalOverlay() override;
 
-    // Shows the overlay above everything else in the window.
+    // Shows the overlay above everything else in the window; the focus goes
+    // to the initial focus widget when one is set.
     void open();
+    // The widget inside the panel that takes the focus when the overlay opens.
+    void setInitialFocus(QWidget* widget) { m_initialFocus = widget; }
     // Closes with a result (once; later calls do nothing).
     void finish(const QVariant& result);
     // Closes without a result.
@@ -71,6 +74,7 @@ private:
 
     RoundedPanel* m_panel;
     QPointer<QWidget> m_previousFocus;
+    QPointer<QWidget> m_initialFocus;
     // The application's focus changes, followed while this overlay exists.
     QMetaObject::Connection m_focusFollower;
     bool m_dismissOnTapOutside = true;

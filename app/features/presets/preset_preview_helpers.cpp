@@ -1,5 +1,6 @@
 #include "features/presets/preset_preview_helpers.h"
 
+#include "core/color_helpers.h"
 #include "core/image_decode.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_background_helpers.h"
@@ -147,7 +148,7 @@ QImage renderPresetThumbnail(const ThumbnailInput& input)
         return {};
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(pixels.width() / w, pixels.height() / h);
-    painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(input.backgroundColor));
+    painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(backdropColor(input.backgroundColor)));
 
     if (input.backgroundBytes && !input.backgroundBytes->isEmpty()) {
         const QSize claimed = probeImageSize(*input.backgroundBytes);
