@@ -81,14 +81,17 @@ TEST(FullscreenPart, EnteringAndLeavingRestoresAMaximizedWindowAndRenewsTheCanva
 
 TEST(FullscreenPart, LeavingPutsANormalWindowBackExactly)
 {
-    Presentation p;
-    p.window.windowBounds = QRect(200, 100, 1000, 700);
-    p.part.toggleUiHidden(true);
-    p.settle();
-    p.part.toggleUiHidden(false);
-    p.settle();
-    EXPECT_FALSE(p.window.maximized);
-    EXPECT_EQ(p.window.windowBounds, QRect(200, 100, 1000, 700));
+    for (const bool coverInOneStep : {false, true}) {
+        Presentation p;
+        p.window.canCover = coverInOneStep;
+        p.window.windowBounds = QRect(200, 100, 1000, 700);
+        p.part.toggleUiHidden(true);
+        p.settle();
+        p.part.toggleUiHidden(false);
+        p.settle();
+        EXPECT_FALSE(p.window.maximized);
+        EXPECT_EQ(p.window.windowBounds, QRect(200, 100, 1000, 700));
+    }
 }
 
 TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwn)
@@ -175,16 +178,6 @@ TEST(FullscreenPart, WhereThePlatformCanTheDisplayIsCoveredInOneStep)
     EXPECT_TRUE(p.window.maximized);
     names = p.window.requestNames();
     EXPECT_FALSE(names.contains("setBounds")) << names.join(' ').toStdString();
-
-    // From a normal window, leaving puts it back exactly.
-    p.window.maximized = false;
-    p.window.windowBounds = QRect(200, 100, 1000, 700);
-    p.part.toggleUiHidden(true);
-    p.settle();
-    p.part.toggleUiHidden(false);
-    p.settle();
-    EXPECT_FALSE(p.window.maximized);
-    EXPECT_EQ(p.window.windowBounds, QRect(200, 100, 1000, 700));
 }
 
 TEST(FullscreenPart, AWindowTheSystemWithdrewIsShownAgainAfterTheSwitch)

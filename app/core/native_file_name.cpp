@@ -1,5 +1,7 @@
 #include "core/native_file_name.h"
 
+#include "models/utf8_sequence.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,40 +25,6 @@ bool isKeptByte(QChar c)
     return c.unicode() >= kKeptByteBase + 0x80 && c.unicode() <= kKeptByteBase + 0xFF;
 }
 
-// Length of the well-formed UTF-8 sequence at `p` (RFC 3629), 0 when there is
-// none.
-int sequenceLength(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char lead = *p;
-    if (lead < 0x80)
-        return 1;
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F; // no encoded surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (end - p < length || p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return length;
-}
 #endif
 
 } // namespace
@@ -76,7 +44,7 @@ QString fromNative(const QByteArray& bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto* end = p + bytes.size();
     while (p != end) {
-        const int length = sequenceLength(p, end);
+        const int length = utf8SequenceLength(p, end);
         if (length == 0) {
             name += QChar(char16_t(kKeptByteBase + *p));
             ++p;

@@ -1,5 +1,7 @@
 #include "models/json_parser.h"
 
+#include "models/utf8_sequence.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -322,35 +324,11 @@ private:
     // says (no overlong forms, no surrogates, nothing above U+10FFFF).
     bool copyMultiByte(std::string& out)
     {
-        const unsigned char lead = byte(0);
-        size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
+        const auto* p = reinterpret_cast<const unsigned char*>(m_p);
+        const int length = utf8SequenceLength(p, p + remaining());
+        if (length == 0)
             return false;
-        }
-        if (remaining() < length)
-            return false;
-        if (byte(1) < low || byte(1) > high)
-            return false;
-        for (size_t i = 2; i < length; ++i)
-            if (byte(i) < 0x80 || byte(i) > 0xBF)
-                return false;
-        out.append(m_p, length);
+        out.append(m_p, size_t(length));
         m_p += length;
         return true;
     }
@@ -600,36 +578,9 @@ bool isValidUtf8(std::string_view text)
                 continue;
             }
         }
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
+        const int length = utf8SequenceLength(p, end);
+        if (length == 0)
             return false;
-        }
-        if (size_t(end - p) < length || p[1] < low || p[1] > high)
-            return false;
-        for (size_t i = 2; i < length; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
         p += length;
     }
     return true;
