@@ -8,6 +8,7 @@
 #include "screens/home_page_preset_preview_part.h"
 #include "screens/home_page_presets_menu_part.h"
 #include "ui/bottom_sheet.h"
+#include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
 
 #include "support/fake_home_page_host.h"
@@ -425,6 +426,49 @@ TEST_F(PresetsMenu, KeyboardMovesOpensDeletesAndCloses)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(menu.sheet() == nullptr || menu.sheet()->isFinished());
+}
+
+TEST_F(PresetsMenu, ALongWordInTheDescriptionWrapsInsideThePreviewAndTheCard)
+{
+    PresetItem p = userPreset(QStringLiteral("Dia 1 • Link"));
+    p.description = QStringLiteral("https://example.com/") + QString(300, QLatin1Char('x'));
+    std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
+    list.push_back(p);
+    doc().setPresets(list);
+    menu.openPresetsMenu();
+    QCoreApplication::processEvents();
+
+    // Inside `outer`, in `outer`'s coordinates.
+    const auto inside = [](QWidget* w, QWidget* outer) {
+        return outer->rect().contains(QRect(w->mapTo(outer, QPoint(0, 0)), w->size()));
+    };
+    PresetCard* card = menu.userCards()[0];
+    auto* cardText = card->findChild<ClampedText*>(QStringLiteral("presetDescription"));
+    ASSERT_NE(cardText, nullptr);
+    EXPECT_TRUE(inside(cardText, card));
+    EXPECT_EQ(cardText->linesForWidth(cardText->width()).size(), 2);
+    EXPECT_TRUE(cardText->isElidedAt(cardText->width()));
+    EXPECT_EQ(cardText->height(), 2 * QFontMetrics(cardText->font()).lineSpacing());
+
+    DialogFrame* preview = menu.openPreview(card->presetIndex());
+    ASSERT_NE(preview, nullptr);
+    QCoreApplication::processEvents();
+    QWidget* panel = preview->panel();
+    ASSERT_TRUE(QRect(QPoint(0, 0), host.widget.size()).contains(panel->geometry()));
+    auto* miniature = preview->findChild<PresetMiniatureView*>();
+    ASSERT_NE(miniature, nullptr);
+    EXPECT_TRUE(inside(miniature, panel));
+    for (const char* key : {"Grid", "Snap", "GridSize", "Formas", "Bloqueadas", "Ocultas"}) {
+        auto* value = preview->findChild<QLabel*>(QStringLiteral("summary:") + QString::fromUtf8(key));
+        ASSERT_NE(value, nullptr) << key;
+        EXPECT_TRUE(inside(value, panel)) << key;
+    }
+
+    auto* about = preview->findChild<ClampedText*>(QStringLiteral("previewDescription"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(inside(about, panel));
+    EXPECT_EQ(about->linesForWidth(about->width()).size(), 3);
+    EXPECT_TRUE(about->isElidedAt(about->width()));
 }
 
 TEST_F(PresetsMenu, HelpExplainsPresets)

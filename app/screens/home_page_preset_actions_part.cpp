@@ -253,7 +253,10 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     dialog->setObjectName(QStringLiteral("deletePresetDialog"));
     dialog->setTitle(text::deleteTitle);
     dialog->setMessage(text::remove + QStringLiteral(" \"") + original.name + QStringLiteral("\"?"));
-    dialog->addAction(text::cancel, QVariant(false))->setAutoDefault(true);
+    // Deleting cannot be undone from here: Enter answers "Cancelar", which has
+    // the focus; "Excluir" is one Tab away.
+    QPushButton* cancel = dialog->addAction(text::cancel, QVariant(false));
+    cancel->setAutoDefault(true);
     QPushButton* confirm = dialog->addAction(text::remove, QVariant(true));
     confirm->setAutoDefault(true);
     confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #e53935;"
@@ -285,7 +288,7 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
             done();
     });
     dialog->open();
-    confirm->setFocus(Qt::PopupFocusReason);
+    cancel->setFocus(Qt::TabFocusReason);
     return dialog;
 }
 

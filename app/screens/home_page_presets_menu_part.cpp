@@ -12,6 +12,7 @@
 #include "screens/home_page_preset_preview_part.h"
 #include "screens/home_page_presets_menu_style.h"
 #include "ui/bottom_sheet.h"
+#include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
 #include "ui/scheduler.h"
@@ -59,6 +60,7 @@ constexpr int kTemplateCardRadius = 20;
 constexpr int kUserCardRadius = 16;
 constexpr int kRowPaddingWithArrows = 36;
 constexpr int kRowPaddingPlain = 4;
+constexpr int kUserCardDescriptionLines = 2;
 
 } // namespace
 
@@ -470,10 +472,9 @@ QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* p
 
     const QString description = preset.description.value_or(QString()).trimmed();
     if (!description.isEmpty()) {
-        QLabel* about = label(description, 11.5, QFont::Light, QColor(255, 255, 255, 170), card);
+        ClampedText* about = clampedText(description, kUserCardDescriptionLines, 11.5, QFont::Light,
+                                         QColor(255, 255, 255, 170), card);
         about->setObjectName(QStringLiteral("presetDescription"));
-        about->setWordWrap(true);
-        about->setMaximumHeight(QFontMetrics(about->font()).lineSpacing() * 2 + 2);
         about->setToolTip(description);
         layout->addWidget(about);
     }

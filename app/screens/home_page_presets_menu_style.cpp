@@ -1,5 +1,6 @@
 #include "screens/home_page_presets_menu_style.h"
 
+#include "ui/clamped_text.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -23,6 +24,16 @@ QLabel* elidedLabel(const QString& text, qreal size, int weight, QColor color, i
     l->setText(QFontMetrics(l->font()).elidedText(text, Qt::ElideRight, std::max(0, width)));
     l->setToolTip(text);
     return l;
+}
+
+ClampedText* clampedText(const QString& text, int maxLines, qreal size, int weight, QColor color, QWidget* parent)
+{
+    auto* t = new ClampedText(text, maxLines, parent);
+    t->setFont(theme::font(size, weight));
+    QPalette p = t->palette();
+    p.setColor(QPalette::WindowText, color);
+    t->setPalette(p);
+    return t;
 }
 
 QLabel* officialBadge(QWidget* parent)
