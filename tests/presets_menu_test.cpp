@@ -10,10 +10,12 @@
 #include "ui/bottom_sheet.h"
 #include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
+#include "ui/pill_controls.h"
 
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -88,14 +91,14 @@ protected:
     QStringList chips()
     {
         QStringList out;
-        for (QPushButton* chip : menu.sheet()->findChildren<QPushButton*>(QStringLiteral("folderChip")))
+        for (QAbstractButton* chip : menu.sheet()->findChildren<QAbstractButton*>(QStringLiteral("folderChip")))
             if (chip->isVisible())
                 out << chip->text() + (chip->isChecked() ? QStringLiteral("*") : QString());
         return out;
     }
-    QPushButton* chip(const QString& text)
+    QAbstractButton* chip(const QString& text)
     {
-        for (QPushButton* c : menu.sheet()->findChildren<QPushButton*>(QStringLiteral("folderChip")))
+        for (QAbstractButton* c : menu.sheet()->findChildren<QAbstractButton*>(QStringLiteral("folderChip")))
             if (c->isVisible() && c->text() == text)
                 return c;
         return nullptr;
@@ -135,8 +138,8 @@ TEST_F(PresetsMenu, TemplatesOnlyShowTheCarouselAndTheEmptyRow)
     EXPECT_EQ(order[6], QStringLiteral("TEMPLATE • Orange • Bordas + centro (9 pontos)"));
     EXPECT_EQ(order.last(), QStringLiteral("TEMPLATE • Blue • Regra dos terços (4 pontos)"));
     // Header, footer and the card's line.
-    EXPECT_NE(sheet->findChild<QPushButton*>(QStringLiteral("createPresetButton")), nullptr);
-    EXPECT_EQ(sheet->findChild<QToolButton*>(QStringLiteral("presetsHelpButton"))->toolTip(),
+    EXPECT_NE(sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton")), nullptr);
+    EXPECT_EQ(sheet->findChild<QAbstractButton*>(QStringLiteral("presetsHelpButton"))->toolTip(),
               QStringLiteral("O que é?"));
     bool lineShown = false;
     for (QLabel* l : templates[0]->findChildren<QLabel*>())
@@ -267,7 +270,7 @@ TEST_F(PresetsMenu, CardOptionsRenameAndDeleteThenRedraw)
 {
     usePresets({QStringLiteral("Dia 1 • A")});
     menu.openPresetsMenu();
-    auto* options = menu.userCards()[0]->findChild<QToolButton*>(QStringLiteral("presetOptionsButton"));
+    auto* options = menu.userCards()[0]->findChild<OptionsButton*>(QStringLiteral("presetOptionsButton"));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->toolTip(), QStringLiteral("Opções"));
     QStringList entries;
@@ -286,7 +289,7 @@ TEST_F(PresetsMenu, CardOptionsRenameAndDeleteThenRedraw)
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 4")}));
 
     menu.userCards()[0]
-        ->findChild<QToolButton*>(QStringLiteral("presetOptionsButton"))
+        ->findChild<OptionsButton*>(QStringLiteral("presetOptionsButton"))
         ->menu()
         ->actions()[1]
         ->trigger();
@@ -300,7 +303,7 @@ TEST_F(PresetsMenu, CriarPresetsAddsACardForTheNewPreset)
 {
     usePresets({});
     menu.openPresetsMenu();
-    menu.sheet()->findChild<QPushButton*>(QStringLiteral("createPresetButton"))->click();
+    menu.sheet()->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"))->click();
     DialogFrame* page = topDialog();
     ASSERT_NE(page, nullptr);
     button(page, QStringLiteral("Salvar"))->click();
@@ -471,11 +474,212 @@ TEST_F(PresetsMenu, ALongWordInTheDescriptionWrapsInsideThePreviewAndTheCard)
     EXPECT_TRUE(about->isElidedAt(about->width()));
 }
 
+// A wheel turn over `target`, delivered as the window system does: to the
+// widget under the pointer, then on to its parents while it is ignored.
+void turnWheel(QWidget* target, QPoint angle, Qt::KeyboardModifiers modifiers = {})
+{
+    const QPoint global = target->mapToGlobal(target->rect().center());
+    for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QPointF local = w->mapFromGlobal(QPointF(global));
+        QWheelEvent event(local, QPointF(global), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted())
+            return;
+    }
+}
+
+QStringList dozenNames()
+{
+    QStringList names;
+    for (int i = 1; i <= 12; ++i)
+        names << QStringLiteral("Dia 1 • Cena %1").arg(i);
+    return names;
+}
+
+TEST_F(PresetsMenu, UserRowScrollsByWheelShiftWheelAndDrag)
+{
+    usePresets(dozenNames());
+    menu.openPresetsMenu();
+    QScrollBar* bar = menu.userRow()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    PresetCard* card = menu.userCards()[1];
+    const int step = card->width() + HomePagePresetsMenuPart::kUserCardSpacing;
+
+    struct Turn {
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    };
+    const Turn turns[] = {
+        {{0, -120}, Qt::NoModifier, step},        // the wheel turned towards the user
+        {{0, -120}, Qt::ShiftModifier, 2 * step}, // Shift with the wheel
+        {{-120, 0}, Qt::NoModifier, 3 * step},    // a sideways wheel or touchpad
+        {{0, 240}, Qt::NoModifier, step},         // two notches back
+        {{0, 360}, Qt::NoModifier, 0},            // stops at the start
+    };
+    for (const Turn& turn : turns) {
+        turnWheel(card, turn.angle, turn.modifiers);
+        EXPECT_EQ(bar->value(), turn.expected) << turn.angle.x() << "," << turn.angle.y();
+    }
+
+    // A drag moves the row along and opens nothing. The pointer moves on the
+    // screen while the card moves under it.
+    const QPoint start = card->mapToGlobal(card->rect().center());
+    const auto drag = [&](QEvent::Type type, int dx) {
+        const QPoint global = start - QPoint(dx, 0);
+        QMouseEvent event(type, card->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(card, &event);
+    };
+    drag(QEvent::MouseButtonPress, 0);
+    for (int dx = 20; dx <= 300; dx += 20)
+        drag(QEvent::MouseMove, dx);
+    drag(QEvent::MouseButtonRelease, 300);
+    EXPECT_EQ(bar->value(), 300);
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_FALSE(actions.currentPresetIndex());
+    // A click still opens the preview.
+    PresetCard* shown = menu.userCards()[3];
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+    ASSERT_NE(topDialog(), nullptr);
+    EXPECT_EQ(actions.currentPresetIndex(), shown->presetIndex());
+}
+
+TEST_F(PresetsMenu, TabFollowsTheLayoutAndTheFocusIsAlwaysInViewAndShown)
+{
+    usePresets(dozenNames());
+    BottomSheet* sheet = menu.openPresetsMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu.userRow()->horizontalScrollBar()->maximum() > 0; }));
+    QWidget* create = sheet->findChild<QWidget*>(QStringLiteral("createPresetButton"));
+    QWidget* help = sheet->findChild<QWidget*>(QStringLiteral("presetsHelpButton"));
+    QWidget* close = sheet->findChild<QWidget*>(QStringLiteral("closePresetsButton"));
+    ASSERT_TRUE(create && help && close);
+    // What Tab visits, in the order of the layout (the carousel's arrows are
+    // left out: they are disabled at either end).
+    std::vector<QWidget*> expected{create, help};
+    for (PresetCard* card : menu.templateCards())
+        expected.push_back(card);
+    for (QWidget* chip : sheet->findChildren<QWidget*>(QStringLiteral("folderChip")))
+        expected.push_back(chip);
+    expected.push_back(sheet->findChild<QWidget*>(QStringLiteral("userRowPrevious")));
+    for (PresetCard* card : menu.userCards()) {
+        expected.push_back(card);
+        expected.push_back(card->findChild<QWidget*>(QStringLiteral("presetOptionsButton")));
+    }
+    expected.push_back(sheet->findChild<QWidget*>(QStringLiteral("userRowNext")));
+    expected.push_back(close);
+
+    QWidget* viewport = sheet->scrollArea()->viewport();
+    const auto within = [](QWidget* w, QWidget* area) {
+        return area->isAncestorOf(w) && area->rect().contains(QRect(w->mapTo(area, QPoint(0, 0)), w->size()));
+    };
+    create->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> visited;
+    QWidget* previous = nullptr;
+    QImage previousFocused;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (!visited.empty() && now == visited.front())
+            break;
+        // The one before looks different now that it has lost the focus.
+        if (previous)
+            EXPECT_NE(previous->grab().toImage(), previousFocused) << previous->objectName().toStdString();
+        PresetCarousel* carousel = menu.carousel();
+        if (!(carousel && (now == carousel->previousButton() || now == carousel->nextButton())))
+            visited.push_back(now);
+        // In view: in the sheet, in the row, on the carousel's page shown.
+        const auto templates = menu.templateCards();
+        if (const auto at = std::find(templates.begin(), templates.end(), now); at != templates.end()) {
+            EXPECT_EQ(carousel->currentPage(), int(at - templates.begin()));
+            EXPECT_TRUE(within(carousel, viewport)) << i;
+        } else {
+            EXPECT_TRUE(within(now, viewport))
+                << i << " " << now->metaObject()->className() << " " << now->objectName().toStdString();
+        }
+        if (menu.userRow()->isAncestorOf(now))
+            EXPECT_TRUE(within(now, menu.userRow()->viewport())) << i;
+        previous = now;
+        previousFocused = now->grab().toImage();
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(PresetsMenu, ArrowKeysHomeAndEndBringTheCardIntoView)
+{
+    usePresets(dozenNames());
+    menu.openPresetsMenu();
+    QScrollArea* row = menu.userRow();
+    ASSERT_TRUE(waitUntil([&] { return row->horizontalScrollBar()->maximum() > 0; }));
+    const auto cards = menu.userCards();
+    cards[0]->setFocus(Qt::TabFocusReason);
+    const auto inView = [&](QWidget* card) {
+        return row->viewport()->rect().contains(QRect(card->mapTo(row->viewport(), QPoint(0, 0)), card->size()));
+    };
+    for (size_t i = 1; i < cards.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        ASSERT_EQ(QApplication::focusWidget(), cards[i]);
+        EXPECT_TRUE(inView(cards[i])) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), cards.front());
+    EXPECT_TRUE(inView(cards.front()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(QApplication::focusWidget(), cards.back());
+    EXPECT_TRUE(inView(cards.back()));
+}
+
+// Whether what is drawn on the picture's background (the colour of its top
+// left pixel) is rounded: the corners of the box around it are left as
+// background while the midpoints of its sides are drawn.
+bool drawnRounded(const QImage& image)
+{
+    const QColor background = image.pixelColor(0, 0);
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return false;
+    const int midY = (top + bottom) / 2;
+    return image.pixelColor(left, top) == background && image.pixelColor(right, bottom) == background &&
+           image.pixelColor(left, midY) != background && image.pixelColor(right, midY) != background;
+}
+
+TEST_F(PresetsMenu, ChipsCriarPresetsAndTheOptionsMenuHaveTheKitsLook)
+{
+    usePresets({QStringLiteral("Dia 1 • A"), QStringLiteral("Dia 2 • B")});
+    BottomSheet* sheet = menu.openPresetsMenu();
+    QCoreApplication::processEvents();
+    const auto chipsShown = sheet->findChildren<QAbstractButton*>(QStringLiteral("folderChip"));
+    ASSERT_EQ(chipsShown.size(), 3);
+    for (QAbstractButton* chip : chipsShown)
+        EXPECT_TRUE(drawnRounded(chip->grab().toImage())) << chip->text().toStdString();
+    EXPECT_TRUE(
+        drawnRounded(sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"))->grab().toImage()));
+
+    // The options menu on the kit's surface, not the toolkit's plain one.
+    auto* menuShown = menu.userCards()[0]->findChild<QMenu*>();
+    ASSERT_NE(menuShown, nullptr);
+    menuShown->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menuShown));
+    const QImage picture = menuShown->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 3), QColor::fromRgba(PopupMenu::kSurface));
+    menuShown->hide();
+}
+
 TEST_F(PresetsMenu, HelpExplainsPresets)
 {
     usePresets({});
     menu.openPresetsMenu();
-    menu.sheet()->findChild<QToolButton*>(QStringLiteral("presetsHelpButton"))->click();
+    menu.sheet()->findChild<QAbstractButton*>(QStringLiteral("presetsHelpButton"))->click();
     DialogFrame* help = topDialog();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->titleLabel()->text(), QStringLiteral("Para que serve Presets?"));

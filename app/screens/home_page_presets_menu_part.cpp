@@ -15,11 +15,15 @@
 #include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
+#include "ui/pill_controls.h"
 #include "ui/scheduler.h"
+#include "ui/scroll_row.h"
+#include "ui/tab_stops.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -61,6 +65,8 @@ constexpr int kUserCardRadius = 16;
 constexpr int kRowPaddingWithArrows = 36;
 constexpr int kRowPaddingPlain = 4;
 constexpr int kUserCardDescriptionLines = 2;
+// Room kept above and below what the keyboard focuses in the sheet.
+constexpr int kFocusMargin = 8;
 
 } // namespace
 
@@ -220,7 +226,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
 
     const double width = rowWidth();
     m_builtForWidth = int(m_host.windowSize().width());
-    auto* body = new QWidget;
+    auto* body = new TabStopsWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -228,23 +234,20 @@ QWidget* HomePagePresetsMenuPart::buildBody()
     // Header.
     auto* header = new QHBoxLayout;
     header->addWidget(label(text::title, 20, QFont::Bold, Qt::white, body), 1);
-    auto* create = new QPushButton(icons::icon(icons::Icon::folder, Qt::white, 20), text::create, body);
+    auto* create = new PillButton(icons::Icon::folder, text::create, body);
     create->setObjectName(QStringLiteral("createPresetButton"));
-    create->setCursor(Qt::PointingHandCursor);
-    create->setStyleSheet(roundButtonStyle());
     header->addWidget(create);
-    auto* help = new QToolButton(body);
+    auto* help = new PillButton(icons::Icon::help, QString(), body);
     help->setObjectName(QStringLiteral("presetsHelpButton"));
-    help->setIcon(icons::icon(icons::Icon::help, Qt::white, 20));
     help->setToolTip(text::help);
     help->setAccessibleName(text::help);
-    help->setCursor(Qt::PointingHandCursor);
-    help->setStyleSheet(roundButtonStyle());
     header->addWidget(help);
     layout->addLayout(header);
-    connect(create, &QPushButton::clicked, this,
+    connect(create, &QAbstractButton::clicked, this,
             [this] { m_actions.createPreset([this] { scheduleRebuild(); }); });
-    connect(help, &QToolButton::clicked, this, [this] { openHelp(); });
+    connect(help, &QAbstractButton::clicked, this, [this] { openHelp(); });
+    // Tab goes through the sheet in the order of its layout.
+    std::vector<QWidget*> tabOrder{create, help};
 
     // Templates.
     m_carousel = nullptr;
@@ -261,40 +264,38 @@ QWidget* HomePagePresetsMenuPart::buildBody()
         connect(carousel, &PresetCarousel::pageChanged, this, [this](int page) { m_templatePage = page; });
         layout->addWidget(carousel);
         m_carousel = carousel;
+        tabOrder.push_back(carousel->previousButton());
+        for (int i = 0; i < carousel->count(); ++i)
+            tabOrder.push_back(carousel->page(i));
+        tabOrder.push_back(carousel->nextButton());
     }
 
     // Folder chips.
     if (!data.folders.isEmpty()) {
-        auto* chipScroll = new QScrollArea(body);
-        chipScroll->setObjectName(QStringLiteral("folderChips"));
-        chipScroll->setFixedHeight(kChipRowHeight);
-        chipScroll->setFrameShape(QFrame::NoFrame);
-        chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* chipRow = new ScrollRow(body);
+        chipRow->setObjectName(QStringLiteral("folderChips"));
+        chipRow->setFixedHeight(kChipRowHeight);
+        chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
         auto* chips = new QWidget;
         auto* chipLayout = new QHBoxLayout(chips);
-        chipLayout->setContentsMargins(0, 2, 0, 2);
-        chipLayout->setSpacing(8);
+        chipLayout->setContentsMargins(0, 0, 0, 0);
+        chipLayout->setSpacing(4);
         QStringList labels{preset_menu_filter::kAllFolders};
         labels << data.folders;
         for (const QString& folder : labels) {
-            auto* chip = new QPushButton(folder, chips);
+            auto* chip = new Chip(folder, chips);
             chip->setObjectName(QStringLiteral("folderChip"));
-            chip->setCheckable(true);
             chip->setChecked(folder == data.selectedFolder);
-            chip->setCursor(Qt::PointingHandCursor);
-            chip->setStyleSheet(chipStyle());
-            chipLayout->addWidget(chip);
-            connect(chip, &QPushButton::clicked, this, [this, folder] {
+            chipLayout->addWidget(chip, 0, Qt::AlignVCenter);
+            tabOrder.push_back(chip);
+            connect(chip, &QAbstractButton::clicked, this, [this, folder] {
                 selectFolder(folder == preset_menu_filter::kAllFolders ? std::nullopt
                                                                        : std::optional<QString>(folder));
             });
         }
         chipLayout->addStretch(1);
-        chipScroll->setWidget(chips);
-        chipScroll->setWidgetResizable(true);
-        layout->addWidget(chipScroll);
+        chipRow->setRow(chips);
+        layout->addWidget(chipRow);
     }
 
     // User presets.
@@ -316,22 +317,25 @@ QWidget* HomePagePresetsMenuPart::buildBody()
         const int count = int(data.userIndexes.size());
         const bool arrows = userRowNeedsArrows(count, cardWidth, width);
         const int padding = arrows ? kRowPaddingWithArrows : kRowPaddingPlain;
-        auto* scroll = new QScrollArea(area);
+        auto* scroll = new ScrollRow(area);
         scroll->setObjectName(QStringLiteral("userPresetRow"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        scroll->setWheelStep(cardWidth + kUserCardSpacing);
+        scroll->setVisibleMargin(kUserCardSpacing);
         auto* row = new QWidget;
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, (kUserAreaHeight - kUserCardHeight) / 2, 0, 0);
         rowLayout->setSpacing(kUserCardSpacing);
-        for (int index : data.userIndexes)
-            rowLayout->addWidget(buildUserCard(index, cardWidth, row), 0, Qt::AlignTop);
+        std::vector<QWidget*> rowOrder;
+        for (int index : data.userIndexes) {
+            QWidget* card = buildUserCard(index, cardWidth, row);
+            rowLayout->addWidget(card, 0, Qt::AlignTop);
+            rowOrder.push_back(card);
+            if (auto* options = card->findChild<OptionsButton*>())
+                rowOrder.push_back(options);
+        }
         rowLayout->addStretch(1);
-        scroll->setWidget(row);
-        scroll->setWidgetResizable(true);
+        scroll->setRow(row);
 
         areaLayout->addSpacing(arrows ? 0 : padding);
         QToolButton* back = nullptr;
@@ -345,18 +349,22 @@ QWidget* HomePagePresetsMenuPart::buildBody()
                                               std::tuple{forth, QChar(0x203A), text::nextRow}}) {
                 button->setText(glyph);
                 button->setToolTip(tip);
+                button->setAccessibleName(tip);
                 button->setFixedSize(kRowPaddingWithArrows - 4, kRowPaddingWithArrows - 4);
-                button->setFocusPolicy(Qt::TabFocus);
+                button->setFocusPolicy(Qt::StrongFocus);
                 button->setCursor(Qt::PointingHandCursor);
                 button->setStyleSheet(roundButtonStyle());
             }
             areaLayout->addWidget(back, 0, Qt::AlignVCenter);
             areaLayout->addSpacing(4);
+            tabOrder.push_back(back);
         }
+        tabOrder.insert(tabOrder.end(), rowOrder.begin(), rowOrder.end());
         areaLayout->addWidget(scroll, 1);
         if (arrows) {
             areaLayout->addSpacing(4);
             areaLayout->addWidget(forth, 0, Qt::AlignVCenter);
+            tabOrder.push_back(forth);
             const auto scrollBy = [this, scroll](int delta) {
                 QScrollBar* bar = scroll->horizontalScrollBar();
                 auto* animation = new QPropertyAnimation(bar, "value", scroll);
@@ -387,6 +395,13 @@ QWidget* HomePagePresetsMenuPart::buildBody()
     close->setFont(theme::font(14, QFont::DemiBold));
     footer->addWidget(close);
     layout->addLayout(footer);
+    tabOrder.push_back(close);
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    body->setStops(std::vector<QPointer<QWidget>>(tabOrder.begin(), tabOrder.end()));
+    // Whatever takes the keyboard focus is scrolled into view (eventFilter).
+    for (QWidget* focusable : tabOrder)
+        focusable->installEventFilter(this);
     QPointer<BottomSheet> sheet = m_sheet;
     connect(close, &QPushButton::clicked, this, [sheet] {
         if (sheet)
@@ -445,25 +460,13 @@ QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* p
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(2);
-    auto* options = new QToolButton(card);
+    auto* options = new OptionsButton(text::options, card);
     options->setObjectName(QStringLiteral("presetOptionsButton"));
-    options->setText(QStringLiteral("⋮"));
-    options->setToolTip(text::options);
-    options->setAccessibleName(text::options);
-    options->setPopupMode(QToolButton::InstantPopup);
-    options->setFocusPolicy(Qt::TabFocus);
-    options->setCursor(Qt::PointingHandCursor);
-    options->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none;"
-                                          " border-radius: 12px; padding: 0 6px; font-size: 18px; }"
-                                          "QToolButton:hover { background: rgba(255, 255, 255, 0.12); }"
-                                          "QToolButton:focus { border: 2px solid #7fd8ff; }"
-                                          "QToolButton::menu-indicator { image: none; }"));
-    auto* menu = new QMenu(options);
+    PopupMenu* menu = options->menu();
     menu->setObjectName(QStringLiteral("presetOptionsMenu"));
     QAction* rename = menu->addAction(text::rename);
     QAction* remove = menu->addAction(text::remove);
     QAction* exportFile = menu->addAction(text::exportQbr);
-    options->setMenu(menu);
     nameRow->addWidget(
         elidedLabel(preset.name, 13.5, QFont::DemiBold, Qt::white, inner - options->sizeHint().width() - 4, card),
         1);
@@ -500,6 +503,9 @@ bool HomePagePresetsMenuPart::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && watched == m_sheet &&
         int(m_host.windowSize().width()) != m_builtForWidth)
         scheduleRebuild();
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+        m_sheet && m_body && watched->isWidgetType() && m_body->isAncestorOf(static_cast<QWidget*>(watched)))
+        m_sheet->scrollArea()->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, kFocusMargin);
     return QObject::eventFilter(watched, event);
 }
 
@@ -543,7 +549,7 @@ void HomePagePresetsMenuPart::focusCard(PresetCard* card, Qt::FocusReason reason
         m_userRow->ensureWidgetVisible(card, kUserCardSpacing, 0);
     }
     if (m_sheet)
-        m_sheet->scrollArea()->ensureWidgetVisible(card, 0, 8);
+        m_sheet->scrollArea()->ensureWidgetVisible(card, 0, kFocusMargin);
 }
 
 void HomePagePresetsMenuPart::moveFocus(PresetCard* from, int dx, int dy)
@@ -556,8 +562,8 @@ void HomePagePresetsMenuPart::moveFocus(PresetCard* from, int dx, int dy)
     if (at == row.end())
         return;
     if (dx != 0) {
-        const int next = int(at - row.begin()) + dx;
-        if (next >= 0 && next < int(row.size()))
+        const int next = std::clamp(int(at - row.begin()) + dx, 0, int(row.size()) - 1);
+        if (row[size_t(next)] != from)
             focusCard(row[size_t(next)], Qt::TabFocusReason);
         return;
     }

@@ -54,13 +54,4 @@ QString roundButtonStyle()
                           "QToolButton::menu-indicator { image: none; }");
 }
 
-QString chipStyle()
-{
-    return QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid"
-                          " rgba(255, 255, 255, 0.3); border-radius: 15px; padding: 5px 14px; }"
-                          "QPushButton:hover { background: rgba(255, 255, 255, 0.08); }"
-                          "QPushButton:checked { color: #0b1a22; background: #7fd8ff; border-color: #7fd8ff; }"
-                          "QPushButton:focus { border: 2px solid white; }");
-}
-
 } // namespace presets_menu_style

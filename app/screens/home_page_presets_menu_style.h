@@ -21,8 +21,7 @@ QLabel* elidedLabel(const QString& text, qreal size, int weight, QColor color, i
 ClampedText* clampedText(const QString& text, int maxLines, qreal size, int weight, QColor color, QWidget* parent);
 // The "OFICIAL" badge of templates.
 QLabel* officialBadge(QWidget* parent);
-// Style sheets of the menu's round buttons and folder chips.
+// Style sheet of the user row's round arrow buttons.
 QString roundButtonStyle();
-QString chipStyle();
 
 } // namespace presets_menu_style
