@@ -383,6 +383,11 @@ TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
     auto* remove = qobject_cast<QPushButton*>(QApplication::focusWidget());
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->text(), QStringLiteral("Excluir"));
+    // Tab goes round the two answers only.
+    QTest::keyClick(remove, Qt::Key_Tab);
+    EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), QStringLiteral("Cancelar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), remove);
     QTest::keyClick(remove, Qt::Key_Return);
     EXPECT_TRUE(question->isFinished());
     EXPECT_TRUE(doc().presets().empty());

@@ -3,6 +3,7 @@
 
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,43 @@ TEST_F(PresetPages, EditPageReturnsTheTextsUntrimmed)
     const auto result = saved.at(0).at(0).value<PresetEditPageResult>();
     EXPECT_EQ(result.name, QStringLiteral("  Dia 2 • X "));
     EXPECT_EQ(result.description, QStringLiteral(" d "));
+}
+
+TEST_F(PresetPages, TabGoesRoundTheFormInLayoutOrderAndShowsTheFocus)
+{
+    auto* create = new PresetCreatePage(&window, QStringLiteral("Dia 3"), QStringLiteral("Cena 4"));
+    auto* edit = new PresetEditPage(&window, QStringLiteral("Dia 2 • Cena 1"), QString());
+    struct Case {
+        PresetFormPage* page;
+        std::vector<QWidget*> order;
+    };
+    const Case cases[] = {
+        {create,
+         {create->closeButton(), create->folderField(), create->nameField(), create->descriptionField(),
+          create->cancelButton(), create->saveButton()}},
+        {edit,
+         {edit->closeButton(), edit->nameField(), edit->descriptionField(), edit->cancelButton(),
+          edit->saveButton()}},
+    };
+    for (const Case& c : cases) {
+        c.page->open();
+        c.order.front()->setFocus(Qt::TabFocusReason);
+        for (size_t step = 0; step <= c.order.size(); ++step) {
+            QWidget* expected = c.order[step % c.order.size()];
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_EQ(now, expected) << c.page->objectName().toStdString() << " step " << step;
+            const QImage focused = now->grab().toImage();
+            QTest::keyClick(now, Qt::Key_Tab);
+            // What lost the focus looks different without it.
+            EXPECT_NE(now->grab().toImage(), focused) << c.page->objectName().toStdString() << " step " << step;
+        }
+        // Shift+Tab goes back the same way.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), c.order.front());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), c.order.back());
+        c.page->dismiss();
+    }
 }
 
 TEST_F(PresetPages, SizesFollowTheWindowWithinTheirLimits)

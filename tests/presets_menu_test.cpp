@@ -422,6 +422,13 @@ TEST_F(PresetsMenu, KeyboardMovesOpensDeletesAndCloses)
     DialogFrame* preview = topDialog();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->objectName(), QStringLiteral("presetPreviewDialog"));
+    // Tab goes round "Fechar" and "Aplicar".
+    for (const char* expected : {"Fechar", "Aplicar", "Fechar"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text(), QString::fromUtf8(expected));
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(topDialog(), nullptr);

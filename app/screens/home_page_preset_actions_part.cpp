@@ -13,6 +13,7 @@
 #include "services/preference_store.h"
 #include "ui/dialog_frame.h"
 #include "ui/scheduler.h"
+#include "ui/tab_stops.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -287,6 +288,7 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
         if (done)
             done();
     });
+    new TabRing({cancel, confirm}, dialog);
     dialog->open();
     cancel->setFocus(Qt::TabFocusReason);
     return dialog;

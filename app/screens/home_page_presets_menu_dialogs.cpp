@@ -14,6 +14,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
+#include "ui/tab_stops.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -123,7 +124,8 @@ DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
     column->addWidget(scroll, 1);
     dialog->setContent(content);
 
-    dialog->addAction(text::close, QVariant(false))->setAutoDefault(true);
+    QPushButton* close = dialog->addAction(text::close, QVariant(false));
+    close->setAutoDefault(true);
     QPushButton* apply = dialog->addAction(text::apply, QVariant(true));
     apply->setObjectName(QStringLiteral("applyPresetButton"));
     apply->setAutoDefault(true);
@@ -135,6 +137,7 @@ DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
         m_pendingApply = index;
         sheet->dismiss();
     });
+    new TabRing({close, apply}, dialog);
     dialog->open();
     apply->setFocus(Qt::PopupFocusReason);
     return dialog;

@@ -1,6 +1,7 @@
 #include "ui/tab_stops.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 namespace tab_stops {
 
@@ -34,4 +35,26 @@ bool moveAlong(const std::vector<QPointer<QWidget>>& stops, bool forward)
 bool TabStopsWidget::focusNextPrevChild(bool next)
 {
     return tab_stops::moveAlong(m_stops, next) || QWidget::focusNextPrevChild(next);
+}
+
+TabRing::TabRing(std::vector<QPointer<QWidget>> stops, QObject* parent)
+    : QObject(parent), m_stops(std::move(stops))
+{
+    for (QWidget* stop : m_stops)
+        if (stop)
+            stop->installEventFilter(this);
+}
+
+bool TabRing::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool backwards = key->key() == Qt::Key_Backtab ||
+                                   (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+            if ((key->key() == Qt::Key_Tab || backwards) && tab_stops::moveAlong(m_stops, !backwards))
+                return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -17,6 +17,21 @@ bool moveAlong(const std::vector<QPointer<QWidget>>& stops, bool forward);
 
 } // namespace tab_stops
 
+// Keeps Tab and Shift+Tab pressed on any of `stops` going round them (for
+// controls whose common container cannot be a TabStopsWidget, such as the
+// buttons of a dialog). Lives as long as `parent`.
+class TabRing : public QObject {
+    Q_OBJECT
+public:
+    TabRing(std::vector<QPointer<QWidget>> stops, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<QPointer<QWidget>> m_stops;
+};
+
 // A container whose Tab and Shift+Tab go round its list of stops.
 class TabStopsWidget : public QWidget {
     Q_OBJECT
