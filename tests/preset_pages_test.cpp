@@ -102,6 +102,18 @@ TEST_F(PresetPages, CancelCloseTapOutsideAndEscape)
         {"close button", [](PresetFormPage* p) { p->closeButton()->click(); }, true},
         {"tap outside", [](PresetFormPage* p) { QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(3, 3)); }, false},
         {"Escape", [](PresetFormPage* p) { QTest::keyClick(p, Qt::Key_Escape); }, false},
+        {"Enter on Cancelar",
+         [](PresetFormPage* p) {
+             p->cancelButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(p->cancelButton(), Qt::Key_Return);
+         },
+         true},
+        {"Enter on the close button",
+         [](PresetFormPage* p) {
+             p->closeButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(p->closeButton(), Qt::Key_Enter);
+         },
+         true},
     };
     for (const Case& c : cases) {
         auto* page = new PresetEditPage(&window, QStringLiteral("n"), QString());
@@ -165,7 +177,16 @@ TEST_F(PresetPages, TabGoesRoundTheFormInLayoutOrderAndShowsTheFocus)
         EXPECT_EQ(QApplication::focusWidget(), c.order.front());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         EXPECT_EQ(QApplication::focusWidget(), c.order.back());
-        c.page->dismiss();
+        // After a click on the dialog's background, Tab comes back in at the top.
+        c.page->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(c.page, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), c.order.front());
+        // Enter on "Salvar" saves.
+        QSignalSpy finished(c.page, &ModalOverlay::finished);
+        c.order.back()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.order.back(), Qt::Key_Return);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0), QVariant(true));
     }
 }
 

@@ -348,6 +348,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
             for (auto [button, glyph, tip] : {std::tuple{back, QChar(0x2039), text::previousRow},
                                               std::tuple{forth, QChar(0x203A), text::nextRow}}) {
                 button->setText(glyph);
+                button->setFont(theme::font(20, QFont::Bold));
                 button->setToolTip(tip);
                 button->setAccessibleName(tip);
                 button->setFixedSize(kRowPaddingWithArrows - 4, kRowPaddingWithArrows - 4);

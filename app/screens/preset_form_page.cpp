@@ -196,6 +196,9 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     setContent(content);
     new PanelOutline(panel(), kRadius);
 
+    // Enter presses the button that has the focus.
+    for (QPushButton* button : {m_close, m_cancel, m_save})
+        button->setAutoDefault(true);
     m_stops = {m_close, m_name, m_description, m_cancel, m_save};
     for (size_t i = 1; i < m_stops.size(); ++i)
         setTabOrder(m_stops[i - 1], m_stops[i]);

@@ -18,11 +18,14 @@ bool moveAlong(const std::vector<QPointer<QWidget>>& stops, bool forward)
     for (int i = 0; i < count && at < 0; ++i)
         if (stops[size_t(i)] && stops[size_t(i)]->isAncestorOf(focus))
             at = i;
+    // From elsewhere (a dialog itself, focused by a click on its background)
+    // Tab enters at the first stop and Shift+Tab at the last.
     if (at < 0)
-        return false;
-    for (int step = 1; step < count; ++step) {
+        at = forward ? -1 : count;
+    for (int step = 1; step <= count; ++step) {
         QWidget* next = stops[size_t(((at + (forward ? step : -step)) % count + count) % count)];
-        if (next && next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus)) {
+        if (next && next != focus && next->isEnabled() && next->isVisible() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
             next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
