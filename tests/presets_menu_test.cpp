@@ -10,6 +10,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
+#include "ui/key_button.h"
 #include "ui/pill_controls.h"
 
 #include "support/fake_home_page_host.h"
@@ -612,6 +613,54 @@ TEST_F(PresetsMenu, TabFollowsTheLayoutAndTheFocusIsAlwaysInViewAndShown)
         QTest::keyClick(now, Qt::Key_Tab);
     }
     EXPECT_EQ(visited, expected);
+}
+
+TEST_F(PresetsMenu, TheKeyboardKeepsItsPlaceWhenTheSheetIsRedrawn)
+{
+    usePresets({QStringLiteral("Dia 1 • A"), QStringLiteral("Dia 2 • B"), QStringLiteral("Dia 2 • C")});
+    BottomSheet* sheet = menu.openPresetsMenu();
+    const auto focusedRing = [] {
+        QWidget* w = QApplication::focusWidget();
+        if (auto* card = qobject_cast<PresetCard*>(w))
+            return card->showsFocusRing();
+        auto* button = qobject_cast<KeyButton*>(w);
+        return button && button->showsFocusRing();
+    };
+
+    // A chip chosen from the keyboard: the new chip has the focus.
+    chip(QStringLiteral("Dia 2"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), chip(QStringLiteral("Dia 2")));
+    EXPECT_TRUE(chip(QStringLiteral("Dia 2"))->isChecked());
+    EXPECT_TRUE(focusedRing());
+
+    // "Criar Presets" from the keyboard, saved with Enter: back on "Criar Presets".
+    auto* create = sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"));
+    create->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(create, Qt::Key_Return);
+    DialogFrame* page = topDialog();
+    ASSERT_NE(page, nullptr);
+    QPushButton* save = button(page, QStringLiteral("Salvar"));
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(doc().presets().size(), 19u);
+    auto* createNow = sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"));
+    EXPECT_EQ(QApplication::focusWidget(), createNow);
+    EXPECT_TRUE(focusedRing());
+
+    // Deleting the focused card: the card now in its place has the focus.
+    chip(QStringLiteral("Todos"))->click();
+    settle();
+    menu.userCards()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(menu.userCards().size(), 3u);
+    EXPECT_EQ(QApplication::focusWidget(), menu.userCards()[0]);
+    EXPECT_TRUE(focusedRing());
 }
 
 TEST_F(PresetsMenu, ArrowKeysHomeAndEndBringTheCardIntoView)

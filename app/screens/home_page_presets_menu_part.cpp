@@ -15,6 +15,7 @@
 #include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
+#include "ui/key_button.h"
 #include "ui/pill_controls.h"
 #include "ui/scheduler.h"
 #include "ui/scroll_row.h"
@@ -177,15 +178,24 @@ void HomePagePresetsMenuPart::rebuild()
 {
     if (!m_sheet || m_sheet->isFinished())
         return;
-    // Keep the keyboard on the same preset across the redraw.
-    std::optional<int> focusedPreset;
-    bool focusedTemplate = false;
+    // Keep the keyboard on the same control across the redraw (the same
+    // preset's card or options, the same chip or button), showing its focus
+    // as before.
+    QString focusKey;
     bool focusRing = false;
-    if (auto* card = qobject_cast<PresetCard*>(QApplication::focusWidget());
-        card && m_body && m_body->isAncestorOf(card)) {
-        focusedPreset = card->presetIndex();
-        focusedTemplate = m_carousel && m_carousel->isAncestorOf(card);
-        focusRing = card->showsFocusRing();
+    int focusRowPosition = -1;
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_body && m_body->isAncestorOf(focused)) {
+        focusKey = focusStopKey(focused);
+        if (auto* card = qobject_cast<PresetCard*>(focused))
+            focusRing = card->showsFocusRing();
+        else if (auto* button = qobject_cast<KeyButton*>(focused))
+            focusRing = button->showsFocusRing();
+        else
+            focusRing = true;
+        const auto users = userCards();
+        for (size_t i = 0; i < users.size(); ++i)
+            if (users[i] == focused || users[i]->isAncestorOf(focused))
+                focusRowPosition = int(i);
     }
     const int sheetScroll = m_sheet->scrollArea()->verticalScrollBar()->value();
     const int rowScroll = m_userRow ? m_userRow->horizontalScrollBar()->value() : 0;
@@ -205,11 +215,44 @@ void HomePagePresetsMenuPart::rebuild()
     if (m_userRow)
         m_userRow->horizontalScrollBar()->setValue(rowScroll);
 
-    if (focusedPreset) {
-        for (PresetCard* card : focusedTemplate ? templateCards() : userCards())
-            if (card->presetIndex() == *focusedPreset)
-                focusCard(card, focusRing ? Qt::TabFocusReason : Qt::OtherFocusReason);
-    }
+    if (!focusKey.isEmpty())
+        restoreFocus(focusKey, focusRing ? Qt::TabFocusReason : Qt::MouseFocusReason, focusRowPosition);
+}
+
+void HomePagePresetsMenuPart::restoreFocus(const QString& key, Qt::FocusReason reason, int rowPosition)
+{
+    auto* body = qobject_cast<TabStopsWidget*>(m_body.data());
+    if (!body)
+        return;
+    QWidget* target = nullptr;
+    for (QWidget* stop : body->stops())
+        if (stop && focusStopKey(stop) == key)
+            target = stop;
+    // A card that is gone (deleted, filtered away) hands the focus to the
+    // card now at its place in the row; anything else gone to the first control.
+    const auto users = userCards();
+    if (!target && rowPosition >= 0 && !users.empty())
+        target = users[size_t(std::min(rowPosition, int(users.size()) - 1))];
+    if (!target && !body->stops().empty())
+        target = body->stops().front();
+    if (auto* card = qobject_cast<PresetCard*>(target))
+        focusCard(card, reason);
+    else if (target)
+        target->setFocus(reason);
+}
+
+QString HomePagePresetsMenuPart::focusStopKey(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<PresetCard*>(w))
+            return QStringLiteral("%1:%2:%3")
+                .arg(card->objectName())
+                .arg(card->presetIndex())
+                .arg(w == widget ? QString() : widget->objectName());
+    QString key = widget->objectName();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        key += QLatin1Char(':') + button->text();
+    return key;
 }
 
 QWidget* HomePagePresetsMenuPart::buildBody()

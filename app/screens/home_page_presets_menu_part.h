@@ -122,6 +122,13 @@ private:
     // (Tab as the reason) shows the focus ring.
     void focusCard(PresetCard* card, Qt::FocusReason reason = Qt::OtherFocusReason);
     double rowWidth() const;
+    // Gives the focus, after a redraw, to the control that `key`
+    // (focusStopKey) names, else to the card at `rowPosition` of the user row
+    // (when not negative), else to the first control.
+    void restoreFocus(const QString& key, Qt::FocusReason reason, int rowPosition);
+    // What a focusable control is, across redraws: a card by its preset, a
+    // card's options by theirs, anything else by its name and text.
+    static QString focusStopKey(QWidget* widget);
 
     HomePageHost& m_host;
     HomePagePresetActionsPart& m_actions;
