@@ -183,8 +183,7 @@ void OptionsButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = centredPill(*this, kDiameter).adjusted(0, 0, 0, 0);
-    const QRectF round(circle.center().x() - kDiameter / 2.0, circle.top(), kDiameter, kDiameter);
+    const QRectF round(width() / 2.0 - kDiameter / 2.0, height() / 2.0 - kDiameter / 2.0, kDiameter, kDiameter);
     qreal face = 0;
     if (isDown() || m_menu->isVisible())
         face = 0.18;
