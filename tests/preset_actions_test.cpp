@@ -13,6 +13,7 @@
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -354,6 +355,42 @@ TEST_F(PresetActions, DeletingAsksFirstAndKeepsTheCurrentIndexInTheList)
     actions.deletePreset(0)->finish(QVariant(true));
     EXPECT_TRUE(doc().presets().empty());
     EXPECT_FALSE(actions.currentPresetIndex());
+}
+
+TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
+{
+    doc().setPresets({userPreset(QStringLiteral("Dia 1 • A"))});
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        DialogFrame* question = actions.deletePreset(0);
+        ASSERT_NE(question, nullptr);
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        // The safe answer has the focus, and shows it.
+        EXPECT_EQ(focused->text(), QStringLiteral("Cancelar"));
+        const QImage withFocus = focused->grab().toImage();
+        focused->clearFocus();
+        EXPECT_NE(focused->grab().toImage(), withFocus);
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, key);
+        EXPECT_TRUE(question->isFinished());
+        EXPECT_EQ(doc().presets().size(), 1u);
+        EXPECT_TRUE(host.notices.isEmpty());
+    }
+
+    // Deleting is one Tab away, on purpose.
+    DialogFrame* question = actions.deletePreset(0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* remove = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(), QStringLiteral("Excluir"));
+    // Tab goes round the two answers only.
+    QTest::keyClick(remove, Qt::Key_Tab);
+    EXPECT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), QStringLiteral("Cancelar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), remove);
+    QTest::keyClick(remove, Qt::Key_Return);
+    EXPECT_TRUE(question->isFinished());
+    EXPECT_TRUE(doc().presets().empty());
 }
 
 // ---- official templates at start-up

@@ -215,14 +215,6 @@ TEST(PresetApply, TemplatesAreFittedAndEnlargedForTheTarget)
     expectShape(basic[3], 1920 - 116.37, 1080 - 118.37, 113.37);
     expectShape(basic[4], 887.86, 467.72, 144.29);
 
-    const auto thirds = preset_helpers::buildOfficialTemplateAppliedShapes(
-        templateNamed(QStringLiteral("TEMPLATE • Blue • Regra dos terços (4 pontos)")), QSizeF(1920, 1080));
-    ASSERT_EQ(thirds.size(), 4u);
-    expectShape(thirds[0], 5, 7, 216);
-    expectShape(thirds[1], 1699, 7, 216);
-    expectShape(thirds[2], 5, 857, 216);
-    expectShape(thirds[3], 1699, 857, 216);
-
     // Edges and centre keep every marker inside the margins.
     const auto edges = preset_helpers::buildOfficialTemplateAppliedShapes(
         templateNamed(QStringLiteral("TEMPLATE • Blue • Bordas + centro (9 pontos)")), QSizeF(1280, 720));
@@ -232,6 +224,31 @@ TEST(PresetApply, TemplatesAreFittedAndEnlargedForTheTarget)
         EXPECT_GE(s.position.y(), 7 - 1e-9);
         EXPECT_LE(s.position.x() + s.size, 1280 - 5 + 1e-9);
         EXPECT_LE(s.position.y() + s.size, 720 - 7 + 1e-9);
+    }
+}
+
+TEST(PresetApply, ThirdsMarkersStayOnTheCrossingsOfTheThirdsLines)
+{
+    struct Case {
+        QSizeF canvas;
+        double rebuiltSize; // max(30, 0.062 x shorter side)
+    };
+    for (const Case& c :
+         {Case{QSizeF(1920, 1080), 66.96}, Case{QSizeF(800, 600), 37.2}, Case{QSizeF(600, 1000), 37.2}}) {
+        const auto thirds = preset_helpers::buildOfficialTemplateAppliedShapes(
+            templateNamed(QStringLiteral("TEMPLATE • Blue • Regra dos terços (4 pontos)")), c.canvas);
+        ASSERT_EQ(thirds.size(), 4u);
+        const double w = c.canvas.width();
+        const double h = c.canvas.height();
+        const QPointF crossings[] = {
+            {w / 3, h / 3}, {w * 2 / 3, h / 3}, {w / 3, h * 2 / 3}, {w * 2 / 3, h * 2 / 3}};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(thirds[i].type, ShapeType::filledCircleCross);
+            EXPECT_NEAR(thirds[i].size, 1.28 * c.rebuiltSize, 0.005) << w << "x" << h;
+            const QPointF centre = thirds[i].position + QPointF(thirds[i].size / 2, thirds[i].size / 2);
+            EXPECT_NEAR(centre.x(), crossings[i].x(), 0.005) << w << "x" << h << " #" << i;
+            EXPECT_NEAR(centre.y(), crossings[i].y(), 0.005) << w << "x" << h << " #" << i;
+        }
     }
 }
 
@@ -308,6 +325,47 @@ TEST(PresetOrder, TemplatesFirstThenDaysFolderLabelsAndNames)
     EXPECT_EQ(
         preset_helpers::comparePresetItems(user(QStringLiteral("Dia 1 • A")), user(QStringLiteral("dia 1 • a"))),
         0);
+}
+
+TEST(PresetOrder, NumbersInNamesCountByValue)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"Cena 2", "Cena 10", -1},
+        {"Cena 10", "Cena 9", 1},
+        {"cena 2", "Cena 2", 0},
+        {"Cena 2a", "Cena 2b", -1},
+        {"Cena 2", "Cena 2a", -1},
+        {"Cena", "Cena 1", -1},
+        {"Cena 1", "Cena a", -1},                                        // a digit before a letter, as by codes
+        {"Take 99999999999999999999", "Take 100000000000000000000", -1}, // longer than any integer
+        {"Cena 2 v10", "Cena 2 v9", 1},
+        {"Cena 007", "Cena 8", -1},
+    };
+    for (const Case& c : cases) {
+        const int ab = preset_helpers::compareNamesNaturally(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        const int ba = preset_helpers::compareNamesNaturally(QString::fromUtf8(c.b), QString::fromUtf8(c.a));
+        EXPECT_EQ((ab > 0) - (ab < 0), c.sign) << c.a << " | " << c.b;
+        EXPECT_EQ((ba > 0) - (ba < 0), -c.sign) << c.b << " | " << c.a;
+    }
+    // Equal numbers written with other leading zeros still have one fixed order.
+    EXPECT_NE(preset_helpers::compareNamesNaturally(QStringLiteral("Cena 02"), QStringLiteral("Cena 2")), 0);
+
+    // The list keeps its fixed order (templates, days, folders) with natural names inside it.
+    std::vector<PresetItem> list{
+        user(QStringLiteral("Dia 1 • Cena 10")),       user(QStringLiteral("Estúdio 10 • A")),
+        user(QStringLiteral("Dia 1 • Cena 2")),        templateNamed(QStringLiteral("TEMPLATE • 10")),
+        user(QStringLiteral("Estúdio 9 • A")),         user(QStringLiteral("Dia 10 • Cena 1")),
+        templateNamed(QStringLiteral("TEMPLATE • 9")), user(QStringLiteral("Dia 1 • Cena 1"))};
+    preset_helpers::sortPresetsInMemory(list);
+    EXPECT_EQ(names(list), (QStringList{QStringLiteral("TEMPLATE • 9"), QStringLiteral("TEMPLATE • 10"),
+                                        QStringLiteral("Dia 1 • Cena 1"), QStringLiteral("Dia 1 • Cena 2"),
+                                        QStringLiteral("Dia 1 • Cena 10"), QStringLiteral("Dia 10 • Cena 1"),
+                                        QStringLiteral("Estúdio 9 • A"), QStringLiteral("Estúdio 10 • A")}));
 }
 
 TEST(PresetOrder, CanvasAspectAndUserCount)

@@ -91,6 +91,24 @@ TEST(PresetMenuSummary, SixLinesFromTheStoredRecord)
     EXPECT_EQ(preset_menu_summary::buildPresetSummary(p), expected);
     EXPECT_EQ(preset_menu_summary::templateCardLine(p), QStringLiteral("4 formas • Grid ON • Snap OFF"));
     EXPECT_EQ(preset_menu_summary::shapeCountText(PresetItem{}), QStringLiteral("0 formas"));
+    // One is singular.
+    p.shapesJson.resize(1);
+    EXPECT_EQ(preset_menu_summary::shapeCountText(p), QStringLiteral("1 forma"));
+    EXPECT_EQ(preset_menu_summary::templateCardLine(p), QStringLiteral("1 forma • Grid ON • Snap OFF"));
+    p.shapesJson.resize(2);
+    EXPECT_EQ(preset_menu_summary::shapeCountText(p), QStringLiteral("2 formas"));
+}
+
+TEST(PresetMenuFolders, NamesWithNumbersInNaturalOrder)
+{
+    std::vector<PresetItem> list{user(QStringLiteral("Dia 1 • Cena 10")), user(QStringLiteral("Dia 1 • Cena 2")),
+                                 user(QStringLiteral("Estúdio • Take 12")), user(QStringLiteral("Dia 1 • Cena 1")),
+                                 user(QStringLiteral("Estúdio • Take 3"))};
+    const auto data = preset_menu_filter::buildSortedMenuData(list, std::nullopt);
+    EXPECT_EQ(namesAt(list, data.userIndexes),
+              (QStringList{QStringLiteral("Dia 1 • Cena 1"), QStringLiteral("Dia 1 • Cena 2"),
+                           QStringLiteral("Dia 1 • Cena 10"), QStringLiteral("Estúdio • Take 3"),
+                           QStringLiteral("Estúdio • Take 12")}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +102,18 @@ TEST_F(PresetPages, CancelCloseTapOutsideAndEscape)
         {"close button", [](PresetFormPage* p) { p->closeButton()->click(); }, true},
         {"tap outside", [](PresetFormPage* p) { QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(3, 3)); }, false},
         {"Escape", [](PresetFormPage* p) { QTest::keyClick(p, Qt::Key_Escape); }, false},
+        {"Enter on Cancelar",
+         [](PresetFormPage* p) {
+             p->cancelButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(p->cancelButton(), Qt::Key_Return);
+         },
+         true},
+        {"Enter on the close button",
+         [](PresetFormPage* p) {
+             p->closeButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(p->closeButton(), Qt::Key_Enter);
+         },
+         true},
     };
     for (const Case& c : cases) {
         auto* page = new PresetEditPage(&window, QStringLiteral("n"), QString());
@@ -129,6 +142,52 @@ TEST_F(PresetPages, EditPageReturnsTheTextsUntrimmed)
     const auto result = saved.at(0).at(0).value<PresetEditPageResult>();
     EXPECT_EQ(result.name, QStringLiteral("  Dia 2 • X "));
     EXPECT_EQ(result.description, QStringLiteral(" d "));
+}
+
+TEST_F(PresetPages, TabGoesRoundTheFormInLayoutOrderAndShowsTheFocus)
+{
+    auto* create = new PresetCreatePage(&window, QStringLiteral("Dia 3"), QStringLiteral("Cena 4"));
+    auto* edit = new PresetEditPage(&window, QStringLiteral("Dia 2 • Cena 1"), QString());
+    struct Case {
+        PresetFormPage* page;
+        std::vector<QWidget*> order;
+    };
+    const Case cases[] = {
+        {create,
+         {create->closeButton(), create->folderField(), create->nameField(), create->descriptionField(),
+          create->cancelButton(), create->saveButton()}},
+        {edit,
+         {edit->closeButton(), edit->nameField(), edit->descriptionField(), edit->cancelButton(),
+          edit->saveButton()}},
+    };
+    for (const Case& c : cases) {
+        c.page->open();
+        c.order.front()->setFocus(Qt::TabFocusReason);
+        for (size_t step = 0; step <= c.order.size(); ++step) {
+            QWidget* expected = c.order[step % c.order.size()];
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_EQ(now, expected) << c.page->objectName().toStdString() << " step " << step;
+            const QImage focused = now->grab().toImage();
+            QTest::keyClick(now, Qt::Key_Tab);
+            // What lost the focus looks different without it.
+            EXPECT_NE(now->grab().toImage(), focused) << c.page->objectName().toStdString() << " step " << step;
+        }
+        // Shift+Tab goes back the same way.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), c.order.front());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), c.order.back());
+        // After a click on the dialog's background, Tab comes back in at the top.
+        c.page->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(c.page, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), c.order.front());
+        // Enter on "Salvar" saves.
+        QSignalSpy finished(c.page, &ModalOverlay::finished);
+        c.order.back()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.order.back(), Qt::Key_Return);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(0), QVariant(true));
+    }
 }
 
 TEST_F(PresetPages, SizesFollowTheWindowWithinTheirLimits)

@@ -262,6 +262,41 @@ TEST(PresetMiniature, EnlargementByKindAndPresetAndBoxHeight)
     EXPECT_GE(layout.markers[4].side, 44);
 }
 
+TEST(PresetMiniature, ThirdsTemplateShowsItsMarkersOnTheCrossings)
+{
+    const PresetItem thirds = official_templates::buildAll(QSizeF(1280, 720))[1];
+    ASSERT_TRUE(thirds.name.contains(QStringLiteral("Regra dos terços")));
+    for (const QSizeF box : {QSizeF(260, 130), QSizeF(1600, 244), QSizeF(200, 92)}) {
+        const auto layout = preset_preview::buildMiniatureLayout(thirds, box, QSizeF(1280, 720));
+        ASSERT_EQ(layout.markers.size(), 4u);
+        // Inside the 1-pixel inset, on a third and two thirds of each side.
+        const double iw = box.width() - 2;
+        const double ih = box.height() - 2;
+        const QPointF crossings[] = {{1 + iw / 3, 1 + ih / 3},
+                                     {1 + iw * 2 / 3, 1 + ih / 3},
+                                     {1 + iw / 3, 1 + ih * 2 / 3},
+                                     {1 + iw * 2 / 3, 1 + ih * 2 / 3}};
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& m = layout.markers[i];
+            EXPECT_EQ(m.type, ShapeType::filledCircleCross);
+            EXPECT_NEAR(m.position.x() + m.side / 2, crossings[i].x(), 0.01) << box.width() << " #" << i;
+            EXPECT_NEAR(m.position.y() + m.side / 2, crossings[i].y(), 0.01) << box.height() << " #" << i;
+        }
+    }
+
+    // The pictures of a template use the same layout: thirds on the crossings of
+    // the picture's canvas, the other layouts stretched to its edges.
+    const auto pictured =
+        preset_preview::officialTemplatePictureShapes(thirds, QSizeF(1280, 720), QSizeF(900, 600));
+    ASSERT_EQ(pictured.size(), 4u);
+    EXPECT_NEAR(pictured[3].position.x() + pictured[3].size / 2, 600, 0.01);
+    EXPECT_NEAR(pictured[3].position.y() + pictured[3].size / 2, 400, 0.01);
+    const PresetItem basic = official_templates::buildAll(QSizeF(1280, 720))[0];
+    EXPECT_EQ(preset_preview::officialTemplatePictureShapes(basic, QSizeF(1280, 720), QSizeF(900, 600)),
+              preset_preview::fitOfficialTemplateShapesToCanvas(
+                  official_templates::buildFromName(basic.name, QSizeF(1280, 720)), QSizeF(900, 600)));
+}
+
 TEST(PresetMiniature, PaintsColourMarkersAndOutlineInTheBox)
 {
     PresetItem p;

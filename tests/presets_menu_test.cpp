@@ -8,11 +8,15 @@
 #include "screens/home_page_preset_preview_part.h"
 #include "screens/home_page_presets_menu_part.h"
 #include "ui/bottom_sheet.h"
+#include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
+#include "ui/key_button.h"
+#include "ui/pill_controls.h"
 
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -87,14 +92,14 @@ protected:
     QStringList chips()
     {
         QStringList out;
-        for (QPushButton* chip : menu.sheet()->findChildren<QPushButton*>(QStringLiteral("folderChip")))
+        for (QAbstractButton* chip : menu.sheet()->findChildren<QAbstractButton*>(QStringLiteral("folderChip")))
             if (chip->isVisible())
                 out << chip->text() + (chip->isChecked() ? QStringLiteral("*") : QString());
         return out;
     }
-    QPushButton* chip(const QString& text)
+    QAbstractButton* chip(const QString& text)
     {
-        for (QPushButton* c : menu.sheet()->findChildren<QPushButton*>(QStringLiteral("folderChip")))
+        for (QAbstractButton* c : menu.sheet()->findChildren<QAbstractButton*>(QStringLiteral("folderChip")))
             if (c->isVisible() && c->text() == text)
                 return c;
         return nullptr;
@@ -134,8 +139,8 @@ TEST_F(PresetsMenu, TemplatesOnlyShowTheCarouselAndTheEmptyRow)
     EXPECT_EQ(order[6], QStringLiteral("TEMPLATE • Orange • Bordas + centro (9 pontos)"));
     EXPECT_EQ(order.last(), QStringLiteral("TEMPLATE • Blue • Regra dos terços (4 pontos)"));
     // Header, footer and the card's line.
-    EXPECT_NE(sheet->findChild<QPushButton*>(QStringLiteral("createPresetButton")), nullptr);
-    EXPECT_EQ(sheet->findChild<QToolButton*>(QStringLiteral("presetsHelpButton"))->toolTip(),
+    EXPECT_NE(sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton")), nullptr);
+    EXPECT_EQ(sheet->findChild<QAbstractButton*>(QStringLiteral("presetsHelpButton"))->toolTip(),
               QStringLiteral("O que é?"));
     bool lineShown = false;
     for (QLabel* l : templates[0]->findChildren<QLabel*>())
@@ -266,7 +271,7 @@ TEST_F(PresetsMenu, CardOptionsRenameAndDeleteThenRedraw)
 {
     usePresets({QStringLiteral("Dia 1 • A")});
     menu.openPresetsMenu();
-    auto* options = menu.userCards()[0]->findChild<QToolButton*>(QStringLiteral("presetOptionsButton"));
+    auto* options = menu.userCards()[0]->findChild<OptionsButton*>(QStringLiteral("presetOptionsButton"));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->toolTip(), QStringLiteral("Opções"));
     QStringList entries;
@@ -285,7 +290,7 @@ TEST_F(PresetsMenu, CardOptionsRenameAndDeleteThenRedraw)
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 4")}));
 
     menu.userCards()[0]
-        ->findChild<QToolButton*>(QStringLiteral("presetOptionsButton"))
+        ->findChild<OptionsButton*>(QStringLiteral("presetOptionsButton"))
         ->menu()
         ->actions()[1]
         ->trigger();
@@ -299,7 +304,7 @@ TEST_F(PresetsMenu, CriarPresetsAddsACardForTheNewPreset)
 {
     usePresets({});
     menu.openPresetsMenu();
-    menu.sheet()->findChild<QPushButton*>(QStringLiteral("createPresetButton"))->click();
+    menu.sheet()->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"))->click();
     DialogFrame* page = topDialog();
     ASSERT_NE(page, nullptr);
     button(page, QStringLiteral("Salvar"))->click();
@@ -418,6 +423,13 @@ TEST_F(PresetsMenu, KeyboardMovesOpensDeletesAndCloses)
     DialogFrame* preview = topDialog();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->objectName(), QStringLiteral("presetPreviewDialog"));
+    // Tab goes round "Fechar" and "Aplicar".
+    for (const char* expected : {"Fechar", "Aplicar", "Fechar"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text(), QString::fromUtf8(expected));
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(topDialog(), nullptr);
@@ -427,11 +439,303 @@ TEST_F(PresetsMenu, KeyboardMovesOpensDeletesAndCloses)
     EXPECT_TRUE(menu.sheet() == nullptr || menu.sheet()->isFinished());
 }
 
+TEST_F(PresetsMenu, ALongWordInTheDescriptionWrapsInsideThePreviewAndTheCard)
+{
+    PresetItem p = userPreset(QStringLiteral("Dia 1 • Link"));
+    p.description = QStringLiteral("https://example.com/") + QString(300, QLatin1Char('x'));
+    std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
+    list.push_back(p);
+    doc().setPresets(list);
+    menu.openPresetsMenu();
+    QCoreApplication::processEvents();
+
+    // Inside `outer`, in `outer`'s coordinates.
+    const auto inside = [](QWidget* w, QWidget* outer) {
+        return outer->rect().contains(QRect(w->mapTo(outer, QPoint(0, 0)), w->size()));
+    };
+    PresetCard* card = menu.userCards()[0];
+    auto* cardText = card->findChild<ClampedText*>(QStringLiteral("presetDescription"));
+    ASSERT_NE(cardText, nullptr);
+    EXPECT_TRUE(inside(cardText, card));
+    EXPECT_EQ(cardText->linesForWidth(cardText->width()).size(), 2);
+    EXPECT_TRUE(cardText->isElidedAt(cardText->width()));
+    EXPECT_EQ(cardText->height(), 2 * QFontMetrics(cardText->font()).lineSpacing());
+
+    DialogFrame* preview = menu.openPreview(card->presetIndex());
+    ASSERT_NE(preview, nullptr);
+    QCoreApplication::processEvents();
+    QWidget* panel = preview->panel();
+    ASSERT_TRUE(QRect(QPoint(0, 0), host.widget.size()).contains(panel->geometry()));
+    auto* miniature = preview->findChild<PresetMiniatureView*>();
+    ASSERT_NE(miniature, nullptr);
+    EXPECT_TRUE(inside(miniature, panel));
+    for (const char* key : {"Grid", "Snap", "GridSize", "Formas", "Bloqueadas", "Ocultas"}) {
+        auto* value = preview->findChild<QLabel*>(QStringLiteral("summary:") + QString::fromUtf8(key));
+        ASSERT_NE(value, nullptr) << key;
+        EXPECT_TRUE(inside(value, panel)) << key;
+    }
+
+    auto* about = preview->findChild<ClampedText*>(QStringLiteral("previewDescription"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(inside(about, panel));
+    EXPECT_EQ(about->linesForWidth(about->width()).size(), 3);
+    EXPECT_TRUE(about->isElidedAt(about->width()));
+}
+
+// A wheel turn over `target`, delivered as the window system does: to the
+// widget under the pointer, then on to its parents while it is ignored.
+void turnWheel(QWidget* target, QPoint angle, Qt::KeyboardModifiers modifiers = {})
+{
+    const QPoint global = target->mapToGlobal(target->rect().center());
+    for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QPointF local = w->mapFromGlobal(QPointF(global));
+        QWheelEvent event(local, QPointF(global), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted())
+            return;
+    }
+}
+
+QStringList dozenNames()
+{
+    QStringList names;
+    for (int i = 1; i <= 12; ++i)
+        names << QStringLiteral("Dia 1 • Cena %1").arg(i);
+    return names;
+}
+
+TEST_F(PresetsMenu, UserRowScrollsByWheelShiftWheelAndDrag)
+{
+    usePresets(dozenNames());
+    menu.openPresetsMenu();
+    QScrollBar* bar = menu.userRow()->horizontalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    PresetCard* card = menu.userCards()[1];
+    const int step = card->width() + HomePagePresetsMenuPart::kUserCardSpacing;
+
+    struct Turn {
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    };
+    const Turn turns[] = {
+        {{0, -120}, Qt::NoModifier, step},        // the wheel turned towards the user
+        {{0, -120}, Qt::ShiftModifier, 2 * step}, // Shift with the wheel
+        {{-120, 0}, Qt::NoModifier, 3 * step},    // a sideways wheel or touchpad
+        {{0, 240}, Qt::NoModifier, step},         // two notches back
+        {{0, 360}, Qt::NoModifier, 0},            // stops at the start
+    };
+    for (const Turn& turn : turns) {
+        turnWheel(card, turn.angle, turn.modifiers);
+        EXPECT_EQ(bar->value(), turn.expected) << turn.angle.x() << "," << turn.angle.y();
+    }
+
+    // A drag moves the row along and opens nothing. The pointer moves on the
+    // screen while the card moves under it.
+    const QPoint start = card->mapToGlobal(card->rect().center());
+    const auto drag = [&](QEvent::Type type, int dx) {
+        const QPoint global = start - QPoint(dx, 0);
+        QMouseEvent event(type, card->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(card, &event);
+    };
+    drag(QEvent::MouseButtonPress, 0);
+    for (int dx = 20; dx <= 300; dx += 20)
+        drag(QEvent::MouseMove, dx);
+    drag(QEvent::MouseButtonRelease, 300);
+    EXPECT_EQ(bar->value(), 300);
+    EXPECT_EQ(topDialog(), nullptr);
+    EXPECT_FALSE(actions.currentPresetIndex());
+    // A click still opens the preview.
+    PresetCard* shown = menu.userCards()[3];
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+    ASSERT_NE(topDialog(), nullptr);
+    EXPECT_EQ(actions.currentPresetIndex(), shown->presetIndex());
+}
+
+TEST_F(PresetsMenu, TabFollowsTheLayoutAndTheFocusIsAlwaysInViewAndShown)
+{
+    usePresets(dozenNames());
+    BottomSheet* sheet = menu.openPresetsMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu.userRow()->horizontalScrollBar()->maximum() > 0; }));
+    QWidget* create = sheet->findChild<QWidget*>(QStringLiteral("createPresetButton"));
+    QWidget* help = sheet->findChild<QWidget*>(QStringLiteral("presetsHelpButton"));
+    QWidget* close = sheet->findChild<QWidget*>(QStringLiteral("closePresetsButton"));
+    ASSERT_TRUE(create && help && close);
+    // What Tab visits, in the order of the layout (the carousel's arrows are
+    // left out: they are disabled at either end).
+    std::vector<QWidget*> expected{create, help};
+    for (PresetCard* card : menu.templateCards())
+        expected.push_back(card);
+    for (QWidget* chip : sheet->findChildren<QWidget*>(QStringLiteral("folderChip")))
+        expected.push_back(chip);
+    expected.push_back(sheet->findChild<QWidget*>(QStringLiteral("userRowPrevious")));
+    for (PresetCard* card : menu.userCards()) {
+        expected.push_back(card);
+        expected.push_back(card->findChild<QWidget*>(QStringLiteral("presetOptionsButton")));
+    }
+    expected.push_back(sheet->findChild<QWidget*>(QStringLiteral("userRowNext")));
+    expected.push_back(close);
+
+    QWidget* viewport = sheet->scrollArea()->viewport();
+    const auto within = [](QWidget* w, QWidget* area) {
+        return area->isAncestorOf(w) && area->rect().contains(QRect(w->mapTo(area, QPoint(0, 0)), w->size()));
+    };
+    create->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> visited;
+    QWidget* previous = nullptr;
+    QImage previousFocused;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (!visited.empty() && now == visited.front())
+            break;
+        // The one before looks different now that it has lost the focus.
+        if (previous)
+            EXPECT_NE(previous->grab().toImage(), previousFocused) << previous->objectName().toStdString();
+        PresetCarousel* carousel = menu.carousel();
+        if (!(carousel && (now == carousel->previousButton() || now == carousel->nextButton())))
+            visited.push_back(now);
+        // In view: in the sheet, in the row, on the carousel's page shown.
+        const auto templates = menu.templateCards();
+        if (const auto at = std::find(templates.begin(), templates.end(), now); at != templates.end()) {
+            EXPECT_EQ(carousel->currentPage(), int(at - templates.begin()));
+            EXPECT_TRUE(within(carousel, viewport)) << i;
+        } else {
+            EXPECT_TRUE(within(now, viewport))
+                << i << " " << now->metaObject()->className() << " " << now->objectName().toStdString();
+        }
+        if (menu.userRow()->isAncestorOf(now))
+            EXPECT_TRUE(within(now, menu.userRow()->viewport())) << i;
+        previous = now;
+        previousFocused = now->grab().toImage();
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(PresetsMenu, TheKeyboardKeepsItsPlaceWhenTheSheetIsRedrawn)
+{
+    usePresets({QStringLiteral("Dia 1 • A"), QStringLiteral("Dia 2 • B"), QStringLiteral("Dia 2 • C")});
+    BottomSheet* sheet = menu.openPresetsMenu();
+    const auto focusedRing = [] {
+        QWidget* w = QApplication::focusWidget();
+        if (auto* card = qobject_cast<PresetCard*>(w))
+            return card->showsFocusRing();
+        auto* button = qobject_cast<KeyButton*>(w);
+        return button && button->showsFocusRing();
+    };
+
+    // A chip chosen from the keyboard: the new chip has the focus.
+    chip(QStringLiteral("Dia 2"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), chip(QStringLiteral("Dia 2")));
+    EXPECT_TRUE(chip(QStringLiteral("Dia 2"))->isChecked());
+    EXPECT_TRUE(focusedRing());
+
+    // "Criar Presets" from the keyboard, saved with Enter: back on "Criar Presets".
+    auto* create = sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"));
+    create->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(create, Qt::Key_Return);
+    DialogFrame* page = topDialog();
+    ASSERT_NE(page, nullptr);
+    QPushButton* save = button(page, QStringLiteral("Salvar"));
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(doc().presets().size(), 19u);
+    auto* createNow = sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"));
+    EXPECT_EQ(QApplication::focusWidget(), createNow);
+    EXPECT_TRUE(focusedRing());
+
+    // Deleting the focused card: the card now in its place has the focus.
+    chip(QStringLiteral("Todos"))->click();
+    settle();
+    menu.userCards()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(menu.userCards().size(), 3u);
+    EXPECT_EQ(QApplication::focusWidget(), menu.userCards()[0]);
+    EXPECT_TRUE(focusedRing());
+}
+
+TEST_F(PresetsMenu, ArrowKeysHomeAndEndBringTheCardIntoView)
+{
+    usePresets(dozenNames());
+    menu.openPresetsMenu();
+    QScrollArea* row = menu.userRow();
+    ASSERT_TRUE(waitUntil([&] { return row->horizontalScrollBar()->maximum() > 0; }));
+    const auto cards = menu.userCards();
+    cards[0]->setFocus(Qt::TabFocusReason);
+    const auto inView = [&](QWidget* card) {
+        return row->viewport()->rect().contains(QRect(card->mapTo(row->viewport(), QPoint(0, 0)), card->size()));
+    };
+    for (size_t i = 1; i < cards.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        ASSERT_EQ(QApplication::focusWidget(), cards[i]);
+        EXPECT_TRUE(inView(cards[i])) << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(QApplication::focusWidget(), cards.front());
+    EXPECT_TRUE(inView(cards.front()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(QApplication::focusWidget(), cards.back());
+    EXPECT_TRUE(inView(cards.back()));
+}
+
+// Whether what is drawn on the picture's background (the colour of its top
+// left pixel) is rounded: the corners of the box around it are left as
+// background while the midpoints of its sides are drawn.
+bool drawnRounded(const QImage& image)
+{
+    const QColor background = image.pixelColor(0, 0);
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return false;
+    const int midY = (top + bottom) / 2;
+    return image.pixelColor(left, top) == background && image.pixelColor(right, bottom) == background &&
+           image.pixelColor(left, midY) != background && image.pixelColor(right, midY) != background;
+}
+
+TEST_F(PresetsMenu, ChipsCriarPresetsAndTheOptionsMenuHaveTheKitsLook)
+{
+    usePresets({QStringLiteral("Dia 1 • A"), QStringLiteral("Dia 2 • B")});
+    BottomSheet* sheet = menu.openPresetsMenu();
+    QCoreApplication::processEvents();
+    const auto chipsShown = sheet->findChildren<QAbstractButton*>(QStringLiteral("folderChip"));
+    ASSERT_EQ(chipsShown.size(), 3);
+    for (QAbstractButton* chip : chipsShown)
+        EXPECT_TRUE(drawnRounded(chip->grab().toImage())) << chip->text().toStdString();
+    EXPECT_TRUE(
+        drawnRounded(sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"))->grab().toImage()));
+
+    // The options menu on the kit's surface, not the toolkit's plain one.
+    auto* menuShown = menu.userCards()[0]->findChild<QMenu*>();
+    ASSERT_NE(menuShown, nullptr);
+    menuShown->popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menuShown));
+    const QImage picture = menuShown->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 3), QColor::fromRgba(PopupMenu::kSurface));
+    menuShown->hide();
+}
+
 TEST_F(PresetsMenu, HelpExplainsPresets)
 {
     usePresets({});
     menu.openPresetsMenu();
-    menu.sheet()->findChild<QToolButton*>(QStringLiteral("presetsHelpButton"))->click();
+    menu.sheet()->findChild<QAbstractButton*>(QStringLiteral("presetsHelpButton"))->click();
     DialogFrame* help = topDialog();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->titleLabel()->text(), QStringLiteral("Para que serve Presets?"));

@@ -13,6 +13,7 @@
 #include "services/preference_store.h"
 #include "ui/dialog_frame.h"
 #include "ui/scheduler.h"
+#include "ui/tab_stops.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,7 +254,10 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     dialog->setObjectName(QStringLiteral("deletePresetDialog"));
     dialog->setTitle(text::deleteTitle);
     dialog->setMessage(text::remove + QStringLiteral(" \"") + original.name + QStringLiteral("\"?"));
-    dialog->addAction(text::cancel, QVariant(false))->setAutoDefault(true);
+    // Deleting cannot be undone from here: Enter answers "Cancelar", which has
+    // the focus; "Excluir" is one Tab away.
+    QPushButton* cancel = dialog->addAction(text::cancel, QVariant(false));
+    cancel->setAutoDefault(true);
     QPushButton* confirm = dialog->addAction(text::remove, QVariant(true));
     confirm->setAutoDefault(true);
     confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #e53935;"
@@ -284,8 +288,9 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
         if (done)
             done();
     });
+    new TabRing({cancel, confirm}, dialog);
     dialog->open();
-    confirm->setFocus(Qt::PopupFocusReason);
+    cancel->setFocus(Qt::TabFocusReason);
     return dialog;
 }
 

@@ -82,7 +82,8 @@ public:
     // the list. `done` runs once the dialog has closed.
     PresetEditPage* renamePreset(int index, std::function<void()> done = {});
 
-    // Asks "Excluir preset"; on "Excluir" removes the preset, keeps the
+    // Asks "Excluir preset" with the focus on "Cancelar" (so Enter keeps the
+    // preset); on "Excluir" removes the preset, keeps the
     // current index inside the list, saves the list and shows "Preset
     // excluído". Nothing for an index outside the list. `done` runs once the
     // question has closed.

@@ -39,7 +39,7 @@ void PresetCard::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
-        m_pressPosition = event->position().toPoint();
+        m_pressPosition = event->globalPosition().toPoint();
         event->accept();
         return;
     }
@@ -50,7 +50,9 @@ void PresetCard::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_pressed) {
         m_pressed = false;
-        const QPoint travelled = event->position().toPoint() - m_pressPosition;
+        // Measured on the screen: a card dragged along with the pointer
+        // (a scrolled row) has travelled although it stays under it.
+        const QPoint travelled = event->globalPosition().toPoint() - m_pressPosition;
         if (rect().contains(event->position().toPoint()) && travelled.manhattanLength() <= kClickSlop)
             Q_EMIT activated(m_presetIndex);
         event->accept();
@@ -82,6 +84,12 @@ void PresetCard::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
         Q_EMIT moveRequested(0, 1);
         break;
+    case Qt::Key_Home:
+        Q_EMIT moveRequested(-kToEnd, 0);
+        break;
+    case Qt::Key_End:
+        Q_EMIT moveRequested(kToEnd, 0);
+        break;
     default:
         QWidget::keyPressEvent(event);
         return;
@@ -92,9 +100,9 @@ void PresetCard::keyPressEvent(QKeyEvent* event)
 void PresetCard::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // Only focus that came from the keyboard shows the ring.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    // Focus that a click gave shows no ring; any other focus is the
+    // keyboard's and is shown.
+    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
     update();
 }
 

@@ -7,8 +7,10 @@
 // One preset's card in the presets menu: a rounded, outlined face (the
 // outline light blue when it is the current preset) that the menu fills with
 // the miniature and texts. A click, Enter, Return or Space activates it;
-// Delete asks to delete it; the arrow keys ask to move through the menu. A
-// press that turns into a drag (a swipe of the carousel) is no click.
+// Delete asks to delete it; the arrow keys ask to move through the menu, Home
+// and End to the first and last card of its row. A press that turns into a
+// drag (a swipe of the carousel, a dragged row) is no click. Keyboard focus
+// (any focus not given by a click) draws a ring inside the outline.
 class PresetCard : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +20,8 @@ public:
     // A pointer that travels farther than this between press and release
     // did not click.
     static constexpr int kClickSlop = 8;
+    // The horizontal step of moveRequested() for Home and End.
+    static constexpr int kToEnd = 1 << 20;
 
     PresetCard(int presetIndex, bool highlighted, int radius, QWidget* parent = nullptr);
 
@@ -29,7 +33,8 @@ public:
 Q_SIGNALS:
     void activated(int presetIndex);
     void deleteRequested(int presetIndex);
-    // dx, dy: -1, 0 or 1.
+    // dx: -1, 0 or 1, or -kToEnd / kToEnd for the first and last card;
+    // dy: -1, 0 or 1.
     void moveRequested(int dx, int dy);
 
 protected:

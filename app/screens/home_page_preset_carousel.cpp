@@ -3,6 +3,7 @@
 #include "ui/icons.h"
 
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -192,6 +193,20 @@ bool PresetCarousel::eventFilter(QObject* watched, QEvent* event)
             // A release that ends a swipe is not a click on the page.
             if (release(static_cast<QMouseEvent*>(event)->globalPosition()))
                 return true;
+            break;
+        case QEvent::FocusIn:
+            // The keyboard never works on a page out of sight: the page that
+            // takes the focus other than by a click is shown.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                break;
+            for (int i = 0; i < count(); ++i) {
+                QWidget* page = m_pages[size_t(i)];
+                if (page == watched || page->isAncestorOf(qobject_cast<QWidget*>(watched))) {
+                    if (i != m_page)
+                        setCurrentPage(i);
+                    break;
+                }
+            }
             break;
         default:
             break;

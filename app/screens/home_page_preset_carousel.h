@@ -11,7 +11,8 @@ class QVariantAnimation;
 // A row of pages shown one at a time, each 92 % of the width so the
 // neighbours peek in at the edges. A swipe (a horizontal drag) or an arrow
 // button moves one page, animated; the arrows are enabled only where there is
-// a page to go to, and always follow the page shown.
+// a page to go to, and always follow the page shown. A page that takes the
+// focus other than by a click (Tab) is brought into view.
 class PresetCarousel : public QWidget {
     Q_OBJECT
 public:

@@ -12,7 +12,9 @@
 #include "screens/home_page_presets_menu_style.h"
 #include "services/whole_file_writer.h"
 #include "ui/bottom_sheet.h"
+#include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
+#include "ui/tab_stops.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -37,6 +39,8 @@ const QString understood = QStringLiteral("Entendi");
 const QString exportFailed = QStringLiteral("Erro ao exportar .qbr: ");
 const QString saveCancelled = QStringLiteral("Salvamento cancelado");
 } // namespace text
+
+constexpr int kPreviewDescriptionLines = 3;
 
 } // namespace
 
@@ -98,11 +102,11 @@ DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
         Qt::AlignHCenter);
     const QString description = preset.description.value_or(QString()).trimmed();
     if (!description.isEmpty()) {
-        QLabel* about = label(description, 13, QFont::Normal, QColor(255, 255, 255, 190), inner);
+        ClampedText* about = clampedText(description, kPreviewDescriptionLines, 13, QFont::Normal,
+                                         QColor(255, 255, 255, 190), inner);
         about->setObjectName(QStringLiteral("previewDescription"));
-        about->setWordWrap(true);
-        about->setAlignment(Qt::AlignCenter);
-        about->setMaximumHeight(QFontMetrics(about->font()).lineSpacing() * 3 + 2);
+        about->setAlignment(Qt::AlignHCenter);
+        about->setToolTip(description);
         innerLayout->addWidget(about);
     }
     for (const preset_menu_summary::SummaryLine& line : preset_menu_summary::buildPresetSummary(preset)) {
@@ -120,7 +124,8 @@ DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
     column->addWidget(scroll, 1);
     dialog->setContent(content);
 
-    dialog->addAction(text::close, QVariant(false))->setAutoDefault(true);
+    QPushButton* close = dialog->addAction(text::close, QVariant(false));
+    close->setAutoDefault(true);
     QPushButton* apply = dialog->addAction(text::apply, QVariant(true));
     apply->setObjectName(QStringLiteral("applyPresetButton"));
     apply->setAutoDefault(true);
@@ -132,6 +137,7 @@ DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
         m_pendingApply = index;
         sheet->dismiss();
     });
+    new TabRing({close, apply}, dialog);
     dialog->open();
     apply->setFocus(Qt::PopupFocusReason);
     return dialog;

@@ -12,16 +12,21 @@
 #include "screens/home_page_preset_preview_part.h"
 #include "screens/home_page_presets_menu_style.h"
 #include "ui/bottom_sheet.h"
+#include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
+#include "ui/key_button.h"
+#include "ui/pill_controls.h"
 #include "ui/scheduler.h"
+#include "ui/scroll_row.h"
+#include "ui/tab_stops.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -59,6 +64,9 @@ constexpr int kTemplateCardRadius = 20;
 constexpr int kUserCardRadius = 16;
 constexpr int kRowPaddingWithArrows = 36;
 constexpr int kRowPaddingPlain = 4;
+constexpr int kUserCardDescriptionLines = 2;
+// Room kept above and below what the keyboard focuses in the sheet.
+constexpr int kFocusMargin = 8;
 
 } // namespace
 
@@ -169,15 +177,24 @@ void HomePagePresetsMenuPart::rebuild()
 {
     if (!m_sheet || m_sheet->isFinished())
         return;
-    // Keep the keyboard on the same preset across the redraw.
-    std::optional<int> focusedPreset;
-    bool focusedTemplate = false;
+    // Keep the keyboard on the same control across the redraw (the same
+    // preset's card or options, the same chip or button), showing its focus
+    // as before.
+    QString focusKey;
     bool focusRing = false;
-    if (auto* card = qobject_cast<PresetCard*>(QApplication::focusWidget());
-        card && m_body && m_body->isAncestorOf(card)) {
-        focusedPreset = card->presetIndex();
-        focusedTemplate = m_carousel && m_carousel->isAncestorOf(card);
-        focusRing = card->showsFocusRing();
+    int focusRowPosition = -1;
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_body && m_body->isAncestorOf(focused)) {
+        focusKey = focusStopKey(focused);
+        if (auto* card = qobject_cast<PresetCard*>(focused))
+            focusRing = card->showsFocusRing();
+        else if (auto* button = qobject_cast<KeyButton*>(focused))
+            focusRing = button->showsFocusRing();
+        else
+            focusRing = true;
+        const auto users = userCards();
+        for (size_t i = 0; i < users.size(); ++i)
+            if (users[i] == focused || users[i]->isAncestorOf(focused))
+                focusRowPosition = int(i);
     }
     const int sheetScroll = m_sheet->scrollArea()->verticalScrollBar()->value();
     const int rowScroll = m_userRow ? m_userRow->horizontalScrollBar()->value() : 0;
@@ -197,11 +214,44 @@ void HomePagePresetsMenuPart::rebuild()
     if (m_userRow)
         m_userRow->horizontalScrollBar()->setValue(rowScroll);
 
-    if (focusedPreset) {
-        for (PresetCard* card : focusedTemplate ? templateCards() : userCards())
-            if (card->presetIndex() == *focusedPreset)
-                focusCard(card, focusRing ? Qt::TabFocusReason : Qt::OtherFocusReason);
-    }
+    if (!focusKey.isEmpty())
+        restoreFocus(focusKey, focusRing ? Qt::TabFocusReason : Qt::MouseFocusReason, focusRowPosition);
+}
+
+void HomePagePresetsMenuPart::restoreFocus(const QString& key, Qt::FocusReason reason, int rowPosition)
+{
+    auto* body = qobject_cast<TabStopsWidget*>(m_body.data());
+    if (!body)
+        return;
+    QWidget* target = nullptr;
+    for (QWidget* stop : body->stops())
+        if (stop && focusStopKey(stop) == key)
+            target = stop;
+    // A card that is gone (deleted, filtered away) hands the focus to the
+    // card now at its place in the row; anything else gone to the first control.
+    const auto users = userCards();
+    if (!target && rowPosition >= 0 && !users.empty())
+        target = users[size_t(std::min(rowPosition, int(users.size()) - 1))];
+    if (!target && !body->stops().empty())
+        target = body->stops().front();
+    if (auto* card = qobject_cast<PresetCard*>(target))
+        focusCard(card, reason);
+    else if (target)
+        target->setFocus(reason);
+}
+
+QString HomePagePresetsMenuPart::focusStopKey(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<PresetCard*>(w))
+            return QStringLiteral("%1:%2:%3")
+                .arg(card->objectName())
+                .arg(card->presetIndex())
+                .arg(w == widget ? QString() : widget->objectName());
+    QString key = widget->objectName();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        key += QLatin1Char(':') + button->text();
+    return key;
 }
 
 QWidget* HomePagePresetsMenuPart::buildBody()
@@ -218,7 +268,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
 
     const double width = rowWidth();
     m_builtForWidth = int(m_host.windowSize().width());
-    auto* body = new QWidget;
+    auto* body = new TabStopsWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -226,23 +276,20 @@ QWidget* HomePagePresetsMenuPart::buildBody()
     // Header.
     auto* header = new QHBoxLayout;
     header->addWidget(label(text::title, 20, QFont::Bold, Qt::white, body), 1);
-    auto* create = new QPushButton(icons::icon(icons::Icon::folder, Qt::white, 20), text::create, body);
+    auto* create = new PillButton(icons::Icon::folder, text::create, body);
     create->setObjectName(QStringLiteral("createPresetButton"));
-    create->setCursor(Qt::PointingHandCursor);
-    create->setStyleSheet(roundButtonStyle());
     header->addWidget(create);
-    auto* help = new QToolButton(body);
+    auto* help = new PillButton(icons::Icon::help, QString(), body);
     help->setObjectName(QStringLiteral("presetsHelpButton"));
-    help->setIcon(icons::icon(icons::Icon::help, Qt::white, 20));
     help->setToolTip(text::help);
     help->setAccessibleName(text::help);
-    help->setCursor(Qt::PointingHandCursor);
-    help->setStyleSheet(roundButtonStyle());
     header->addWidget(help);
     layout->addLayout(header);
-    connect(create, &QPushButton::clicked, this,
+    connect(create, &QAbstractButton::clicked, this,
             [this] { m_actions.createPreset([this] { scheduleRebuild(); }); });
-    connect(help, &QToolButton::clicked, this, [this] { openHelp(); });
+    connect(help, &QAbstractButton::clicked, this, [this] { openHelp(); });
+    // Tab goes through the sheet in the order of its layout.
+    std::vector<QWidget*> tabOrder{create, help};
 
     // Templates.
     m_carousel = nullptr;
@@ -259,40 +306,38 @@ QWidget* HomePagePresetsMenuPart::buildBody()
         connect(carousel, &PresetCarousel::pageChanged, this, [this](int page) { m_templatePage = page; });
         layout->addWidget(carousel);
         m_carousel = carousel;
+        tabOrder.push_back(carousel->previousButton());
+        for (int i = 0; i < carousel->count(); ++i)
+            tabOrder.push_back(carousel->page(i));
+        tabOrder.push_back(carousel->nextButton());
     }
 
     // Folder chips.
     if (!data.folders.isEmpty()) {
-        auto* chipScroll = new QScrollArea(body);
-        chipScroll->setObjectName(QStringLiteral("folderChips"));
-        chipScroll->setFixedHeight(kChipRowHeight);
-        chipScroll->setFrameShape(QFrame::NoFrame);
-        chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* chipRow = new ScrollRow(body);
+        chipRow->setObjectName(QStringLiteral("folderChips"));
+        chipRow->setFixedHeight(kChipRowHeight);
+        chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
         auto* chips = new QWidget;
         auto* chipLayout = new QHBoxLayout(chips);
-        chipLayout->setContentsMargins(0, 2, 0, 2);
-        chipLayout->setSpacing(8);
+        chipLayout->setContentsMargins(0, 0, 0, 0);
+        chipLayout->setSpacing(4);
         QStringList labels{preset_menu_filter::kAllFolders};
         labels << data.folders;
         for (const QString& folder : labels) {
-            auto* chip = new QPushButton(folder, chips);
+            auto* chip = new Chip(folder, chips);
             chip->setObjectName(QStringLiteral("folderChip"));
-            chip->setCheckable(true);
             chip->setChecked(folder == data.selectedFolder);
-            chip->setCursor(Qt::PointingHandCursor);
-            chip->setStyleSheet(chipStyle());
-            chipLayout->addWidget(chip);
-            connect(chip, &QPushButton::clicked, this, [this, folder] {
+            chipLayout->addWidget(chip, 0, Qt::AlignVCenter);
+            tabOrder.push_back(chip);
+            connect(chip, &QAbstractButton::clicked, this, [this, folder] {
                 selectFolder(folder == preset_menu_filter::kAllFolders ? std::nullopt
                                                                        : std::optional<QString>(folder));
             });
         }
         chipLayout->addStretch(1);
-        chipScroll->setWidget(chips);
-        chipScroll->setWidgetResizable(true);
-        layout->addWidget(chipScroll);
+        chipRow->setRow(chips);
+        layout->addWidget(chipRow);
     }
 
     // User presets.
@@ -314,22 +359,25 @@ QWidget* HomePagePresetsMenuPart::buildBody()
         const int count = int(data.userIndexes.size());
         const bool arrows = userRowNeedsArrows(count, cardWidth, width);
         const int padding = arrows ? kRowPaddingWithArrows : kRowPaddingPlain;
-        auto* scroll = new QScrollArea(area);
+        auto* scroll = new ScrollRow(area);
         scroll->setObjectName(QStringLiteral("userPresetRow"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        scroll->setWheelStep(cardWidth + kUserCardSpacing);
+        scroll->setVisibleMargin(kUserCardSpacing);
         auto* row = new QWidget;
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, (kUserAreaHeight - kUserCardHeight) / 2, 0, 0);
         rowLayout->setSpacing(kUserCardSpacing);
-        for (int index : data.userIndexes)
-            rowLayout->addWidget(buildUserCard(index, cardWidth, row), 0, Qt::AlignTop);
+        std::vector<QWidget*> rowOrder;
+        for (int index : data.userIndexes) {
+            QWidget* card = buildUserCard(index, cardWidth, row);
+            rowLayout->addWidget(card, 0, Qt::AlignTop);
+            rowOrder.push_back(card);
+            if (auto* options = card->findChild<OptionsButton*>())
+                rowOrder.push_back(options);
+        }
         rowLayout->addStretch(1);
-        scroll->setWidget(row);
-        scroll->setWidgetResizable(true);
+        scroll->setRow(row);
 
         areaLayout->addSpacing(arrows ? 0 : padding);
         QToolButton* back = nullptr;
@@ -342,19 +390,24 @@ QWidget* HomePagePresetsMenuPart::buildBody()
             for (auto [button, glyph, tip] : {std::tuple{back, QChar(0x2039), text::previousRow},
                                               std::tuple{forth, QChar(0x203A), text::nextRow}}) {
                 button->setText(glyph);
+                button->setFont(theme::font(20, QFont::Bold));
                 button->setToolTip(tip);
+                button->setAccessibleName(tip);
                 button->setFixedSize(kRowPaddingWithArrows - 4, kRowPaddingWithArrows - 4);
-                button->setFocusPolicy(Qt::TabFocus);
+                button->setFocusPolicy(Qt::StrongFocus);
                 button->setCursor(Qt::PointingHandCursor);
                 button->setStyleSheet(roundButtonStyle());
             }
             areaLayout->addWidget(back, 0, Qt::AlignVCenter);
             areaLayout->addSpacing(4);
+            tabOrder.push_back(back);
         }
+        tabOrder.insert(tabOrder.end(), rowOrder.begin(), rowOrder.end());
         areaLayout->addWidget(scroll, 1);
         if (arrows) {
             areaLayout->addSpacing(4);
             areaLayout->addWidget(forth, 0, Qt::AlignVCenter);
+            tabOrder.push_back(forth);
             const auto scrollBy = [this, scroll](int delta) {
                 QScrollBar* bar = scroll->horizontalScrollBar();
                 auto* animation = new QPropertyAnimation(bar, "value", scroll);
@@ -385,6 +438,13 @@ QWidget* HomePagePresetsMenuPart::buildBody()
     close->setFont(theme::font(14, QFont::DemiBold));
     footer->addWidget(close);
     layout->addLayout(footer);
+    tabOrder.push_back(close);
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    body->setStops(std::vector<QPointer<QWidget>>(tabOrder.begin(), tabOrder.end()));
+    // Whatever takes the keyboard focus is scrolled into view (eventFilter).
+    for (QWidget* focusable : tabOrder)
+        focusable->installEventFilter(this);
     QPointer<BottomSheet> sheet = m_sheet;
     connect(close, &QPushButton::clicked, this, [sheet] {
         if (sheet)
@@ -443,25 +503,13 @@ QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* p
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(2);
-    auto* options = new QToolButton(card);
+    auto* options = new OptionsButton(text::options, card);
     options->setObjectName(QStringLiteral("presetOptionsButton"));
-    options->setText(QStringLiteral("⋮"));
-    options->setToolTip(text::options);
-    options->setAccessibleName(text::options);
-    options->setPopupMode(QToolButton::InstantPopup);
-    options->setFocusPolicy(Qt::TabFocus);
-    options->setCursor(Qt::PointingHandCursor);
-    options->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none;"
-                                          " border-radius: 12px; padding: 0 6px; font-size: 18px; }"
-                                          "QToolButton:hover { background: rgba(255, 255, 255, 0.12); }"
-                                          "QToolButton:focus { border: 2px solid #7fd8ff; }"
-                                          "QToolButton::menu-indicator { image: none; }"));
-    auto* menu = new QMenu(options);
+    PopupMenu* menu = options->menu();
     menu->setObjectName(QStringLiteral("presetOptionsMenu"));
     QAction* rename = menu->addAction(text::rename);
     QAction* remove = menu->addAction(text::remove);
     QAction* exportFile = menu->addAction(text::exportQbr);
-    options->setMenu(menu);
     nameRow->addWidget(
         elidedLabel(preset.name, 13.5, QFont::DemiBold, Qt::white, inner - options->sizeHint().width() - 4, card),
         1);
@@ -470,10 +518,9 @@ QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* p
 
     const QString description = preset.description.value_or(QString()).trimmed();
     if (!description.isEmpty()) {
-        QLabel* about = label(description, 11.5, QFont::Light, QColor(255, 255, 255, 170), card);
+        ClampedText* about = clampedText(description, kUserCardDescriptionLines, 11.5, QFont::Light,
+                                         QColor(255, 255, 255, 170), card);
         about->setObjectName(QStringLiteral("presetDescription"));
-        about->setWordWrap(true);
-        about->setMaximumHeight(QFontMetrics(about->font()).lineSpacing() * 2 + 2);
         about->setToolTip(description);
         layout->addWidget(about);
     }
@@ -499,6 +546,9 @@ bool HomePagePresetsMenuPart::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && watched == m_sheet &&
         int(m_host.windowSize().width()) != m_builtForWidth)
         scheduleRebuild();
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+        m_sheet && m_body && watched->isWidgetType() && m_body->isAncestorOf(static_cast<QWidget*>(watched)))
+        m_sheet->scrollArea()->ensureWidgetVisible(static_cast<QWidget*>(watched), 0, kFocusMargin);
     return QObject::eventFilter(watched, event);
 }
 
@@ -542,7 +592,7 @@ void HomePagePresetsMenuPart::focusCard(PresetCard* card, Qt::FocusReason reason
         m_userRow->ensureWidgetVisible(card, kUserCardSpacing, 0);
     }
     if (m_sheet)
-        m_sheet->scrollArea()->ensureWidgetVisible(card, 0, 8);
+        m_sheet->scrollArea()->ensureWidgetVisible(card, 0, kFocusMargin);
 }
 
 void HomePagePresetsMenuPart::moveFocus(PresetCard* from, int dx, int dy)
@@ -555,8 +605,8 @@ void HomePagePresetsMenuPart::moveFocus(PresetCard* from, int dx, int dy)
     if (at == row.end())
         return;
     if (dx != 0) {
-        const int next = int(at - row.begin()) + dx;
-        if (next >= 0 && next < int(row.size()))
+        const int next = std::clamp(int(at - row.begin()) + dx, 0, int(row.size()) - 1);
+        if (row[size_t(next)] != from)
             focusCard(row[size_t(next)], Qt::TabFocusReason);
         return;
     }

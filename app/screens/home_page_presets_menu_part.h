@@ -26,9 +26,12 @@ class QWidget;
 // from which a preset is applied once the sheet has closed. It is redrawn
 // from the live preset list after every change.
 //
-// Keyboard: Left/Right move through the carousel or the user row, Up/Down
-// between them, Enter opens the preview, Delete asks to delete a user preset,
-// Escape closes.
+// Keyboard: Tab follows the layout (header, carousel, folder chips, user row
+// with each card's options, "Fechar"); Left/Right move through the carousel or
+// the user row, Home/End to its ends, Up/Down between them, Enter opens the
+// preview, Delete asks to delete a user preset, Escape closes. What takes the
+// focus is scrolled into view, and shows it. The rows also scroll by wheel,
+// Shift+wheel and drag.
 class HomePagePresetsMenuPart : public QObject {
     Q_OBJECT
 public:
@@ -104,7 +107,8 @@ public:
     static PreviewMetrics previewMetrics(QSizeF window);
 
 protected:
-    // A change of the sheet's width lays the cards out again.
+    // A change of the sheet's width lays the cards out again; what takes the
+    // focus other than by a click is scrolled into view.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -118,6 +122,13 @@ private:
     // (Tab as the reason) shows the focus ring.
     void focusCard(PresetCard* card, Qt::FocusReason reason = Qt::OtherFocusReason);
     double rowWidth() const;
+    // Gives the focus, after a redraw, to the control that `key`
+    // (focusStopKey) names, else to the card at `rowPosition` of the user row
+    // (when not negative), else to the first control.
+    void restoreFocus(const QString& key, Qt::FocusReason reason, int rowPosition);
+    // What a focusable control is, across redraws: a card by its preset, a
+    // card's options by theirs, anything else by its name and text.
+    static QString focusStopKey(QWidget* widget);
 
     HomePageHost& m_host;
     HomePagePresetActionsPart& m_actions;

@@ -1,5 +1,6 @@
 #include "screens/home_page_presets_menu_style.h"
 
+#include "ui/clamped_text.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -25,6 +26,16 @@ QLabel* elidedLabel(const QString& text, qreal size, int weight, QColor color, i
     return l;
 }
 
+ClampedText* clampedText(const QString& text, int maxLines, qreal size, int weight, QColor color, QWidget* parent)
+{
+    auto* t = new ClampedText(text, maxLines, parent);
+    t->setFont(theme::font(size, weight));
+    QPalette p = t->palette();
+    p.setColor(QPalette::WindowText, color);
+    t->setPalette(p);
+    return t;
+}
+
 QLabel* officialBadge(QWidget* parent)
 {
     QLabel* badge = label(QStringLiteral("OFICIAL"), 10, QFont::Bold, QColor::fromRgba(kAccent), parent);
@@ -41,15 +52,6 @@ QString roundButtonStyle()
                           "QToolButton:disabled { color: rgba(255, 255, 255, 0.3); }"
                           "QToolButton:focus, QPushButton:focus { border: 2px solid #7fd8ff; }"
                           "QToolButton::menu-indicator { image: none; }");
-}
-
-QString chipStyle()
-{
-    return QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid"
-                          " rgba(255, 255, 255, 0.3); border-radius: 15px; padding: 5px 14px; }"
-                          "QPushButton:hover { background: rgba(255, 255, 255, 0.08); }"
-                          "QPushButton:checked { color: #0b1a22; background: #7fd8ff; border-color: #7fd8ff; }"
-                          "QPushButton:focus { border: 2px solid white; }");
 }
 
 } // namespace presets_menu_style

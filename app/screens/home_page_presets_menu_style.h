@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class ClampedText;
 class QLabel;
 class QWidget;
 
@@ -15,10 +16,12 @@ constexpr QRgb kAccent = 0xFF7FD8FF;
 QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent);
 // The same, elided at the right to `width`, with the whole text as tooltip.
 QLabel* elidedLabel(const QString& text, qreal size, int weight, QColor color, int width, QWidget* parent);
+// Text of at most `maxLines` lines that wraps inside long words and ends
+// with an ellipsis when cut, in the theme's font of `size` and `weight`.
+ClampedText* clampedText(const QString& text, int maxLines, qreal size, int weight, QColor color, QWidget* parent);
 // The "OFICIAL" badge of templates.
 QLabel* officialBadge(QWidget* parent);
-// Style sheets of the menu's round buttons and folder chips.
+// Style sheet of the user row's round arrow buttons.
 QString roundButtonStyle();
-QString chipStyle();
 
 } // namespace presets_menu_style

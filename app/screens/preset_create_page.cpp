@@ -42,7 +42,7 @@ PresetCreatePage::PresetCreatePage(QWidget* anchor, const QString& defaultFolder
         if (index >= 0)
             m_selectedDay = m_folder->itemText(index);
     });
-    setTabOrder(m_folder, nameField());
+    addStopBeforeName(m_folder);
 }
 
 void PresetCreatePage::save()

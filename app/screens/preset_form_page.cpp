@@ -1,6 +1,7 @@
 #include "screens/preset_form_page.h"
 
 #include "ui/icons.h"
+#include "ui/tab_stops.h"
 #include "ui/theme.h"
 
 #include <QFrame>
@@ -195,6 +196,13 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     setContent(content);
     new PanelOutline(panel(), kRadius);
 
+    // Enter presses the button that has the focus.
+    for (QPushButton* button : {m_close, m_cancel, m_save})
+        button->setAutoDefault(true);
+    m_stops = {m_close, m_name, m_description, m_cancel, m_save};
+    for (size_t i = 1; i < m_stops.size(); ++i)
+        setTabOrder(m_stops[i - 1], m_stops[i]);
+
     limitDescription();
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] { limitDescription(); });
     // Enter in the name moves on to the description; in the description it
@@ -205,6 +213,19 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     // Dragging the form takes the focus away from the fields.
     connect(scroll->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { setFocus(); });
+}
+
+void PresetFormPage::addStopBeforeName(QWidget* field)
+{
+    const auto name = std::find(m_stops.begin(), m_stops.end(), m_name);
+    m_stops.insert(name, field);
+    setTabOrder(m_close, field);
+    setTabOrder(field, m_name);
+}
+
+bool PresetFormPage::focusNextPrevChild(bool next)
+{
+    return tab_stops::moveAlong(m_stops, next) || DialogFrame::focusNextPrevChild(next);
 }
 
 QString PresetFormPage::nameText() const

@@ -2,7 +2,9 @@
 
 #include "ui/dialog_frame.h"
 
+#include <QPointer>
 #include <QString>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -52,6 +54,11 @@ protected:
 
     // The form's column, for fields a page adds above the name.
     QVBoxLayout* formLayout() const { return m_form; }
+    // Puts `field` (added above the name) in the Tab order before the name.
+    void addStopBeforeName(QWidget* field);
+    // Tab and Shift+Tab go round the dialog's controls from top to bottom:
+    // the close button, the fields, "Cancelar", "Salvar".
+    bool focusNextPrevChild(bool next) override;
     // A field label in the form's style.
     QLabel* fieldLabel(const QString& text, QWidget* parent) const;
     // The style of inputs: light-blue, thicker border while focused.
@@ -73,4 +80,5 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;
+    std::vector<QPointer<QWidget>> m_stops;
 };

@@ -76,6 +76,51 @@ QString extractPresetFolderLabel(const QString& name)
     return kNoFolder;
 }
 
+int compareNamesNaturally(const QString& a, const QString& b)
+{
+    const QString x = a.toLower();
+    const QString y = b.toLower();
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (isDigit(x[i]) && isDigit(y[j])) {
+            // Compare the two runs by value: without leading zeros, the longer
+            // run is the larger number; runs of one length compare digit by digit.
+            qsizetype endX = i;
+            while (endX < x.size() && isDigit(x[endX]))
+                ++endX;
+            qsizetype endY = j;
+            while (endY < y.size() && isDigit(y[endY]))
+                ++endY;
+            qsizetype startX = i;
+            while (startX + 1 < endX && x[startX] == QLatin1Char('0'))
+                ++startX;
+            qsizetype startY = j;
+            while (startY + 1 < endY && y[startY] == QLatin1Char('0'))
+                ++startY;
+            const qsizetype lengthX = endX - startX;
+            const qsizetype lengthY = endY - startY;
+            if (lengthX != lengthY)
+                return lengthX < lengthY ? -1 : 1;
+            const int digits = compareText(x.mid(startX, lengthX), y.mid(startY, lengthY));
+            if (digits != 0)
+                return digits;
+            i = endX;
+            j = endY;
+            continue;
+        }
+        if (x[i] != y[j])
+            return x[i].unicode() < y[j].unicode() ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < x.size() || j < y.size())
+        return i < x.size() ? 1 : -1;
+    // Equal by value ("Cena 02", "Cena 2"): the codes decide.
+    return compareText(x, y);
+}
+
 int comparePresetItems(const PresetItem& a, const PresetItem& b)
 {
     if (a.isTemplate != b.isTemplate)
@@ -86,11 +131,11 @@ int comparePresetItems(const PresetItem& a, const PresetItem& b)
         if (dayA != dayB)
             return dayA < dayB ? -1 : 1;
         const int folder =
-            compareText(extractPresetFolderLabel(a.name).toLower(), extractPresetFolderLabel(b.name).toLower());
+            compareNamesNaturally(extractPresetFolderLabel(a.name), extractPresetFolderLabel(b.name));
         if (folder != 0)
             return folder;
     }
-    return compareText(a.name.toLower(), b.name.toLower());
+    return compareNamesNaturally(a.name, b.name);
 }
 
 std::optional<int> sortPresetsInMemory(std::vector<PresetItem>& presets, std::optional<int> follow)
@@ -203,7 +248,11 @@ std::vector<ShapeItem> buildOfficialTemplateAppliedShapes(const PresetItem& pres
         tuning = {2, 5, 1.28, 7};
     else if (basic)
         tuning = {0, 3, 1.9, 5};
-    const std::vector<ShapeItem> fitted = fitShapesByContentBoundsToTarget(rebuilt, target, tuning.padding);
+    // The thirds layout is already built for the target: its markers sit on
+    // the crossings of the thirds lines. Stretching its bounds to the canvas
+    // would move them into the corners, so it is only enlarged.
+    const std::vector<ShapeItem> fitted =
+        thirds ? rebuilt : fitShapesByContentBoundsToTarget(rebuilt, target, tuning.padding);
     return boostOfficialTemplateShapesForCanvas(fitted, target, tuning.marginX, tuning.factor, tuning.marginY);
 }
 

@@ -39,6 +39,12 @@ int extractPresetDayOrder(const QString& name);
 // leading "Dia <digits>" (any letter case); else "Sem pasta". Trimmed.
 QString extractPresetFolderLabel(const QString& name);
 
+// Names compared lower-cased, with every run of digits counted by its value
+// ("Cena 2" before "Cena 10"); other characters by their codes. Numbers equal
+// in value but written with other leading zeros still differ, so the order is
+// total. Negative, zero or positive.
+int compareNamesNaturally(const QString& a, const QString& b);
+
 // Order of the list: templates first; user presets by day number, then
 // folder label, then full name; templates by name. Names and labels compare
 // lower-cased by character codes. Negative, zero or positive.
@@ -67,8 +73,9 @@ std::vector<ShapeItem> boostOfficialTemplateShapesForCanvas(const std::vector<Sh
                                                             double marginX, double factor, double marginY);
 
 // A template's markers as applying puts them on a canvas of `target`:
-// rebuilt from its name for that canvas, stretched to its edges and enlarged
-// by the layout's factor.
+// rebuilt from its name for that canvas, stretched to its edges (all but the
+// thirds layout, whose markers stay on the crossings of the thirds lines) and
+// enlarged by the layout's factor.
 std::vector<ShapeItem> buildOfficialTemplateAppliedShapes(const PresetItem& preset, QSizeF target);
 
 } // namespace preset_helpers

@@ -1,5 +1,6 @@
 #include "features/presets/preset_menu_filter_helper.h"
 
+#include "features/presets/preset_helpers.h"
 #include "features/presets/preset_menu_summary_helper.h"
 
 #include <QRegularExpression>
@@ -21,7 +22,7 @@ int compareFolders(const QString& a, const QString& b)
     const int dayB = extractDayOrder(b);
     if (dayA != dayB)
         return dayA < dayB ? -1 : 1;
-    return compareText(a.toLower(), b.toLower());
+    return preset_helpers::compareNamesNaturally(a, b);
 }
 
 } // namespace
@@ -108,7 +109,7 @@ PresetMenuFilterData buildSortedMenuData(const std::vector<PresetItem>& presets,
         const int orderB = templateOrder(name(b));
         if (orderA != orderB)
             return orderA < orderB;
-        return compareText(name(a).toLower(), name(b).toLower()) < 0;
+        return preset_helpers::compareNamesNaturally(name(a), name(b)) < 0;
     });
     std::stable_sort(data.folders.begin(), data.folders.end(),
                      [](const QString& a, const QString& b) { return compareFolders(a, b) < 0; });
@@ -117,7 +118,7 @@ PresetMenuFilterData buildSortedMenuData(const std::vector<PresetItem>& presets,
         const int dayB = extractDayOrder(preset_menu_summary::getPresetFolderName(presets[size_t(b)]));
         if (dayA != dayB)
             return dayA < dayB;
-        return compareText(name(a).toLower(), name(b).toLower()) < 0;
+        return preset_helpers::compareNamesNaturally(name(a), name(b)) < 0;
     });
     return data;
 }

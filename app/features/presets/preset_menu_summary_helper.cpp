@@ -75,7 +75,8 @@ std::vector<SummaryLine> buildPresetSummary(const PresetItem& preset)
 
 QString shapeCountText(const PresetItem& preset)
 {
-    return QString::number(preset.shapesJson.size()) + QStringLiteral(" formas");
+    const size_t count = preset.shapesJson.size();
+    return QString::number(count) + (count == 1 ? QStringLiteral(" forma") : QStringLiteral(" formas"));
 }
 
 QString templateCardLine(const PresetItem& preset)

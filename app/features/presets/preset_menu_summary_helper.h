@@ -34,7 +34,7 @@ std::vector<SummaryLine> buildPresetSummary(const PresetItem& preset);
 
 // "ON" or "OFF".
 QString onOff(bool on);
-// "N formas" (the stored markers).
+// "N formas" (the stored markers), "1 forma" for one.
 QString shapeCountText(const PresetItem& preset);
 // "N formas • Grid ON • Snap OFF", the line under a template card.
 QString templateCardLine(const PresetItem& preset);

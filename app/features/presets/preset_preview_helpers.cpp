@@ -4,6 +4,7 @@
 #include "core/image_decode.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_background_helpers.h"
+#include "features/presets/preset_helpers.h"
 #include "painters/scene_painter.h"
 
 #include <QBuffer>
@@ -119,6 +120,26 @@ std::vector<ShapeItem> fitOfficialTemplateShapesToCanvas(const std::vector<Shape
     return result;
 }
 
+namespace {
+
+// The thirds layout is drawn on the picture's own canvas, never spread to its
+// content bounds (that would put its markers in the corners).
+bool isThirdsTemplate(const PresetItem& preset)
+{
+    return preset.isTemplate &&
+           official_templates::layoutFromName(preset.name) == official_templates::Layout::thirds;
+}
+
+} // namespace
+
+std::vector<ShapeItem> officialTemplatePictureShapes(const PresetItem& preset, QSizeF window, QSizeF canvas)
+{
+    if (isThirdsTemplate(preset))
+        return preset_helpers::buildOfficialTemplateAppliedShapes(
+            preset, QSizeF(std::max(1.0, canvas.width()), std::max(1.0, canvas.height())));
+    return fitOfficialTemplateShapesToCanvas(official_templates::buildFromName(preset.name, window), canvas);
+}
+
 QSize thumbnailPixelSize(double canvasWidth, double canvasHeight)
 {
     const double w = std::max(1.0, canvasWidth);
@@ -202,8 +223,7 @@ PreviewData buildPresetPreviewDataFromPreset(const PresetItem& preset, QSizeF cu
     input.canvasWidth = data.canvasWidth;
     input.canvasHeight = data.canvasHeight;
     if (preset.isTemplate) {
-        input.shapes = fitOfficialTemplateShapesToCanvas(official_templates::buildFromName(preset.name, window),
-                                                         QSizeF(data.canvasWidth, data.canvasHeight));
+        input.shapes = officialTemplatePictureShapes(preset, window, QSizeF(data.canvasWidth, data.canvasHeight));
     } else {
         try {
             for (const Json& json : preset.shapesJson)
@@ -267,9 +287,7 @@ MiniatureLayout buildMiniatureLayout(const PresetItem& preset, QSizeF box, QSize
 
     std::vector<LooseMarker> markers;
     if (preset.isTemplate) {
-        const auto fitted = fitOfficialTemplateShapesToCanvas(
-            official_templates::buildFromName(preset.name, window), QSizeF(bx, by));
-        for (const ShapeItem& shape : fitted)
+        for (const ShapeItem& shape : officialTemplatePictureShapes(preset, window, QSizeF(bx, by)))
             markers.push_back(readLoose(shape.toJson()));
     } else {
         for (const Json& json : preset.shapesJson)
@@ -289,11 +307,14 @@ MiniatureLayout buildMiniatureLayout(const PresetItem& preset, QSizeF box, QSize
         right = std::max(right, m.x + m.size);
         bottom = std::max(bottom, m.y + m.size);
     }
+    // The thirds template is laid out on the box itself: the box is its frame.
+    const bool boxFramed = isThirdsTemplate(preset);
     double originX = 0;
     double originY = 0;
-    double frameW = cw0;
-    double frameH = ch0;
-    if (!markers.empty() && std::isfinite(left) && std::isfinite(top) && right > left && bottom > top) {
+    double frameW = boxFramed ? bx : cw0;
+    double frameH = boxFramed ? by : ch0;
+    if (!boxFramed && !markers.empty() && std::isfinite(left) && std::isfinite(top) && right > left &&
+        bottom > top) {
         originX = left;
         originY = top;
         frameW = std::max(1.0, right - left);
@@ -332,7 +353,9 @@ MiniatureLayout buildMiniatureLayout(const PresetItem& preset, QSizeF box, QSize
         const double fx = std::clamp((m.x - originX) / std::max(1.0, frameW - m.size), 0.0, 1.0);
         const double fy = std::clamp((m.y - originY) / std::max(1.0, frameH - m.size), 0.0, 1.0);
         QPointF position;
-        if (!preset.isTemplate && fourMarkers)
+        if (boxFramed)
+            position = QPointF((m.x + m.size / 2) * sx + inset - d / 2, (m.y + m.size / 2) * sy + inset - d / 2);
+        else if (!preset.isTemplate && fourMarkers)
             position = QPointF(fx * std::max(0.0, innerW - d) + inset, fy * std::max(0.0, innerH - d) + inset);
         else
             position = QPointF((m.x - originX) * sx + inset + (wx - d) * fx,

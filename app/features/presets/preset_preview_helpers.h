@@ -31,6 +31,12 @@ inline constexpr int kMaxThumbnailHeight = 260;
 // spans an area.
 std::vector<ShapeItem> fitOfficialTemplateShapesToCanvas(const std::vector<ShapeItem>& shapes, QSizeF canvas);
 
+// A template's markers as its pictures show them on a canvas of `canvas`:
+// the thirds layout as applying puts it there (on the crossings of the
+// thirds lines); the others rebuilt for `window` and spread to the canvas
+// edges (fitOfficialTemplateShapesToCanvas).
+std::vector<ShapeItem> officialTemplatePictureShapes(const PresetItem& preset, QSizeF window, QSizeF canvas);
+
 // The thumbnail's pixel size for a canvas: the canvas's aspect within
 // 520 x 260, never enlarged, at least 1 x 1 (halves round away from zero).
 QSize thumbnailPixelSize(double canvasWidth, double canvasHeight);
