@@ -256,10 +256,9 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     dialog->setMessage(text::remove + QStringLiteral(" \"") + original.name + QStringLiteral("\"?"));
     // Deleting cannot be undone from here: Enter answers "Cancelar", which has
     // the focus; "Excluir" is one Tab away.
-    QPushButton* cancel = dialog->addAction(text::cancel, QVariant(false));
-    cancel->setAutoDefault(true);
-    QPushButton* confirm = dialog->addAction(text::remove, QVariant(true));
-    confirm->setAutoDefault(true);
+    const DialogFrame::DestructiveChoice choice = dialog->addDestructiveChoice(text::cancel, text::remove);
+    QPushButton* cancel = choice.safe;
+    QPushButton* confirm = choice.destructive;
     confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #e53935;"
                                           " border: 2px solid #e53935; border-radius: 18px; padding: 6px 18px;"
                                           " font-weight: 700; }"
@@ -290,7 +289,6 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     });
     new TabRing({cancel, confirm}, dialog);
     dialog->open();
-    cancel->setFocus(Qt::TabFocusReason);
     return dialog;
 }
 
