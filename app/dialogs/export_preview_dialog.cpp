@@ -1,8 +1,10 @@
 #include "dialogs/export_preview_dialog.h"
 
 #include "core/image_decode.h"
+#include "ui/controls.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
+#include "ui/jump_slider.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -51,6 +53,12 @@ constexpr char16_t kBrokenImageGlyph = 0xE3AD;
 // Slider positions: quality 10..100 in steps of 5, scale 0.5..2.0 in steps of 0.1.
 constexpr int kQualityStep = 5;
 constexpr int kScaleSteps = 10;
+
+// Narrowest the size menu's button gets on a narrow dialog.
+constexpr int kSizeButtonMinWidth = 120;
+
+// Space at the sides of the header, the choices and the footer.
+constexpr int kSideMargin = 20;
 
 // Below this panel width the format and size choices stack.
 constexpr int kChoiceRowWrapWidth = 760;
@@ -133,6 +141,50 @@ private:
     bool m_landscape;
 };
 
+// The preview picture in its frame (rounded, a translucent dark fill, a thin
+// light border), centred and scaled down to the width it is given, so a
+// narrow dialog shows all of it instead of cutting it off.
+class PreviewPicture : public QWidget {
+public:
+    static constexpr int kPadding = 6;
+
+    using QWidget::QWidget;
+
+    void setImage(const QImage& image)
+    {
+        m_image = image;
+        updateGeometry();
+        update();
+    }
+    const QImage& image() const { return m_image; }
+
+    QSize sizeHint() const override { return m_image.size() + QSize(2 * kPadding, 2 * kPadding); }
+    QSize minimumSizeHint() const override { return {2 * kPadding + 1, 2 * kPadding + 1}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        const QSize room = size() - QSize(2 * kPadding, 2 * kPadding);
+        QSize shown = m_image.size();
+        if (shown.width() > room.width() || shown.height() > room.height())
+            shown = shown.scaled(room, Qt::KeepAspectRatio);
+        QRectF frame(QPointF(0, 0), QSizeF(shown + QSize(2 * kPadding, 2 * kPadding)));
+        frame.moveCenter(QRectF(rect()).center());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setPen(QPen(QColor(255, 255, 255, 46), 1));
+        painter.setBrush(QColor(0, 0, 0, 89));
+        painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.drawImage(frame.adjusted(kPadding, kPadding, -kPadding, -kPadding), m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
 // Dims whatever lies under it and takes every mouse event, so the controls
 // beneath do not react.
 class SavingLayer : public QWidget {
@@ -199,9 +251,23 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
       m_data(std::move(data))
 {
     setDismissOnTapOutside(false);
+    // A fixed header (close button and title) and a fixed footer ("Cancelar",
+    // "Salvar") around the choices, which scroll between them: the buttons
+    // that finish the dialog stay in view whatever the window's height.
     auto* outer = new QVBoxLayout(panel());
-    // The scroll bar stays clear of the rounded corners.
-    outer->setContentsMargins(0, kRadius / 2, 6, kRadius / 2);
+    outer->setContentsMargins(0, kRadius / 2, 0, kRadius / 2);
+    outer->setSpacing(8);
+
+    m_header = new QWidget(panel());
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(kSideMargin - 8, 0, kSideMargin, 0);
+    header->setSpacing(6);
+    m_close = controls::iconToolButton(icons::Icon::close, Qt::white, 22, 7, text::close, m_header);
+    header->addWidget(m_close);
+    auto* title =
+        controls::label(text::title, theme::kDialogTitleSize, theme::kDialogTitleWeight, kAccent, m_header);
+    header->addWidget(title, 1);
+    outer->addWidget(m_header);
 
     m_scroll = new QScrollArea(panel());
     m_scroll->setWidgetResizable(true);
@@ -211,7 +277,9 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    outer->addWidget(m_scroll);
+    // The scroll bar keeps clear of the panel's rounded edge.
+    m_scroll->setContentsMargins(0, 0, 6, 0);
+    outer->addWidget(m_scroll, 1);
 
     m_content = new QWidget;
     m_scroll->setWidget(m_content);
@@ -219,26 +287,8 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     // rounded corners must show through.
     m_content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(20, 14, 20, 20);
+    layout->setContentsMargins(kSideMargin, 4, kSideMargin - 6, 8);
     layout->setSpacing(14);
-
-    auto* header = new QHBoxLayout;
-    m_close = new QToolButton(m_content);
-    m_close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
-    m_close->setIconSize(QSize(22, 22));
-    m_close->setToolTip(text::close);
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    header->addWidget(m_close);
-    header->addStretch(1);
-    layout->addLayout(header);
-
-    auto* title = new QLabel(text::title, m_content);
-    title->setFont(theme::dialogTitleFont());
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, kAccent);
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
 
     layout->addWidget(buildPreviewPanel());
     layout->addWidget(buildChoiceRow());
@@ -246,27 +296,29 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     layout->addWidget(buildScaleRow());
     layout->addWidget(buildOrientationRow());
 
-    layout->addWidget(bodyLabel(text::fileName, m_content));
-    m_fileName = new QLineEdit(m_data.fileName, m_content);
-    m_fileName->setMinimumHeight(36);
+    m_fileName = controls::textField(m_data.fileName, text::fileName, 14, m_content);
+    auto* nameCaption = controls::fieldCaption(text::fileName, m_fileName, m_content);
+    layout->addWidget(nameCaption);
     layout->addWidget(m_fileName);
     connect(m_fileName, &QLineEdit::textEdited, this, [this](const QString& name) { m_data.fileName = name; });
+    layout->addStretch(1);
 
-    auto* actions = new QHBoxLayout;
+    m_footer = new QWidget(panel());
+    auto* actions = new QHBoxLayout(m_footer);
+    actions->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     actions->addStretch(1);
-    m_cancel = new QPushButton(text::cancel, m_content);
+    m_cancel = new QPushButton(text::cancel, m_footer);
     m_cancel->setStyleSheet(dialogTextButtonStyle());
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setFont(theme::font(14, QFont::DemiBold));
-    m_save = new QPushButton(text::save, m_content);
+    m_save = new QPushButton(text::save, m_footer);
     m_save->setStyleSheet(primaryButtonStyle());
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setFont(theme::font(14, QFont::DemiBold));
     m_save->setAutoDefault(true);
     actions->addWidget(m_cancel);
     actions->addWidget(m_save);
-    layout->addLayout(actions);
-    layout->addStretch(1);
+    outer->addWidget(m_footer);
 
     m_savingLayer = buildSavingLayer();
 
@@ -315,11 +367,8 @@ QWidget* ExportPreviewDialog::buildPreviewPanel()
     auto* shown = new QWidget;
     auto* shownLayout = new QVBoxLayout(shown);
     shownLayout->setContentsMargins(0, 0, 0, 0);
-    m_previewImage = new QLabel(shown);
-    m_previewImage->setAlignment(Qt::AlignCenter);
-    m_previewImage->setStyleSheet(QStringLiteral("QLabel { background: rgba(0,0,0,0.35); border-radius: 12px;"
-                                                 " border: 1px solid rgba(255,255,255,0.18); padding: 6px; }"));
-    shownLayout->addWidget(m_previewImage, 0, Qt::AlignCenter);
+    m_previewImage = new PreviewPicture(shown);
+    shownLayout->addWidget(m_previewImage);
 
     m_previewPanel->addWidget(loading);
     m_previewPanel->addWidget(failed);
@@ -350,6 +399,8 @@ QWidget* ExportPreviewDialog::buildChoiceRow()
     m_size = new QComboBox(row);
     m_size->setMaximumWidth(kSizeButtonMaxWidth);
     m_size->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A narrow dialog may shorten it (the text is cut with an ellipsis).
+    m_size->setMinimumWidth(kSizeButtonMinWidth);
     for (const ExportSize size : export_service::sizes())
         m_size->addItem(QString(), static_cast<int>(size));
     m_size->setCurrentIndex(m_size->findData(static_cast<int>(m_data.selectedSize)));
@@ -378,7 +429,7 @@ QWidget* ExportPreviewDialog::buildQualityRow()
     auto* layout = new QHBoxLayout(m_qualityRow);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bodyLabel(text::quality, m_qualityRow));
-    m_quality = new QSlider(Qt::Horizontal, m_qualityRow);
+    m_quality = new JumpSlider(m_qualityRow);
     m_quality->setRange(10 / kQualityStep, 100 / kQualityStep); // 18 steps
     m_quality->setPageStep(1);
     m_quality->setValue(static_cast<int>(std::lround(m_data.jpegQuality / kQualityStep)));
@@ -401,7 +452,7 @@ QWidget* ExportPreviewDialog::buildScaleRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bodyLabel(text::scale, row));
-    m_scale = new QSlider(Qt::Horizontal, row);
+    m_scale = new JumpSlider(row);
     m_scale->setRange(5, 20); // 0.5 to 2.0: 15 steps
     m_scale->setPageStep(1);
     m_scale->setValue(static_cast<int>(std::lround(m_data.exportScale * kScaleSteps)));
@@ -508,7 +559,8 @@ void ExportPreviewDialog::setPreviewLoading()
 void ExportPreviewDialog::setSaving(bool saving)
 {
     m_data.saving = saving;
-    m_content->setEnabled(!saving);
+    for (QWidget* part : {m_header, m_content, m_footer})
+        part->setEnabled(!saving);
     m_savingLayer->setGeometry(panel()->rect());
     m_savingLayer->setVisible(saving);
     if (saving) {
@@ -520,9 +572,7 @@ void ExportPreviewDialog::setSaving(bool saving)
 void ExportPreviewDialog::refreshPreview()
 {
     if (m_data.previewBytes && !m_decodedPreview.isNull()) {
-        const QImage image = shownPreview();
-        QPixmap pixmap = QPixmap::fromImage(image);
-        m_previewImage->setPixmap(pixmap);
+        static_cast<PreviewPicture*>(m_previewImage)->setImage(shownPreview());
         m_previewPanel->setCurrentIndex(2);
         m_previewPanel->setFixedHeight(kPreviewPanelHeight);
     } else if (m_data.previewLoading) {

@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "ui/scroll_bars.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -61,6 +63,8 @@ void apply(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     app.setPalette(palette());
+    if (const QString scrollBars = scroll_bars::styleSheet(); !app.styleSheet().contains(scrollBars))
+        app.setStyleSheet(app.styleSheet() + scrollBars);
 }
 
 } // namespace theme
