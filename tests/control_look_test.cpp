@@ -9,6 +9,7 @@
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
 #include "ui/bottom_sheet.h"
+#include "ui/scroll_bars.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -121,5 +122,23 @@ TEST_F(ControlLook, EveryScrollBarHasTheKitsLook)
     HomePageLayersMenuPart layers(host);
     BottomSheet* sheet = layers.openLayersMenu();
     expectKitLook("layers sheet");
+
+    // Its handle is where it is drawn: a drag moves the list along, a click
+    // on the track below it pages down.
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* candidate : sheet->findChildren<QScrollBar*>())
+        if (candidate->isVisible() && candidate->maximum() > 0)
+            bar = candidate;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->value(), 0);
+    const QPoint grip(bar->width() / 2, scroll_bars::kMinHandleLength / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, grip + QPoint(0, bar->height() / 4));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(0, bar->height() / 4));
+    const int dragged = bar->value();
+    EXPECT_GT(dragged, 0);
+    EXPECT_LT(dragged, bar->maximum());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 2));
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), dragged + bar->pageStep()));
     sheet->dismiss();
 }

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -352,10 +354,12 @@ TEST_F(ExportDialog, ButtonsThatFinishTheDialogStayInViewAtEveryWindowSize)
              std::initializer_list<QWidget*>{dialog->closeButton(), dialog->cancelButton(), dialog->saveButton()})
             EXPECT_TRUE(testsupport::isFullyShown(button))
                 << button->accessibleName().toStdString() << button->property("text").toString().toStdString();
-        // The choices between them scroll, and none is cut off at the side.
+        // The choices between them scroll to show the focused one, and none is
+        // cut off at the side.
         auto* scroll = dialog->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        scroll->verticalScrollBar()->setValue(0);
+        dialog->fileNameField()->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(testsupport::isFullyShown(dialog->fileNameField()));
         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
@@ -383,6 +387,41 @@ TEST_F(ExportDialog, SlidersJumpToTheClickedPlace)
     EXPECT_EQ(dialog->data().jpegQuality, 10);
     clickAt(dialog->qualitySlider(), 1.0);
     EXPECT_EQ(dialog->data().jpegQuality, 100);
+}
+
+TEST_F(ExportDialog, TheWheelScrollsTheChoicesWithoutChangingThem)
+{
+    host.window = QSizeF(800, 600);
+    host.widget.resize(800, 600);
+    ExportPreviewDialog* dialog = open();
+    QApplication::processEvents();
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    dialog->saveButton()->setFocus();
+    // One notch of the wheel over `widget`, up or down, as the mouse gives it
+    // (a wheel the widget ignores goes on to what holds it).
+    auto wheelOver = [](QWidget* widget, int notch) {
+        const QPointF centre = QRectF(widget->rect()).center();
+        QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notch), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(widget, &wheel);
+    };
+    for (QWidget* control : std::initializer_list<QWidget*>{dialog->sizeMenu(), dialog->scaleSlider()}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        scroll->ensureWidgetVisible(control);
+        const int before = scroll->verticalScrollBar()->value();
+        ASSERT_GT(before, 0) << "both lie below the preview";
+        wheelOver(control, 1);
+        EXPECT_LT(scroll->verticalScrollBar()->value(), before);
+    }
+    EXPECT_EQ(dialog->data().selectedSize, ExportSize::original);
+    EXPECT_DOUBLE_EQ(dialog->data().exportScale, 1.0);
+
+    // A focused control takes the wheel.
+    dialog->scaleSlider()->setFocus();
+    wheelOver(dialog->scaleSlider(), 1);
+    EXPECT_NE(dialog->data().exportScale, 1.0);
 }
 
 TEST_F(ExportDialog, FailedPreviewOffersARetryAndRefusesToSave)

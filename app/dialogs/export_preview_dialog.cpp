@@ -3,6 +3,8 @@
 #include "core/image_decode.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
+#include "ui/drop_down.h"
+#include "ui/focus_in_view.h"
 #include "ui/icons.h"
 #include "ui/jump_slider.h"
 #include "ui/theme.h"
@@ -256,7 +258,7 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     // that finish the dialog stay in view whatever the window's height.
     auto* outer = new QVBoxLayout(panel());
     outer->setContentsMargins(0, kRadius / 2, 0, kRadius / 2);
-    outer->setSpacing(8);
+    outer->setSpacing(6);
 
     m_header = new QWidget(panel());
     auto* header = new QHBoxLayout(m_header);
@@ -279,6 +281,7 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // The scroll bar keeps clear of the panel's rounded edge.
     m_scroll->setContentsMargins(0, 0, 6, 0);
+    keepFocusInView(m_scroll);
     outer->addWidget(m_scroll, 1);
 
     m_content = new QWidget;
@@ -287,8 +290,8 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     // rounded corners must show through.
     m_content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(kSideMargin, 4, kSideMargin - 6, 8);
-    layout->setSpacing(14);
+    layout->setContentsMargins(kSideMargin, 4, kSideMargin - 6, 6);
+    layout->setSpacing(12);
 
     layout->addWidget(buildPreviewPanel());
     layout->addWidget(buildChoiceRow());
@@ -385,18 +388,22 @@ QWidget* ExportPreviewDialog::buildChoiceRow()
 
     auto* formatGroup = new QHBoxLayout;
     formatGroup->setSpacing(8);
-    formatGroup->addWidget(bodyLabel(text::format, row));
-    m_format = new QComboBox(row);
+    QLabel* formatLabel = bodyLabel(text::format, row);
+    formatLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    formatGroup->addWidget(formatLabel);
+    m_format = drop_down::create(text::format, row);
     for (const ExportFormat format : m_data.allowedFormats)
         m_format->addItem(formatDisplayName(format), static_cast<int>(format));
     m_format->setCurrentIndex(m_format->findData(static_cast<int>(m_data.selectedFormat)));
-    formatGroup->addWidget(m_format);
+    formatGroup->addWidget(m_format, 0, Qt::AlignLeft);
     m_choiceLayout->addLayout(formatGroup);
 
     auto* sizeGroup = new QHBoxLayout;
     sizeGroup->setSpacing(8);
-    sizeGroup->addWidget(bodyLabel(text::size, row));
-    m_size = new QComboBox(row);
+    QLabel* sizeLabel = bodyLabel(text::size, row);
+    sizeLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    sizeGroup->addWidget(sizeLabel);
+    m_size = drop_down::create(text::size, row);
     m_size->setMaximumWidth(kSizeButtonMaxWidth);
     m_size->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // A narrow dialog may shorten it (the text is cut with an ellipsis).
@@ -404,7 +411,7 @@ QWidget* ExportPreviewDialog::buildChoiceRow()
     for (const ExportSize size : export_service::sizes())
         m_size->addItem(QString(), static_cast<int>(size));
     m_size->setCurrentIndex(m_size->findData(static_cast<int>(m_data.selectedSize)));
-    sizeGroup->addWidget(m_size, 1);
+    sizeGroup->addWidget(m_size, 1, Qt::AlignLeft);
     m_choiceLayout->addLayout(sizeGroup);
     m_choiceLayout->addStretch(1);
 

@@ -3,6 +3,7 @@
 #include "dialogs/save_then_optional_share.h"
 #include "ui/controls.h"
 #include "ui/fitted_scroll_area.h"
+#include "ui/focus_in_view.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -60,6 +61,7 @@ QbrFileNameDialog::QbrFileNameDialog(QWidget* anchor, const QString& suggestedNa
     column->addLayout(header);
 
     auto* scroll = new FittedScrollArea(content);
+    keepFocusInView(scroll);
     auto* body = new QWidget;
     scroll->setWidget(body);
     body->setAutoFillBackground(false); // the dialog's panel shows through

@@ -2,6 +2,7 @@
 
 #include "services/share_service.h"
 #include "ui/fitted_scroll_area.h"
+#include "ui/focus_in_view.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
@@ -253,6 +254,7 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     // The body scrolls when the window is short; the buttons below it stay
     // in view.
     auto* scroll = new FittedScrollArea(content);
+    keepFocusInView(scroll);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* bodyLayout = new QVBoxLayout(body);

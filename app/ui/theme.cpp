@@ -62,9 +62,9 @@ QPalette palette()
 void apply(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Before the palette: a change of style resets it.
+    scroll_bars::install(app);
     app.setPalette(palette());
-    if (const QString scrollBars = scroll_bars::styleSheet(); !app.styleSheet().contains(scrollBars))
-        app.setStyleSheet(app.styleSheet() + scrollBars);
 }
 
 } // namespace theme
