@@ -86,6 +86,14 @@ TEST_F(ControlLook, ImportAndExportSheetsShareTheirTitleAndEntries)
             EXPECT_EQ(imported.entryStyles[i], exported.entryStyles[i]);
         }
         EXPECT_EQ(imported.entries[0].y(), exported.entries[0].y()) << "the first entry under the title alike";
+
+        // Every sheet's title has the one look.
+        HomePageLayersMenuPart layers(host);
+        BottomSheet* layersSheet = layers.openLayersMenu();
+        const SheetLook layersLook = lookOf(layersSheet, QStringLiteral("Camadas"));
+        EXPECT_EQ(layersLook.titleFont, exported.titleFont);
+        EXPECT_EQ(layersLook.titleColor, exported.titleColor);
+        layersSheet->dismiss();
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QTransform>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -115,10 +116,9 @@ protected:
         const bool chosen = isChecked();
         QColor fill = chosen ? kAccent : QColor(255, 255, 255);
         fill.setAlpha(chosen ? 36 : 8);
-        QColor border = chosen ? kAccent : QColor(255, 255, 255, 46);
-        if (hasFocus() && !chosen)
-            border = QColor(255, 255, 255, 120);
-        painter.setPen(QPen(border, chosen ? 2.0 : 1.0));
+        // The keyboard focus shows as a white ring, chosen or not.
+        const QColor border = hasFocus() ? QColor(Qt::white) : chosen ? kAccent : QColor(255, 255, 255, 46);
+        painter.setPen(QPen(border, chosen || hasFocus() ? 2.0 : 1.0));
         painter.setBrush(fill);
         painter.drawRoundedRect(frame, 14, 14);
 
@@ -145,18 +145,23 @@ private:
 
 // The preview picture in its frame (rounded, a translucent dark fill, a thin
 // light border), centred and scaled down to the width it is given, so a
-// narrow dialog shows all of it instead of cutting it off.
+// narrow dialog shows all of it instead of cutting it off. Tells `fitHeight`
+// how tall its panel need be for the picture as shown at its width.
 class PreviewPicture : public QWidget {
 public:
     static constexpr int kPadding = 6;
 
-    using QWidget::QWidget;
+    PreviewPicture(std::function<void(int)> fitHeight, QWidget* parent)
+        : QWidget(parent), m_fitHeight(std::move(fitHeight))
+    {
+    }
 
     void setImage(const QImage& image)
     {
         m_image = image;
         updateGeometry();
         update();
+        reportHeight();
     }
     const QImage& image() const { return m_image; }
 
@@ -183,8 +188,20 @@ protected:
         painter.drawImage(frame.adjusted(kPadding, kPadding, -kPadding, -kPadding), m_image);
     }
 
+    void resizeEvent(QResizeEvent*) override { reportHeight(); }
+
 private:
+    void reportHeight()
+    {
+        if (m_image.isNull() || width() <= 2 * kPadding)
+            return;
+        const int room = width() - 2 * kPadding;
+        const int shown = m_image.width() > room ? m_image.height() * room / m_image.width() : m_image.height();
+        m_fitHeight(shown);
+    }
+
     QImage m_image;
+    std::function<void(int)> m_fitHeight;
 };
 
 // Dims whatever lies under it and takes every mouse event, so the controls
@@ -370,7 +387,15 @@ QWidget* ExportPreviewDialog::buildPreviewPanel()
     auto* shown = new QWidget;
     auto* shownLayout = new QVBoxLayout(shown);
     shownLayout->setContentsMargins(0, 0, 0, 0);
-    m_previewImage = new PreviewPicture(shown);
+    // The panel keeps its height for a picture as high as the preview box, and
+    // gives up what a picture narrowed by a small dialog no longer needs.
+    m_previewImage = new PreviewPicture(
+        [this](int pictureHeight) {
+            if (m_previewPanel->currentIndex() == 2)
+                m_previewPanel->setFixedHeight(
+                    std::min(kPreviewPanelHeight, pictureHeight + kPreviewPanelHeight - kPreviewMaxHeight));
+        },
+        shown);
     shownLayout->addWidget(m_previewImage);
 
     m_previewPanel->addWidget(loading);
@@ -579,9 +604,9 @@ void ExportPreviewDialog::setSaving(bool saving)
 void ExportPreviewDialog::refreshPreview()
 {
     if (m_data.previewBytes && !m_decodedPreview.isNull()) {
-        static_cast<PreviewPicture*>(m_previewImage)->setImage(shownPreview());
         m_previewPanel->setCurrentIndex(2);
         m_previewPanel->setFixedHeight(kPreviewPanelHeight);
+        static_cast<PreviewPicture*>(m_previewImage)->setImage(shownPreview());
     } else if (m_data.previewLoading) {
         m_previewPanel->setCurrentIndex(0);
         m_previewPanel->setFixedHeight(kLoadingPanelHeight);

@@ -10,6 +10,7 @@
 #include "ui/dialog_frame.h"
 #include "ui/dialog_header.h"
 #include "ui/icons.h"
+#include "ui/menu_sheet.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -160,7 +161,7 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     QWidget* content = sheet->content();
     QVBoxLayout* layout = sheet->column();
 
-    layout->addWidget(controls::label(text::title, 18, QFont::Bold, Qt::white, content));
+    layout->addWidget(sheetTitle(text::title, content));
 
     QLabel* empty = controls::label(text::empty, 14, QFont::Normal, QColor(255, 255, 255, 200), content);
     empty->setObjectName(QStringLiteral("emptyLabel"));

@@ -52,13 +52,17 @@ bool isWide(qreal windowWidth)
 
 } // namespace
 
+QLabel* sheetTitle(const QString& text, QWidget* parent)
+{
+    return controls::label(text, 18, QFont::Bold, Qt::white, parent);
+}
+
 MenuSheet::MenuSheet(QWidget* anchor, qreal windowWidth, const QString& title)
     : BottomSheet(anchor, newContent(isWide(windowWidth), windowWidth), menuSheetOptions(isWide(windowWidth))),
       m_column(content()->findChild<QWidget*>(kColumnName, Qt::FindDirectChildrenOnly))
 {
     scrollArea()->setFocusPolicy(Qt::NoFocus);
-    m_title = controls::label(title, theme::kDialogTitleSize, theme::kDialogTitleWeight,
-                              QColor::fromRgba(theme::kDialogTitle), m_column);
+    m_title = sheetTitle(title, m_column);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
     m_column->layout()->addWidget(m_title);
 }

@@ -6,7 +6,11 @@
 class QLabel;
 class QPushButton;
 
-// A bottom sheet offering a few actions: a title in the dialog title look and
+// The title of a bottom sheet, in the one look of sheet titles (bold white,
+// 18 logical pixels).
+QLabel* sheetTitle(const QString& text, QWidget* parent);
+
+// A bottom sheet offering a few actions: a title in the sheet title look and
 // below it one entry per action, each an outlined button with an icon, a title
 // and a subtitle. On a window wider than kWideWindow the sheet is at most
 // kWideSheetMaxWidth wide and its content takes kWideContentFraction of that
