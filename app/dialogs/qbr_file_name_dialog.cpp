@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -97,6 +98,19 @@ QbrFileNameDialog::QbrFileNameDialog(QWidget* anchor, const QString& suggestedNa
     connect(m_close, &QToolButton::clicked, this, [this] { dismiss(); });
     connect(m_next, &QPushButton::clicked, this, &QbrFileNameDialog::accept);
     connect(m_field, &QLineEdit::returnPressed, this, &QbrFileNameDialog::accept);
+}
+
+QRect QbrFileNameDialog::panelRect(const QRect& area) const
+{
+    QRect rect = DialogFrame::panelRect(area);
+    const int needed = panel()->layout()->totalSizeHint().height();
+    const int room = std::max(0, area.height() - 2 * kVerticalInset);
+    if (rect.height() < needed && rect.height() < room) {
+        const int height = std::min(needed, room);
+        rect.setTop(area.top() + (area.height() - height) / 2);
+        rect.setHeight(height);
+    }
+    return rect;
 }
 
 std::optional<QString> QbrFileNameDialog::nameFromField(const QString& text)

@@ -37,6 +37,10 @@ public:
     QPushButton* nextButton() const { return m_next; }
     QToolButton* closeButton() const { return m_close; }
 
+    // As DialogFrame places it, but taller when the window is small and the
+    // content needs more room (never beyond the window less its insets).
+    QRect panelRect(const QRect& area) const override;
+
 Q_SIGNALS:
     // "Avançar" or Enter with a name that cannot be saved; `notice` says why.
     void nameRefused(const QString& notice);

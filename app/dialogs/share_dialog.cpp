@@ -2,7 +2,6 @@
 
 #include "services/share_service.h"
 #include "ui/fitted_scroll_area.h"
-#include "ui/focus_in_view.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
@@ -254,7 +253,6 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     // The body scrolls when the window is short; the buttons below it stay
     // in view.
     auto* scroll = new FittedScrollArea(content);
-    keepFocusInView(scroll);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* bodyLayout = new QVBoxLayout(body);
