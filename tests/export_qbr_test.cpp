@@ -192,6 +192,7 @@ TEST_F(QbrExport, NameDialogKeepsItsButtonsInViewOnSmallWindows)
         QApplication::processEvents();
         EXPECT_TRUE(testsupport::isFullyShown(dialog->nextButton()));
         EXPECT_TRUE(testsupport::isFullyShown(dialog->closeButton()));
+        EXPECT_TRUE(testsupport::isFullyShown(dialog->nameField())) << "it grows to hold its content";
         dialog->dismiss();
     }
 }
