@@ -360,7 +360,7 @@ TEST_F(ExportDialog, ButtonsThatFinishTheDialogStayInViewAtEveryWindowSize)
         ASSERT_NE(scroll, nullptr);
         scroll->verticalScrollBar()->setValue(0);
         dialog->fileNameField()->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(testsupport::isFullyShown(dialog->fileNameField()));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::isFullyShown(dialog->fileNameField()); }));
         EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         EXPECT_TRUE(dialog->isFinished());
