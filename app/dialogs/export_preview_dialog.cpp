@@ -308,7 +308,7 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     m_content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(kSideMargin, 4, kSideMargin - 6, 6);
-    layout->setSpacing(12);
+    layout->setSpacing(10);
 
     layout->addWidget(buildPreviewPanel());
     layout->addWidget(buildChoiceRow());

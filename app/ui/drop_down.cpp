@@ -10,7 +10,7 @@ namespace drop_down {
 QString styleSheet()
 {
     return QStringLiteral("QComboBox { color: white; background: rgba(255, 255, 255, 0.05);"
-                          " border: 1px solid rgba(255, 255, 255, 0.30); border-radius: 10px; padding: 6px 10px; }"
+                          " border: 1px solid rgba(255, 255, 255, 0.30); border-radius: 10px; padding: 5px 10px; }"
                           "QComboBox:hover { border-color: rgba(255, 255, 255, 0.55); }"
                           "QComboBox:focus { border: 2px solid #7fd8ff; }"
                           "QComboBox:disabled { color: rgba(255, 255, 255, 0.4); }"
