@@ -1,6 +1,6 @@
 // Image import as the editor runs it on a chosen or dropped file: the checks
 // of checkImportImageFile in their order (extension, bounded read, smallest
-// and largest size, decoding within the allocation limit, smallest picture).
+// and largest size, the claimed pixel count, decoding, smallest picture).
 // The outcome must be the first check that fails; an accepted image keeps the
 // file's bytes and the decoded size; the decoder never returns a raster over
 // its limit, and its scaled-to-fit form fits.
@@ -28,13 +28,15 @@ constexpr Name kNames[] = {
 using Outcome = ImageImportCheck::Outcome;
 
 // The byte checks as the import describes them, with the decoder as the
-// judge of what decodes.
-Outcome expectedByteOutcome(const QByteArray& bytes, const QImage& decoded)
+// judge of what decodes and of the size a picture claims.
+Outcome expectedByteOutcome(const QByteArray& bytes, QSize claimed, const QImage& decoded)
 {
     if (bytes.size() < kMinImportImageBytes)
         return Outcome::tooSmall;
     if (bytes.size() > kMaxImportImageBytes)
         return Outcome::tooLarge;
+    if (claimed.isValid() && qint64(claimed.width()) * claimed.height() > kMaxImportImagePixels)
+        return Outcome::tooManyPixels;
     if (decoded.isNull())
         return Outcome::undecodable;
     if (decoded.width() < kMinImportImageSide || decoded.height() < kMinImportImageSide)
@@ -76,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // on its own to judge the outcome.
     const bool sizeFits = bytes.size() >= kMinImportImageBytes && bytes.size() <= kMaxImportImageBytes;
     const QImage decoded = sizeFits ? decodeImageBytes(bytes) : QImage();
+    const QSize claimed = sizeFits ? probeImageSize(bytes) : QSize();
     if (!decoded.isNull())
         FUZZ_CHECK(qint64(decoded.width()) * decoded.height() * 4 <= kMaxDecodedImageBytes);
-    const Outcome expected = expectedByteOutcome(bytes, decoded);
+    const Outcome expected = expectedByteOutcome(bytes, claimed, decoded);
     FUZZ_CHECK(check.outcome == expected);
     // The same checks on bytes already in memory (a drop of image data).
     FUZZ_CHECK(checkImportImageBytes(bytes).outcome == expected);
@@ -90,6 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case Outcome::tooFewPixels:
         FUZZ_CHECK(check.pixelSize == decoded.size());
+        FUZZ_CHECK(check.bytes.isEmpty());
+        break;
+    case Outcome::tooManyPixels:
+        FUZZ_CHECK(check.pixelSize == claimed);
+        FUZZ_CHECK(decoded.isNull());
         FUZZ_CHECK(check.bytes.isEmpty());
         break;
     default:

@@ -8,23 +8,31 @@
 #include "ui/dialog_frame.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+const QString kNameRefused = QStringLiteral("Nome de arquivo não permitido. Não use os caracteres < > : \" | ? *");
 
 // The shared fake page, shown, with a 640 x 360 canvas.
 struct Host : testsupport::FakeHomePageHost {
@@ -291,12 +299,6 @@ TEST_F(ExportDialog, RefusalsAndFailuresKeepTheDialogOpen)
     EXPECT_FALSE(dialog->data().saving);
     EXPECT_TRUE(host.notices.isEmpty());
 
-    // A name with a character the save dialog refuses: no dialog at all.
-    dialog->fileNameField()->setText(QStringLiteral("cena:1"));
-    Q_EMIT dialog->fileNameField()->textEdited(QStringLiteral("cena:1"));
-    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    EXPECT_EQ(probe.titles.size(), 1);
-
     // A folder that does not exist: the error is shown and the dialog stays.
     dialog->fileNameField()->setText(QStringLiteral("cena"));
     Q_EMIT dialog->fileNameField()->textEdited(QStringLiteral("cena"));
@@ -313,6 +315,113 @@ TEST_F(ExportDialog, RefusalsAndFailuresKeepTheDialogOpen)
     probe.answer = dir.filePath(QStringLiteral("cena.png"));
     saveAndWait(dialog);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("cena.png"))));
+}
+
+TEST_F(ExportDialog, AForbiddenNameIsRefusedWithItsReasonAndTheDialogStays)
+{
+    struct Case {
+        const char* format;
+        const char* name;
+    };
+    for (const Case& c : {Case{"png", "cena:1"}, Case{"png", "a\"b"}, Case{"pdf", "capa|final"}}) {
+        SCOPED_TRACE(c.name);
+        host.notices.clear();
+        ExportPreviewDialog* dialog = open(QString::fromLatin1(c.format));
+        dialog->fileNameField()->setFocus();
+        dialog->fileNameField()->selectAll();
+        QTest::keyClicks(dialog->fileNameField(), QString::fromLatin1(c.name));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(host.notices, QStringList{kNameRefused});
+        EXPECT_TRUE(probe.titles.isEmpty()) << "no save dialog for a name it would refuse";
+        EXPECT_FALSE(dialog->isFinished());
+        EXPECT_FALSE(dialog->data().saving);
+        EXPECT_TRUE(dialog->fileNameField()->hasFocus()) << "left to be corrected";
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    }
+}
+
+TEST_F(ExportDialog, ButtonsThatFinishTheDialogStayInViewAtEveryWindowSize)
+{
+    for (const QSize size : {QSize(1920, 1080), QSize(800, 600), QSize(500, 400)}) {
+        SCOPED_TRACE(size.width());
+        host.window = QSizeF(size);
+        host.widget.resize(size);
+        ExportPreviewDialog* dialog = open();
+        ASSERT_EQ(dialog->previewPanel()->currentIndex(), 2);
+        QApplication::processEvents();
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(dialog->panel()->geometry()));
+        for (QWidget* button :
+             std::initializer_list<QWidget*>{dialog->closeButton(), dialog->cancelButton(), dialog->saveButton()})
+            EXPECT_TRUE(testsupport::isFullyShown(button))
+                << button->accessibleName().toStdString() << button->property("text").toString().toStdString();
+        // The choices between them scroll to show the focused one, and none is
+        // cut off at the side.
+        auto* scroll = dialog->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(0);
+        dialog->fileNameField()->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::isFullyShown(dialog->fileNameField()); }));
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isFinished());
+    }
+}
+
+TEST_F(ExportDialog, SlidersJumpToTheClickedPlace)
+{
+    ExportPreviewDialog* dialog = open();
+    choose(dialog->formatMenu(), 1); // JPEG: the quality row shows
+    QApplication::processEvents();
+    auto clickAt = [](QSlider* slider, double fraction) {
+        QTest::mouseClick(slider, Qt::LeftButton, {},
+                          QPoint(int(std::lround((slider->width() - 1) * fraction)), slider->height() / 2));
+    };
+    clickAt(dialog->scaleSlider(), 1.0);
+    EXPECT_DOUBLE_EQ(dialog->data().exportScale, 2.0);
+    EXPECT_EQ(dialog->scaleText()->text(), QStringLiteral("200%"));
+    clickAt(dialog->scaleSlider(), 0.0);
+    EXPECT_DOUBLE_EQ(dialog->data().exportScale, 0.5);
+    clickAt(dialog->scaleSlider(), 0.5);
+    EXPECT_NEAR(dialog->data().exportScale, 1.25, 0.11);
+    clickAt(dialog->qualitySlider(), 0.0);
+    EXPECT_EQ(dialog->data().jpegQuality, 10);
+    clickAt(dialog->qualitySlider(), 1.0);
+    EXPECT_EQ(dialog->data().jpegQuality, 100);
+}
+
+TEST_F(ExportDialog, TheWheelScrollsTheChoicesWithoutChangingThem)
+{
+    host.window = QSizeF(800, 600);
+    host.widget.resize(800, 600);
+    ExportPreviewDialog* dialog = open();
+    QApplication::processEvents();
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    dialog->saveButton()->setFocus();
+    // One notch of the wheel over `widget`, up or down, as the mouse gives it
+    // (a wheel the widget ignores goes on to what holds it).
+    auto wheelOver = [](QWidget* widget, int notch) {
+        const QPointF centre = QRectF(widget->rect()).center();
+        QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notch), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(widget, &wheel);
+    };
+    for (QWidget* control : std::initializer_list<QWidget*>{dialog->sizeMenu(), dialog->scaleSlider()}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        scroll->ensureWidgetVisible(control);
+        const int before = scroll->verticalScrollBar()->value();
+        ASSERT_GT(before, 0) << "both lie below the preview";
+        wheelOver(control, 1);
+        EXPECT_LT(scroll->verticalScrollBar()->value(), before);
+    }
+    EXPECT_EQ(dialog->data().selectedSize, ExportSize::original);
+    EXPECT_DOUBLE_EQ(dialog->data().exportScale, 1.0);
+
+    // A focused control takes the wheel.
+    dialog->scaleSlider()->setFocus();
+    wheelOver(dialog->scaleSlider(), 1);
+    EXPECT_NE(dialog->data().exportScale, 1.0);
 }
 
 TEST_F(ExportDialog, FailedPreviewOffersARetryAndRefusesToSave)

@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 #include "ui/dialog_frame.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -157,11 +158,43 @@ TEST_F(QbrExport, WriteFailuresAreReportedWithTheirReason)
     EXPECT_TRUE(host.notices[0].startsWith(QStringLiteral("Erro ao exportar .qbr: ")))
         << host.notices[0].toStdString();
     EXPECT_EQ(shareQuestion(), nullptr);
+}
 
-    // A name the save dialog refuses counts as a cancelled save.
+TEST_F(QbrExport, AForbiddenNameIsRefusedWithItsReasonAndCanBeCorrected)
+{
+    QbrFileNameDialog* dialog = part.exportAsQbr();
+    for (const char* name : {"cena:1", "a*b", "x?.qbr"}) {
+        SCOPED_TRACE(name);
+        host.notices.clear();
+        dialog->nameField()->setText(QString::fromLatin1(name));
+        QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+        EXPECT_EQ(host.notices, QStringList{QStringLiteral(
+                                    "Nome de arquivo não permitido. Não use os caracteres < > : \" | ? *")});
+        EXPECT_FALSE(dialog->isFinished()) << "the name can be corrected";
+        EXPECT_TRUE(dialog->nameField()->hasFocus());
+    }
+    EXPECT_TRUE(suggestions.isEmpty()) << "no save dialog for a refused name";
+
     host.notices.clear();
-    enterName(part.exportAsQbr(), QStringLiteral("cena:1"));
-    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Salvamento cancelado")});
+    answer = dir.filePath(QStringLiteral("cena1.qbr"));
+    enterName(dialog, QStringLiteral("cena1"));
+    EXPECT_TRUE(dialog->isFinished());
+    EXPECT_EQ(suggestions, QStringList{QStringLiteral("cena1.qbr")});
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Arquivo salvo: cena1.qbr")});
+}
+
+TEST_F(QbrExport, NameDialogKeepsItsButtonsInViewOnSmallWindows)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(500, 400), QSize(400, 300)}) {
+        SCOPED_TRACE(size.width());
+        host.widget.resize(size);
+        QbrFileNameDialog* dialog = part.exportAsQbr();
+        QApplication::processEvents();
+        EXPECT_TRUE(testsupport::isFullyShown(dialog->nextButton()));
+        EXPECT_TRUE(testsupport::isFullyShown(dialog->closeButton()));
+        EXPECT_TRUE(testsupport::isFullyShown(dialog->nameField())) << "it grows to hold its content";
+        dialog->dismiss();
+    }
 }
 
 TEST(QbrFileNameDialogName, AddsTheEndingOnlyWhenMissing)

@@ -80,6 +80,53 @@ QByteArray pngClaiming(quint32 side)
     return png;
 }
 
+void appendBigEndian(QByteArray& out, quint32 value)
+{
+    for (int shift : {24, 16, 8, 0})
+        out.append(char(value >> shift));
+}
+
+// A valid grey PNG of `width` x `height` black pixels, compressed row by row
+// so that the picture is never held in memory.
+QByteArray blackPng(quint32 width, quint32 height)
+{
+    auto chunk = [](QByteArray& out, const char* type, const QByteArray& data) {
+        appendBigEndian(out, quint32(data.size()));
+        const QByteArray body = QByteArray(type) + data;
+        out += body;
+        appendBigEndian(out,
+                        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    };
+    QByteArray header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0)); // 8-bit grey
+
+    QByteArray pixels;
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    QByteArray row(qsizetype(width) + 1, '\0'); // filter byte "none", then the row
+    QByteArray buffer(1 << 16, '\0');
+    for (quint32 y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        stream.next_in = reinterpret_cast<Bytef*>(row.data());
+        stream.avail_in = last ? 0 : uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            pixels.append(buffer.constData(), buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", pixels);
+    chunk(png, "IEND", {});
+    return png;
+}
+
 ShapeItem marker(double x, double y, uint32_t color = 0xFFFF0000)
 {
     ShapeItem s;
@@ -287,8 +334,12 @@ TEST_F(ImportPart, RefusedImagesLeaveTheSceneAlone)
          "Imagem muito grande (máx 8 MB)"},
         {huge, "Imagem muito grande (máx 8 MB)"},
         {file("lixo.webp", QByteArray(9000, '\x5a')), "Arquivo inválido ou formato de imagem não suportado"},
-        // Claims a picture far too large to decode.
-        {file("gigante.png", pngClaiming(60000)), "Arquivo inválido ou formato de imagem não suportado"},
+        // A valid picture with more pixels than the decoder takes (446 KB on
+        // disk), and a header that claims far more.
+        {file("imensa.png", blackPng(12000, 12000)),
+         "Imagem muito grande em pixels: 12000 x 12000 (máx 134 megapixels)"},
+        {file("gigante.png", pngClaiming(60000)),
+         "Imagem muito grande em pixels: 60000 x 60000 (máx 134 megapixels)"},
         {pipe, "Arquivo inválido ou formato de imagem não suportado"},
         {zero, "Arquivo inválido ou formato de imagem não suportado"},
         {file("um_pixel.png", pngOfExactSize({1, 1}, 6000)), "Imagem inválida ou muito pequena"},
@@ -316,6 +367,18 @@ TEST_F(ImportPart, ImageBytesAreCheckedInTheirOrder)
         [&] { part.handleImportedBytes(QByteArray(HomePageImportPart::kMaxImportImageBytes + 1, 'x'), "x.png"); });
     EXPECT_EQ(host.notices, QStringList({"Imagem muito pequena", "Imagem muito grande (máx 8 MB)"}));
     expectUnchanged();
+}
+
+TEST(ImportPixelLimit, CountsEveryPixelWithoutOverflow)
+{
+    struct Case {
+        QSize size;
+        bool exceeds;
+    };
+    // The limit is 2^27 pixels; 11585 x 11585 is the largest square within it.
+    for (const Case& c : {Case{{11585, 11585}, false}, Case{{11586, 11586}, true}, Case{{1 << 27, 1}, false},
+                          Case{{(1 << 27) + 1, 1}, true}, Case{{60000, 60000}, true}, Case{{}, false}})
+        EXPECT_EQ(exceedsImportPixelLimit(c.size), c.exceeds) << c.size.width() << " x " << c.size.height();
 }
 
 // --- Project files from the menu ---------------------------------------------------

@@ -6,11 +6,13 @@
 #include "ui/dialog_frame.h"
 
 #include "support/fake_home_page_host.h"
+#include "support/test_support.h"
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -360,4 +362,34 @@ TEST_F(LayersMenu, TwoThousandMarkersArePaintedRowsNotWidgets)
     EXPECT_EQ(rowText(0), "1 - CIRCLE");
     EXPECT_EQ(doc().selectedIndex(), 0);
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0) << "the moved marker is kept in view";
+}
+
+TEST_F(LayersMenu, TheListGivesWaySoOnlyItScrollsAndFecharStaysInView)
+{
+    std::vector<ShapeItem> shapes;
+    for (int i = 0; i < 30; ++i)
+        shapes.push_back(marker(ShapeType::square, {double(i) * 10, 0}, 30));
+    doc().setShapes(shapes);
+    auto expectFitted = [&](QSize size) {
+        SCOPED_TRACE(size.width());
+        QApplication::processEvents();
+        EXPECT_EQ(sheet->scrollArea()->verticalScrollBar()->maximum(), 0) << "one scroll bar: the list's";
+        EXPECT_TRUE(testsupport::isFullyShown(sheet->findChild<QPushButton*>("closeButton")));
+        EXPECT_TRUE(testsupport::isFullyShown(list()));
+        EXPECT_GE(list()->height(), LayersRowDelegate::kRowHeight);
+        EXPECT_LE(list()->height(), int(size.height() * HomePageLayersMenuPart::kListHeightFraction));
+    };
+    for (const QSize size : {QSize(1920, 1080), QSize(800, 600), QSize(500, 400)}) {
+        ASSERT_TRUE(host.showPage(size));
+        open();
+        expectFitted(size);
+        if (size.height() >= 1000) // room enough: the list keeps its share of the window
+            EXPECT_EQ(list()->height(), int(size.height() * HomePageLayersMenuPart::kListHeightFraction));
+        sheet->dismiss();
+    }
+    // A window made smaller while the sheet is open.
+    ASSERT_TRUE(host.showPage({1280, 720}));
+    open();
+    host.widget.resize(500, 400);
+    expectFitted({500, 400});
 }

@@ -73,7 +73,8 @@ TEST_F(ShareDialogTest, OpensWithTheSevenLineMessageFocused)
     EXPECT_TRUE(dialog->messageField()->hasFocus());
     EXPECT_EQ(dialog->closeButton()->toolTip(), "Fechar");
     EXPECT_FALSE(dialog->copiedLabel()->isVisible());
-    EXPECT_EQ(dialog->panel()->size(), QSize(680, 560));
+    EXPECT_EQ(dialog->panel()->width(), 680);
+    EXPECT_LE(dialog->panel()->height(), 560);
 
     // Enter starts a new line instead of acting.
     QTest::keyClick(dialog->messageField(), Qt::Key_End, Qt::ControlModifier);
@@ -88,14 +89,40 @@ TEST_F(ShareDialogTest, SizeFollowsTheWindow)
 {
     struct Case {
         QSize window;
-        QSize panel;
+        int width;
+        int largestHeight;
     };
-    for (const Case& c : {Case{{761, 721}, {680, 560}}, Case{{760, 720}, {680, 560}}, Case{{700, 600}, {664, 560}},
-                          Case{{500, 500}, {464, 464}}, Case{{300, 300}, {320, 420}}}) {
-        EXPECT_EQ(dialog->panelRect(QRect(QPoint(0, 0), c.window)).size(), c.panel) << c.window.width();
-        const QPoint offset =
-            dialog->panelRect(QRect(QPoint(0, 0), c.window)).center() - QRect(QPoint(0, 0), c.window).center();
+    // Never beyond the window less 36, however small it is.
+    for (const Case& c : {Case{{761, 721}, 680, 560}, Case{{760, 720}, 680, 560}, Case{{700, 600}, 664, 560},
+                          Case{{500, 500}, 464, 464}, Case{{300, 300}, 264, 264}}) {
+        SCOPED_TRACE(c.window.width());
+        const QRect panel = dialog->panelRect(QRect(QPoint(0, 0), c.window));
+        EXPECT_EQ(panel.width(), c.width);
+        EXPECT_LE(panel.height(), c.largestHeight);
+        EXPECT_GT(panel.height(), 0);
+        const QPoint offset = panel.center() - QRect(QPoint(0, 0), c.window).center();
         EXPECT_LE(offset.manhattanLength(), 2) << "centred";
+    }
+}
+
+TEST_F(ShareDialogTest, AsTallAsItsContentWithTheButtonsAlwaysInView)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(700, 600), QSize(500, 400), QSize(400, 300)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QApplication::processEvents();
+        const QRect panel = dialog->panel()->geometry();
+        EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(panel));
+        for (QWidget* button : std::initializer_list<QWidget*>{dialog->copyButton(), dialog->cancelButton(),
+                                                               dialog->shareButton(), dialog->closeButton()})
+            EXPECT_TRUE(testsupport::isFullyShown(button));
+        // No empty band under the buttons: only the panel's padding.
+        const int buttonsBottom =
+            dialog->shareButton()->mapTo(dialog->panel(), QPoint(0, dialog->shareButton()->height())).y();
+        EXPECT_LE(panel.height() - buttonsBottom, DialogFrame::kPadding);
+        // The message shows its twelve lines when the window has room for them.
+        if (size.height() >= 800)
+            EXPECT_EQ(dialog->messageField()->height(), dialog->messageField()->maximumHeight());
     }
 }
 

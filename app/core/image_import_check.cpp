@@ -1,7 +1,6 @@
 #include "core/image_import_check.h"
 
 #include "core/bounded_file_read.h"
-#include "core/image_decode.h"
 
 #include <QFileInfo>
 
@@ -20,6 +19,11 @@ bool isAcceptedImageFileName(const QString& fileName)
     return false;
 }
 
+bool exceedsImportPixelLimit(QSize size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() > kMaxImportImagePixels;
+}
+
 ImageImportCheck checkImportImageBytes(const QByteArray& bytes)
 {
     using Outcome = ImageImportCheck::Outcome;
@@ -30,6 +34,13 @@ ImageImportCheck checkImportImageBytes(const QByteArray& bytes)
     }
     if (bytes.size() > kMaxImportImageBytes) {
         check.outcome = Outcome::tooLarge;
+        return check;
+    }
+    // A picture too large to decode is told apart from one that is not a
+    // picture, by the size its header claims.
+    if (const QSize claimed = probeImageSize(bytes); exceedsImportPixelLimit(claimed)) {
+        check.outcome = Outcome::tooManyPixels;
+        check.pixelSize = claimed;
         return check;
     }
     const QImage image = decodeImageBytes(bytes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/image_decode.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -12,6 +14,12 @@ inline constexpr std::array<const char*, 4> kAcceptedImageExtensions{"png", "jpg
 inline constexpr qint64 kMinImportImageBytes = 5120;
 inline constexpr qint64 kMaxImportImageBytes = 8ll * 1024 * 1024;
 inline constexpr int kMinImportImageSide = 2;
+// Most pixels an accepted picture has: what the decoder takes (4 bytes a
+// pixel within kMaxDecodedImageBytes).
+inline constexpr qint64 kMaxImportImagePixels = kMaxDecodedImageBytes / 4;
+
+// True when a picture of `size` has more than kMaxImportImagePixels pixels.
+bool exceedsImportPixelLimit(QSize size);
 
 // What the checks of an imported image found.
 struct ImageImportCheck {
@@ -23,12 +31,13 @@ struct ImageImportCheck {
         readFailed,     // the file could not be read
         tooSmall,       // fewer than kMinImportImageBytes bytes
         tooLarge,       // more than kMaxImportImageBytes bytes
-        undecodable,    // not an image (or one over the decoder's allocation limit)
+        tooManyPixels,  // the picture claims more than kMaxImportImagePixels pixels
+        undecodable,    // not an image
         tooFewPixels,   // a side under kMinImportImageSide pixels
     };
     Outcome outcome = Outcome::undecodable;
     QByteArray bytes; // the file's bytes, when accepted
-    QSize pixelSize;  // the decoded picture's size, when accepted or tooFewPixels
+    QSize pixelSize;  // the picture's size, when accepted, tooManyPixels or tooFewPixels
     QString error;    // the reason, for missing and readFailed
 };
 
@@ -38,8 +47,9 @@ QString imageFileExtension(const QString& fileName);
 // True when the file name ends in one of kAcceptedImageExtensions (any case).
 bool isAcceptedImageFileName(const QString& fileName);
 
-// The byte checks, in this order: smallest size, largest size, decodes by
-// content (decodeImageBytes, within its allocation limit), smallest picture.
+// The byte checks, in this order: smallest size, largest size, the pixel
+// count the picture's header claims, decodes by content (decodeImageBytes),
+// smallest picture.
 ImageImportCheck checkImportImageBytes(const QByteArray& bytes);
 
 // Every check of an image file, in the order the import applies them: the

@@ -1,8 +1,12 @@
 #include "dialogs/export_preview_dialog.h"
 
 #include "core/image_decode.h"
+#include "ui/controls.h"
 #include "ui/dialog_frame.h"
+#include "ui/drop_down.h"
+#include "ui/focus_in_view.h"
 #include "ui/icons.h"
+#include "ui/jump_slider.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -22,6 +26,7 @@
 #include <QToolButton>
 #include <QTransform>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -51,6 +56,12 @@ constexpr char16_t kBrokenImageGlyph = 0xE3AD;
 // Slider positions: quality 10..100 in steps of 5, scale 0.5..2.0 in steps of 0.1.
 constexpr int kQualityStep = 5;
 constexpr int kScaleSteps = 10;
+
+// Narrowest the size menu's button gets on a narrow dialog.
+constexpr int kSizeButtonMinWidth = 120;
+
+// Space at the sides of the header, the choices and the footer.
+constexpr int kSideMargin = 20;
 
 // Below this panel width the format and size choices stack.
 constexpr int kChoiceRowWrapWidth = 760;
@@ -105,10 +116,9 @@ protected:
         const bool chosen = isChecked();
         QColor fill = chosen ? kAccent : QColor(255, 255, 255);
         fill.setAlpha(chosen ? 36 : 8);
-        QColor border = chosen ? kAccent : QColor(255, 255, 255, 46);
-        if (hasFocus() && !chosen)
-            border = QColor(255, 255, 255, 120);
-        painter.setPen(QPen(border, chosen ? 2.0 : 1.0));
+        // The keyboard focus shows as a white ring, chosen or not.
+        const QColor border = hasFocus() ? QColor(Qt::white) : chosen ? kAccent : QColor(255, 255, 255, 46);
+        painter.setPen(QPen(border, chosen || hasFocus() ? 2.0 : 1.0));
         painter.setBrush(fill);
         painter.drawRoundedRect(frame, 14, 14);
 
@@ -131,6 +141,67 @@ protected:
 
 private:
     bool m_landscape;
+};
+
+// The preview picture in its frame (rounded, a translucent dark fill, a thin
+// light border), centred and scaled down to the width it is given, so a
+// narrow dialog shows all of it instead of cutting it off. Tells `fitHeight`
+// how tall its panel need be for the picture as shown at its width.
+class PreviewPicture : public QWidget {
+public:
+    static constexpr int kPadding = 6;
+
+    PreviewPicture(std::function<void(int)> fitHeight, QWidget* parent)
+        : QWidget(parent), m_fitHeight(std::move(fitHeight))
+    {
+    }
+
+    void setImage(const QImage& image)
+    {
+        m_image = image;
+        updateGeometry();
+        update();
+        reportHeight();
+    }
+    const QImage& image() const { return m_image; }
+
+    QSize sizeHint() const override { return m_image.size() + QSize(2 * kPadding, 2 * kPadding); }
+    QSize minimumSizeHint() const override { return {2 * kPadding + 1, 2 * kPadding + 1}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        const QSize room = size() - QSize(2 * kPadding, 2 * kPadding);
+        QSize shown = m_image.size();
+        if (shown.width() > room.width() || shown.height() > room.height())
+            shown = shown.scaled(room, Qt::KeepAspectRatio);
+        QRectF frame(QPointF(0, 0), QSizeF(shown + QSize(2 * kPadding, 2 * kPadding)));
+        frame.moveCenter(QRectF(rect()).center());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setPen(QPen(QColor(255, 255, 255, 46), 1));
+        painter.setBrush(QColor(0, 0, 0, 89));
+        painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.drawImage(frame.adjusted(kPadding, kPadding, -kPadding, -kPadding), m_image);
+    }
+
+    void resizeEvent(QResizeEvent*) override { reportHeight(); }
+
+private:
+    void reportHeight()
+    {
+        if (m_image.isNull() || width() <= 2 * kPadding)
+            return;
+        const int room = width() - 2 * kPadding;
+        const int shown = m_image.width() > room ? m_image.height() * room / m_image.width() : m_image.height();
+        m_fitHeight(shown);
+    }
+
+    QImage m_image;
+    std::function<void(int)> m_fitHeight;
 };
 
 // Dims whatever lies under it and takes every mouse event, so the controls
@@ -199,9 +270,23 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
       m_data(std::move(data))
 {
     setDismissOnTapOutside(false);
+    // A fixed header (close button and title) and a fixed footer ("Cancelar",
+    // "Salvar") around the choices, which scroll between them: the buttons
+    // that finish the dialog stay in view whatever the window's height.
     auto* outer = new QVBoxLayout(panel());
-    // The scroll bar stays clear of the rounded corners.
-    outer->setContentsMargins(0, kRadius / 2, 6, kRadius / 2);
+    outer->setContentsMargins(0, kRadius / 2, 0, kRadius / 2);
+    outer->setSpacing(6);
+
+    m_header = new QWidget(panel());
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(kSideMargin - 8, 0, kSideMargin, 0);
+    header->setSpacing(6);
+    m_close = controls::iconToolButton(icons::Icon::close, Qt::white, 22, 7, text::close, m_header);
+    header->addWidget(m_close);
+    auto* title =
+        controls::label(text::title, theme::kDialogTitleSize, theme::kDialogTitleWeight, kAccent, m_header);
+    header->addWidget(title, 1);
+    outer->addWidget(m_header);
 
     m_scroll = new QScrollArea(panel());
     m_scroll->setWidgetResizable(true);
@@ -211,7 +296,10 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    outer->addWidget(m_scroll);
+    // The scroll bar keeps clear of the panel's rounded edge.
+    m_scroll->setContentsMargins(0, 0, 6, 0);
+    keepFocusInView(m_scroll);
+    outer->addWidget(m_scroll, 1);
 
     m_content = new QWidget;
     m_scroll->setWidget(m_content);
@@ -219,26 +307,8 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     // rounded corners must show through.
     m_content->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(20, 14, 20, 20);
-    layout->setSpacing(14);
-
-    auto* header = new QHBoxLayout;
-    m_close = new QToolButton(m_content);
-    m_close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
-    m_close->setIconSize(QSize(22, 22));
-    m_close->setToolTip(text::close);
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    header->addWidget(m_close);
-    header->addStretch(1);
-    layout->addLayout(header);
-
-    auto* title = new QLabel(text::title, m_content);
-    title->setFont(theme::dialogTitleFont());
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, kAccent);
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
+    layout->setContentsMargins(kSideMargin, 4, kSideMargin - 6, 6);
+    layout->setSpacing(10);
 
     layout->addWidget(buildPreviewPanel());
     layout->addWidget(buildChoiceRow());
@@ -246,27 +316,29 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     layout->addWidget(buildScaleRow());
     layout->addWidget(buildOrientationRow());
 
-    layout->addWidget(bodyLabel(text::fileName, m_content));
-    m_fileName = new QLineEdit(m_data.fileName, m_content);
-    m_fileName->setMinimumHeight(36);
+    m_fileName = controls::textField(m_data.fileName, text::fileName, 14, m_content);
+    auto* nameCaption = controls::fieldCaption(text::fileName, m_fileName, m_content);
+    layout->addWidget(nameCaption);
     layout->addWidget(m_fileName);
     connect(m_fileName, &QLineEdit::textEdited, this, [this](const QString& name) { m_data.fileName = name; });
+    layout->addStretch(1);
 
-    auto* actions = new QHBoxLayout;
+    m_footer = new QWidget(panel());
+    auto* actions = new QHBoxLayout(m_footer);
+    actions->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     actions->addStretch(1);
-    m_cancel = new QPushButton(text::cancel, m_content);
+    m_cancel = new QPushButton(text::cancel, m_footer);
     m_cancel->setStyleSheet(dialogTextButtonStyle());
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setFont(theme::font(14, QFont::DemiBold));
-    m_save = new QPushButton(text::save, m_content);
+    m_save = new QPushButton(text::save, m_footer);
     m_save->setStyleSheet(primaryButtonStyle());
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setFont(theme::font(14, QFont::DemiBold));
     m_save->setAutoDefault(true);
     actions->addWidget(m_cancel);
     actions->addWidget(m_save);
-    layout->addLayout(actions);
-    layout->addStretch(1);
+    outer->addWidget(m_footer);
 
     m_savingLayer = buildSavingLayer();
 
@@ -315,11 +387,16 @@ QWidget* ExportPreviewDialog::buildPreviewPanel()
     auto* shown = new QWidget;
     auto* shownLayout = new QVBoxLayout(shown);
     shownLayout->setContentsMargins(0, 0, 0, 0);
-    m_previewImage = new QLabel(shown);
-    m_previewImage->setAlignment(Qt::AlignCenter);
-    m_previewImage->setStyleSheet(QStringLiteral("QLabel { background: rgba(0,0,0,0.35); border-radius: 12px;"
-                                                 " border: 1px solid rgba(255,255,255,0.18); padding: 6px; }"));
-    shownLayout->addWidget(m_previewImage, 0, Qt::AlignCenter);
+    // The panel keeps its height for a picture as high as the preview box, and
+    // gives up what a picture narrowed by a small dialog no longer needs.
+    m_previewImage = new PreviewPicture(
+        [this](int pictureHeight) {
+            if (m_previewPanel->currentIndex() == 2)
+                m_previewPanel->setFixedHeight(
+                    std::min(kPreviewPanelHeight, pictureHeight + kPreviewPanelHeight - kPreviewMaxHeight));
+        },
+        shown);
+    shownLayout->addWidget(m_previewImage);
 
     m_previewPanel->addWidget(loading);
     m_previewPanel->addWidget(failed);
@@ -336,24 +413,30 @@ QWidget* ExportPreviewDialog::buildChoiceRow()
 
     auto* formatGroup = new QHBoxLayout;
     formatGroup->setSpacing(8);
-    formatGroup->addWidget(bodyLabel(text::format, row));
-    m_format = new QComboBox(row);
+    QLabel* formatLabel = bodyLabel(text::format, row);
+    formatLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    formatGroup->addWidget(formatLabel);
+    m_format = drop_down::create(text::format, row);
     for (const ExportFormat format : m_data.allowedFormats)
         m_format->addItem(formatDisplayName(format), static_cast<int>(format));
     m_format->setCurrentIndex(m_format->findData(static_cast<int>(m_data.selectedFormat)));
-    formatGroup->addWidget(m_format);
+    formatGroup->addWidget(m_format, 0, Qt::AlignLeft);
     m_choiceLayout->addLayout(formatGroup);
 
     auto* sizeGroup = new QHBoxLayout;
     sizeGroup->setSpacing(8);
-    sizeGroup->addWidget(bodyLabel(text::size, row));
-    m_size = new QComboBox(row);
+    QLabel* sizeLabel = bodyLabel(text::size, row);
+    sizeLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    sizeGroup->addWidget(sizeLabel);
+    m_size = drop_down::create(text::size, row);
     m_size->setMaximumWidth(kSizeButtonMaxWidth);
     m_size->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A narrow dialog may shorten it (the text is cut with an ellipsis).
+    m_size->setMinimumWidth(kSizeButtonMinWidth);
     for (const ExportSize size : export_service::sizes())
         m_size->addItem(QString(), static_cast<int>(size));
     m_size->setCurrentIndex(m_size->findData(static_cast<int>(m_data.selectedSize)));
-    sizeGroup->addWidget(m_size, 1);
+    sizeGroup->addWidget(m_size, 1, Qt::AlignLeft);
     m_choiceLayout->addLayout(sizeGroup);
     m_choiceLayout->addStretch(1);
 
@@ -378,7 +461,7 @@ QWidget* ExportPreviewDialog::buildQualityRow()
     auto* layout = new QHBoxLayout(m_qualityRow);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bodyLabel(text::quality, m_qualityRow));
-    m_quality = new QSlider(Qt::Horizontal, m_qualityRow);
+    m_quality = new JumpSlider(m_qualityRow);
     m_quality->setRange(10 / kQualityStep, 100 / kQualityStep); // 18 steps
     m_quality->setPageStep(1);
     m_quality->setValue(static_cast<int>(std::lround(m_data.jpegQuality / kQualityStep)));
@@ -401,7 +484,7 @@ QWidget* ExportPreviewDialog::buildScaleRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bodyLabel(text::scale, row));
-    m_scale = new QSlider(Qt::Horizontal, row);
+    m_scale = new JumpSlider(row);
     m_scale->setRange(5, 20); // 0.5 to 2.0: 15 steps
     m_scale->setPageStep(1);
     m_scale->setValue(static_cast<int>(std::lround(m_data.exportScale * kScaleSteps)));
@@ -508,7 +591,8 @@ void ExportPreviewDialog::setPreviewLoading()
 void ExportPreviewDialog::setSaving(bool saving)
 {
     m_data.saving = saving;
-    m_content->setEnabled(!saving);
+    for (QWidget* part : {m_header, m_content, m_footer})
+        part->setEnabled(!saving);
     m_savingLayer->setGeometry(panel()->rect());
     m_savingLayer->setVisible(saving);
     if (saving) {
@@ -520,11 +604,9 @@ void ExportPreviewDialog::setSaving(bool saving)
 void ExportPreviewDialog::refreshPreview()
 {
     if (m_data.previewBytes && !m_decodedPreview.isNull()) {
-        const QImage image = shownPreview();
-        QPixmap pixmap = QPixmap::fromImage(image);
-        m_previewImage->setPixmap(pixmap);
         m_previewPanel->setCurrentIndex(2);
         m_previewPanel->setFixedHeight(kPreviewPanelHeight);
+        static_cast<PreviewPicture*>(m_previewImage)->setImage(shownPreview());
     } else if (m_data.previewLoading) {
         m_previewPanel->setCurrentIndex(0);
         m_previewPanel->setFixedHeight(kLoadingPanelHeight);

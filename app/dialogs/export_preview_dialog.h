@@ -99,7 +99,9 @@ public:
     QPushButton* retryButton() const { return m_retry; }
     QWidget* savingLayer() const { return m_savingLayer; }
     QStackedWidget* previewPanel() const { return m_previewPanel; }
-    QLabel* previewImage() const { return m_previewImage; }
+    QWidget* previewImage() const { return m_previewImage; }
+    // The scrolling part between the fixed header and the fixed buttons.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 Q_SIGNALS:
     void retryRequested();
@@ -125,11 +127,13 @@ private:
     QImage m_decodedPreview;
     std::optional<QSize> m_previewPixelSize;
 
+    QWidget* m_header = nullptr;
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_footer = nullptr;
     QToolButton* m_close = nullptr;
     QStackedWidget* m_previewPanel = nullptr;
-    QLabel* m_previewImage = nullptr;
+    QWidget* m_previewImage = nullptr;
     QPushButton* m_retry = nullptr;
     QBoxLayout* m_choiceLayout = nullptr;
     QComboBox* m_format = nullptr;

@@ -1,5 +1,9 @@
 #include "dialogs/qbr_file_name_dialog.h"
 
+#include "dialogs/save_then_optional_share.h"
+#include "ui/controls.h"
+#include "ui/fitted_scroll_area.h"
+#include "ui/focus_in_view.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -8,9 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -41,53 +45,44 @@ DialogOptions nameDialogOptions()
 QbrFileNameDialog::QbrFileNameDialog(QWidget* anchor, const QString& suggestedName)
     : DialogFrame(anchor, nameDialogOptions())
 {
-    // Everything scrolls when the window leaves too little room.
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    // The header and "Avançar" stay in view; what lies between them scrolls
+    // when the window leaves too little room.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_close = controls::iconToolButton(icons::Icon::close, Qt::white, 22, 6, text::close, content);
+    header->addWidget(m_close);
+    header->addWidget(controls::label(text::title, theme::kDialogTitleSize, theme::kDialogTitleWeight,
+                                      QColor::fromRgba(theme::kDialogTitle), content),
+                      1);
+    column->addLayout(header);
+
+    auto* scroll = new FittedScrollArea(content);
+    keepFocusInView(scroll);
     auto* body = new QWidget;
     scroll->setWidget(body);
     body->setAutoFillBackground(false); // the dialog's panel shows through
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(10);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    m_close = new QToolButton(body);
-    m_close->setIcon(icons::icon(icons::Icon::close, Qt::white, 22));
-    m_close->setToolTip(text::close);
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    header->addWidget(m_close);
-    auto* title = new QLabel(text::title, body);
-    title->setFont(theme::dialogTitleFont());
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogTitle));
-    title->setPalette(titlePalette);
-    header->addWidget(title, 1);
-    layout->addLayout(header);
-
-    auto* explanation = new QLabel(text::explanation, body);
+    QLabel* explanation = controls::label(text::explanation, theme::kDialogBodySize, QFont::Normal,
+                                          QColor::fromRgba(theme::kDialogBody), body);
     explanation->setWordWrap(true);
-    explanation->setFont(theme::dialogBodyFont());
-    QPalette bodyPalette = explanation->palette();
-    bodyPalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogBody));
-    explanation->setPalette(bodyPalette);
     layout->addWidget(explanation);
 
-    auto* label = new QLabel(text::fieldLabel, body);
-    label->setPalette(bodyPalette);
-    layout->addWidget(label);
-    m_field = new QLineEdit(suggestedName, body);
+    m_field = controls::textField(suggestedName, text::fieldLabel, 15, body);
     m_field->setPlaceholderText(text::fieldHint);
-    m_field->setMinimumHeight(36);
-    label->setBuddy(m_field);
+    layout->addWidget(controls::fieldCaption(text::fieldLabel, m_field, body));
     layout->addWidget(m_field);
+    layout->addStretch(1);
+    column->addWidget(scroll, 1);
 
-    m_next = new QPushButton(text::next, body);
+    m_next = new QPushButton(text::next, content);
     m_next->setMinimumHeight(40);
     m_next->setCursor(Qt::PointingHandCursor);
     m_next->setAutoDefault(true);
@@ -97,13 +92,25 @@ QbrFileNameDialog::QbrFileNameDialog(QWidget* anchor, const QString& suggestedNa
                        " border-radius: 12px; padding: 8px 14px; }"
                        "QPushButton:hover, QPushButton:focus { background: %2; }")
             .arg(QColor::fromRgba(theme::kPrimary).name(), QColor::fromRgba(theme::kPrimary).lighter(120).name()));
-    layout->addWidget(m_next);
-    layout->addStretch(1);
-    setContent(scroll);
+    column->addWidget(m_next);
+    setContent(content);
 
     connect(m_close, &QToolButton::clicked, this, [this] { dismiss(); });
     connect(m_next, &QPushButton::clicked, this, &QbrFileNameDialog::accept);
     connect(m_field, &QLineEdit::returnPressed, this, &QbrFileNameDialog::accept);
+}
+
+QRect QbrFileNameDialog::panelRect(const QRect& area) const
+{
+    QRect rect = DialogFrame::panelRect(area);
+    const int needed = panel()->layout()->totalSizeHint().height();
+    const int room = std::max(0, area.height() - 2 * kVerticalInset);
+    if (rect.height() < needed && rect.height() < room) {
+        const int height = std::min(needed, room);
+        rect.setTop(area.top() + (area.height() - height) / 2);
+        rect.setHeight(height);
+    }
+    return rect;
 }
 
 std::optional<QString> QbrFileNameDialog::nameFromField(const QString& text)
@@ -124,10 +131,17 @@ std::optional<QString> QbrFileNameDialog::chosenName(const QVariant& result)
 void QbrFileNameDialog::accept()
 {
     const std::optional<QString> name = nameFromField(m_field->text());
-    if (name)
-        finish(*name);
-    else
+    if (!name) {
         dismiss();
+        return;
+    }
+    // A name the save dialog would refuse: the dialog stays for a correction.
+    if (const std::optional<QString> refusal = fileNameRefusal(*name, kQbrEnding)) {
+        m_field->setFocus(Qt::OtherFocusReason);
+        Q_EMIT nameRefused(*refusal);
+        return;
+    }
+    finish(*name);
 }
 
 void QbrFileNameDialog::keyPressEvent(QKeyEvent* event)

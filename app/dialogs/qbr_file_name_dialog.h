@@ -14,7 +14,8 @@ class QToolButton;
 // (hint "Ex.: meu_layout") prefilled with the suggestion and focused, and
 // "Avançar" across the full width. A tap outside does not close it. It
 // finishes with the chosen name (a QString ending in ".qbr") or with nothing
-// (close button, Escape, or a blank name).
+// (close button, Escape, or a blank name). A name the save dialog would
+// refuse (fileNameRefusal) keeps it open and emits nameRefused().
 class QbrFileNameDialog : public DialogFrame {
     Q_OBJECT
 public:
@@ -35,6 +36,14 @@ public:
     QLineEdit* nameField() const { return m_field; }
     QPushButton* nextButton() const { return m_next; }
     QToolButton* closeButton() const { return m_close; }
+
+    // As DialogFrame places it, but taller when the window is small and the
+    // content needs more room (never beyond the window less its insets).
+    QRect panelRect(const QRect& area) const override;
+
+Q_SIGNALS:
+    // "Avançar" or Enter with a name that cannot be saved; `notice` says why.
+    void nameRefused(const QString& notice);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

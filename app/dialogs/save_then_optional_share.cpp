@@ -20,6 +20,7 @@ const QString shareQuestion = QStringLiteral("O arquivo \"%1\" foi salvo. Deseja
 const QString no = QStringLiteral("Não");
 const QString yes = QStringLiteral("Sim");
 const QString shareFailed = QStringLiteral("Erro ao compartilhar: ");
+const QString nameRefused = QStringLiteral("Nome de arquivo não permitido. Não use os caracteres < > : \" | ? *");
 } // namespace text
 
 // The folder of the last file saved through the system dialog in this run.
@@ -54,6 +55,13 @@ bool hasForbiddenFileNameCharacter(const QString& name)
 {
     static const QString forbidden = QStringLiteral("<>:\"|?*");
     return std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
+}
+
+std::optional<QString> fileNameRefusal(const QString& name, const QString& extension)
+{
+    if (hasForbiddenFileNameCharacter(ensureFilenameWithExt(name, extension)))
+        return text::nameRefused;
+    return std::nullopt;
 }
 
 std::optional<QString> pickUserSavePath(QWidget* parent, const QString& name, const QString& extension,

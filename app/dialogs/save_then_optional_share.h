@@ -25,6 +25,12 @@ std::optional<QString> systemSaveDialog(QWidget* parent, const QString& title, c
 // name: < > : " | ? *
 bool hasForbiddenFileNameCharacter(const QString& name);
 
+// Why a file named `name` cannot be saved with `extension`, as the notice
+// every save path shows before it asks for a place ("Nome de arquivo não
+// permitido. ..."), or nothing when the name can be offered: the name that
+// would be suggested holds one of < > : " | ? *.
+std::optional<QString> fileNameRefusal(const QString& name, const QString& extension);
+
 // Asks where to save a file named `name` with `extension`: suggests
 // ensureFilenameWithExt(name, extension) in a dialog titled "Salvar arquivo"
 // and returns the chosen path passed through normalizePathWithExt, or

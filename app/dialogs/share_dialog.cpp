@@ -1,6 +1,7 @@
 #include "dialogs/share_dialog.h"
 
 #include "services/share_service.h"
+#include "ui/fitted_scroll_area.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 #include "ui/theme.h"
@@ -14,7 +15,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,6 +133,13 @@ private:
     std::vector<QWidget*> m_buttons;
 };
 
+// The message field, as tall as its most lines unless the window is short.
+class MessageField : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), maximumHeight()}; }
+};
+
 // A small turning arc: the progress shown while the share sheet opens.
 class Spinner : public QWidget {
 public:
@@ -243,13 +250,9 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     layout->addLayout(header);
     layout->addWidget(divider(content));
 
-    // The body scrolls when the window is short.
-    auto* scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
+    // The body scrolls when the window is short; the buttons below it stay
+    // in view.
+    auto* scroll = new FittedScrollArea(content);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* bodyLayout = new QVBoxLayout(body);
@@ -262,7 +265,7 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     hint->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.70);"));
     bodyLayout->addWidget(hint);
 
-    m_field = new QPlainTextEdit(body);
+    m_field = new MessageField(body);
     m_field->setPlainText(defaultMessage());
     m_field->setTabChangesFocus(true);
     m_field->setFont(theme::font(14));
@@ -284,7 +287,7 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     m_copied->hide();
     bodyLayout->addWidget(m_copied);
 
-    auto* row = new WrappingButtonRow(body);
+    auto* row = new WrappingButtonRow(content);
     m_copy = new QPushButton(icons::icon(icons::Icon::copy, kAccent, 18), text::copy);
     m_copy->setStyleSheet(buttonStyle(false));
     m_cancel = new QPushButton(text::cancel);
@@ -301,22 +304,30 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     connect(m_copy, &QPushButton::clicked, this, [this] { copyMessage(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { dismiss(); });
     connect(m_share, &QPushButton::clicked, this, [this] { shareMessage(); });
-    bodyLayout->addWidget(row);
     bodyLayout->addStretch(1);
 
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
+    layout->addWidget(row);
     setContent(content);
 }
 
 QRect ShareDialog::panelRect(const QRect& area) const
 {
-    const int width = area.width() > kLargeWindowWidth
-                          ? kShareWidth
-                          : std::clamp(area.width() - kWindowInset, kShareMinWidth, kShareWidth);
-    const int height = area.height() > kLargeWindowHeight
-                           ? kShareHeight
-                           : std::clamp(area.height() - kWindowInset, kShareMinHeight, kShareHeight);
+    // Never larger than the window less the inset, and no taller than the
+    // content needs: no empty band below the buttons.
+    const int width = std::min(area.width() > kLargeWindowWidth
+                                   ? kShareWidth
+                                   : std::clamp(area.width() - kWindowInset, kShareMinWidth, kShareWidth),
+                               std::max(0, area.width() - kWindowInset));
+    const int largest = std::min(area.height() > kLargeWindowHeight
+                                     ? kShareHeight
+                                     : std::clamp(area.height() - kWindowInset, kShareMinHeight, kShareHeight),
+                                 std::max(0, area.height() - kWindowInset));
+    QLayout* layout = panel()->layout();
+    const int natural =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int height = std::min(largest, natural);
     return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width,
                  height);
 }

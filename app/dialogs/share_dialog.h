@@ -52,8 +52,10 @@ public:
     QPushButton* shareButton() const { return m_share; }
     QToolButton* closeButton() const { return m_close; }
 
-    // 680 x 560 on a large window, else the window less 36 within 320..680
-    // by 420..560; centred.
+    // 680 wide on a large window, else the window less 36 within 320..680;
+    // as tall as its content, at most 560 on a large window, else the window
+    // less 36 within 420..560; never more than the window less 36 either
+    // way; centred.
     QRect panelRect(const QRect& area) const override;
 
 protected:

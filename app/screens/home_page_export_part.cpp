@@ -11,21 +11,17 @@
 #include "services/whole_file_writer.h"
 #include "ui/bottom_sheet.h"
 #include "ui/icons.h"
+#include "ui/menu_sheet.h"
 #include "ui/scheduler.h"
-#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QInputMethod>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -48,53 +44,9 @@ const QString cancelled = QStringLiteral("Salvamento cancelado");
 const QString qbrShareText = QStringLiteral("Quellbrix - .qbr export");
 } // namespace text
 
-constexpr int kBottomMargin = 20;
-
 bool usable(QSizeF size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 1 && size.height() > 1;
-}
-
-// One entry of the export menu: icon, title and subtitle on a flat button.
-QPushButton* menuEntry(icons::Icon icon, const QString& title, const QString& subtitle, QWidget* parent)
-{
-    auto* entry = new QPushButton(parent);
-    entry->setCursor(Qt::PointingHandCursor);
-    entry->setAutoDefault(true);
-    entry->setMinimumHeight(64);
-    entry->setAccessibleName(title);
-    entry->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.04); border: 1px solid"
-                                        " rgba(255,255,255,0.10); border-radius: 14px; text-align: left; }"
-                                        "QPushButton:hover { background: rgba(255,255,255,0.09); }"
-                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
-    auto* row = new QHBoxLayout(entry);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(14);
-    auto* glyph = new QLabel(entry);
-    glyph->setPixmap(icons::pixmap(icon, QColor::fromRgba(theme::kDialogTitle), 28, entry->devicePixelRatioF()));
-    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    glyph->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    row->addWidget(glyph);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title, entry);
-    titleLabel->setFont(theme::font(15, QFont::DemiBold));
-    auto* subtitleLabel = new QLabel(subtitle, entry);
-    subtitleLabel->setFont(theme::font(12.5));
-    for (QLabel* label : {titleLabel, subtitleLabel}) {
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    }
-    QPalette titlePalette = titleLabel->palette();
-    titlePalette.setColor(QPalette::WindowText, Qt::white);
-    titleLabel->setPalette(titlePalette);
-    QPalette subtitlePalette = subtitleLabel->palette();
-    subtitlePalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogBody));
-    subtitleLabel->setPalette(subtitlePalette);
-    texts->addWidget(titleLabel);
-    texts->addWidget(subtitleLabel);
-    row->addLayout(texts, 1);
-    return entry;
 }
 
 } // namespace
@@ -168,39 +120,8 @@ BottomSheet* HomePageExportPart::openExportMenu()
 {
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
-    const QSizeF window = m_host.windowSize();
-    const bool wide = window.width() > kWideWindow;
-
-    auto* content = new QWidget;
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(content);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(20, 4, 20, kBottomMargin);
-    layout->setSpacing(12);
-    if (wide) {
-        const int sheetWidth = std::min(static_cast<int>(window.width()), kWideSheetMaxWidth);
-        column->setFixedWidth(static_cast<int>(sheetWidth * kWideContentFraction));
-        outer->addWidget(column, 0, Qt::AlignHCenter);
-    } else {
-        outer->addWidget(column);
-    }
-
-    auto* title = new QLabel(text::menuTitle, column);
-    title->setFont(theme::dialogTitleFont());
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, QColor::fromRgba(theme::kDialogTitle));
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
-
-    BottomSheetOptions options;
-    options.background = QColor(0xFF1B1F25);
-    options.topRadius = 18;
-    if (wide)
-        options.maxWidth = kWideSheetMaxWidth;
-    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    auto* sheet = new MenuSheet(m_host.pageWidget(), m_host.windowSize().width(), text::menuTitle);
     m_sheet = sheet;
-    sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
 
     struct Entry {
         icons::Icon icon;
@@ -215,12 +136,8 @@ BottomSheet* HomePageExportPart::openExportMenu()
          [this] { prepareAndPreviewExport(QStringLiteral("pdf")); }},
         {icons::Icon::file, text::qbrEntry, text::qbrEntrySubtitle, [this] { exportAsQbr(); }},
     };
-    QPushButton* first = nullptr;
     for (const Entry& entry : entries) {
-        QPushButton* button = menuEntry(entry.icon, entry.title, entry.subtitle, column);
-        layout->addWidget(button);
-        if (!first)
-            first = button;
+        QPushButton* button = sheet->addEntry(entry.icon, entry.title, entry.subtitle);
         connect(button, &QPushButton::clicked, this, [this, sheet, action = entry.action] {
             if (sheet->isFinished())
                 return;
@@ -230,8 +147,7 @@ BottomSheet* HomePageExportPart::openExportMenu()
         });
     }
     sheet->open();
-    if (first)
-        first->setFocus(Qt::PopupFocusReason);
+    sheet->entries().constFirst()->setFocus(Qt::PopupFocusReason);
     return sheet;
 }
 
@@ -305,6 +221,12 @@ void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
     if (baseName.isEmpty())
         baseName = QStringLiteral("chroma_%1").arg(QDateTime::currentMSecsSinceEpoch());
     const QString extension = export_service::formatExtension(data.selectedFormat);
+    // A name the save dialog would refuse: say why, and leave the field to fix.
+    if (const std::optional<QString> refusal = fileNameRefusal(baseName, extension)) {
+        m_host.showNotice(*refusal);
+        dialog->fileNameField()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     session->savePending = true;
     const std::optional<QString> path = pickUserSavePath(m_host.pageWidget(), baseName, extension, m_saveDialog);
     if (!path || path->isEmpty() || !session->dialog) {
@@ -375,6 +297,8 @@ QbrFileNameDialog* HomePageExportPart::exportAsQbr()
     const QSizeF canvasSize = currentCanvasSize();
     const QString suggested = qbr::suggestedFileName(QDateTime::currentDateTime());
     auto* dialog = new QbrFileNameDialog(m_host.pageWidget(), suggested);
+    connect(dialog, &QbrFileNameDialog::nameRefused, this,
+            [this](const QString& notice) { m_host.showNotice(notice); });
     connect(dialog, &QbrFileNameDialog::finished, this, [this, canvasSize](const QVariant& result) {
         const std::optional<QString> name = QbrFileNameDialog::chosenName(result);
         if (!name || name->trimmed().isEmpty()) {

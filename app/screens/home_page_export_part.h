@@ -30,10 +30,6 @@ public:
         std::chrono::milliseconds(10), std::chrono::milliseconds(30), std::chrono::milliseconds(60)};
     // Lets the keyboard focus (and an on-screen keyboard) go before saving.
     static constexpr std::chrono::milliseconds kFocusSettle{120};
-    // A window wider than this gets the narrower, centred export menu.
-    static constexpr int kWideWindow = 700;
-    static constexpr int kWideSheetMaxWidth = 760;
-    static constexpr qreal kWideContentFraction = 0.94;
 
     // The part acts on `host`, which must outlive it.
     explicit HomePageExportPart(HomePageHost& host, QObject* parent = nullptr);

@@ -12,21 +12,17 @@
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 #include "ui/icons.h"
-#include "ui/theme.h"
+#include "ui/menu_sheet.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -45,6 +41,8 @@ const QString imageTooSmall = QStringLiteral("Imagem muito pequena");
 const QString imageTooLarge = QStringLiteral("Imagem muito grande (máx 8 MB)");
 const QString imageUndecodable = QStringLiteral("Arquivo inválido ou formato de imagem não suportado");
 const QString imageTooFewPixels = QStringLiteral("Imagem inválida ou muito pequena");
+// The picture's width and height, then the limit in millions of pixels.
+const QString imageTooManyPixels = QStringLiteral("Imagem muito grande em pixels: %1 x %2 (máx %3 megapixels)");
 const QString imageImported = QStringLiteral("Imagem importada com sucesso");
 const QString imageFailed = QStringLiteral("Falha ao importar: ");
 
@@ -64,12 +62,6 @@ const QString importAnswer = QStringLiteral("Importar");
 } // namespace text
 
 const QString kQbrSuffix = QStringLiteral(".qbr");
-
-// Sheet layout, as the export menu's.
-constexpr int kWideWindow = 700;
-constexpr int kWideSheetMaxWidth = 760;
-constexpr qreal kWideContentFraction = 0.94;
-constexpr int kBottomMargin = 20;
 
 using FileRead = ClassifiedFileRead;
 
@@ -147,44 +139,6 @@ std::optional<QString> cleanProjectPath(const QString& text)
     return path;
 }
 
-// One entry of the import menu: an icon, a title and a subtitle.
-QPushButton* menuEntry(icons::Icon icon, const QString& title, const QString& subtitle, QWidget* parent)
-{
-    auto* entry = new QPushButton(parent);
-    entry->setObjectName(QStringLiteral("importMenuEntry"));
-    entry->setAccessibleName(title);
-    entry->setCursor(Qt::PointingHandCursor);
-    entry->setAutoDefault(true);
-    entry->setStyleSheet(
-        QStringLiteral("QPushButton#importMenuEntry { background: rgba(255, 255, 255, 0.05);"
-                       " border: 1px solid rgba(255, 255, 255, 0.12); border-radius: 14px; }"
-                       "QPushButton#importMenuEntry:hover { background: rgba(255, 255, 255, 0.09); }"
-                       "QPushButton#importMenuEntry:pressed { background: rgba(255, 255, 255, 0.14); }"
-                       "QPushButton#importMenuEntry:focus { border: 2px solid #7fd8ff; }"));
-    auto* row = new QHBoxLayout(entry);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(14);
-    auto* iconLabel = new QLabel(entry);
-    iconLabel->setPixmap(icons::pixmap(icon, QColor(0xFF7FD8FF), 28, entry->devicePixelRatioF()));
-    iconLabel->setFixedSize(28, 28);
-    row->addWidget(iconLabel);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title, entry);
-    titleLabel->setFont(theme::font(15, QFont::DemiBold));
-    titleLabel->setStyleSheet(QStringLiteral("color: white;"));
-    auto* subtitleLabel = new QLabel(subtitle, entry);
-    subtitleLabel->setFont(theme::font(12.5));
-    subtitleLabel->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.65);"));
-    texts->addWidget(titleLabel);
-    texts->addWidget(subtitleLabel);
-    row->addLayout(texts, 1);
-    for (QLabel* label : {iconLabel, titleLabel, subtitleLabel})
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entry->setMinimumHeight(row->sizeHint().height());
-    return entry;
-}
-
 } // namespace
 
 HomePageImportPart::HomePageImportPart(HomePageHost& host, WindowManager& windowManager, QObject* parent)
@@ -233,37 +187,14 @@ BottomSheet* HomePageImportPart::openImportMenu()
 {
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
-
-    const QSizeF window = m_host.windowSize();
-    const bool wide = window.width() > kWideWindow;
-    const int sheetWidth = wide ? std::min(int(window.width()), kWideSheetMaxWidth) : int(window.width());
-    const int sideMargin = wide ? int(sheetWidth * (1.0 - kWideContentFraction) / 2.0) : 0;
-
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(sideMargin, 0, sideMargin, kBottomMargin);
-    layout->setSpacing(12);
-    auto* title = new QLabel(text::menuTitle, content);
-    title->setFont(theme::font(18, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    title->setContentsMargins(wide ? 0 : 16, 0, 0, 4);
-    layout->addWidget(title);
-
-    BottomSheetOptions options;
-    options.background = QColor::fromRgba(theme::kSheetBackground);
-    options.topRadius = theme::kSheetRadius;
-    if (wide)
-        options.maxWidth = kWideSheetMaxWidth;
-    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    auto* sheet = new MenuSheet(m_host.pageWidget(), m_host.windowSize().width(), text::menuTitle);
     m_sheet = sheet;
-    sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
 
     // Each entry closes the sheet, then starts its action from the event loop
     // without waiting for it.
     auto addEntry = [&](icons::Icon icon, const QString& entryTitle, const QString& subtitle,
                         void (HomePageImportPart::*action)()) {
-        QPushButton* entry = menuEntry(icon, entryTitle, subtitle, content);
-        layout->addWidget(entry);
+        QPushButton* entry = sheet->addEntry(icon, entryTitle, subtitle);
         connect(entry, &QPushButton::clicked, this, [this, sheet, entryTitle, action] {
             if (sheet->isFinished())
                 return;
@@ -343,6 +274,11 @@ void HomePageImportPart::finishImageImport(const ImageImportCheck& check)
         break;
     case Outcome::tooLarge:
         notify(text::imageTooLarge);
+        break;
+    case Outcome::tooManyPixels:
+        notify(text::imageTooManyPixels.arg(check.pixelSize.width())
+                   .arg(check.pixelSize.height())
+                   .arg(kMaxImportImagePixels / 1000000));
         break;
     case Outcome::notRegular:
     case Outcome::undecodable:

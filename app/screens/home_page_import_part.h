@@ -79,7 +79,7 @@ public:
     // without being read whole, then the checks of handleImportedBytes().
     void importImageFile(const QString& path);
     // Checks image bytes as checkImportImageBytes() does (smallest size,
-    // largest size, decodes by content, smallest picture) and on success sets
+    // largest size, most pixels, decodes by content, smallest picture) and on success sets
     // them as the background, as one undo step, and marks the scene changed.
     // The settings are not saved.
     void handleImportedBytes(const QByteArray& bytes, const QString& path);

@@ -10,12 +10,14 @@
 #include "ui/dialog_frame.h"
 #include "ui/dialog_header.h"
 #include "ui/icons.h"
+#include "ui/menu_sheet.h"
 #include "ui/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -159,7 +161,7 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     QWidget* content = sheet->content();
     QVBoxLayout* layout = sheet->column();
 
-    layout->addWidget(controls::label(text::title, 18, QFont::Bold, Qt::white, content));
+    layout->addWidget(sheetTitle(text::title, content));
 
     QLabel* empty = controls::label(text::empty, 14, QFont::Normal, QColor(255, 255, 255, 200), content);
     empty->setObjectName(QStringLiteral("emptyLabel"));
@@ -169,7 +171,6 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     list->setObjectName(QStringLiteral("layersList"));
     auto* model = new LayersListModel(*document, list);
     list->setModel(model);
-    list->followWindowHeight(host->pageWidget()->window(), kListHeightFraction);
     layout->addWidget(list);
 
     QLabel* note = controls::label(text::note, 12, QFont::Normal, QColor(0x9E, 0x9E, 0x9E), content);
@@ -191,11 +192,25 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     layout->addWidget(close);
     connect(close, &QPushButton::clicked, sheet, [sheet] { sheet->dismiss(); });
 
+    // The list takes what the sheet's height leaves once the title, the note
+    // and "Fechar" have their room, so the sheet needs no scroll bar of its
+    // own beside the list's and "Fechar" stays in view on small windows.
+    QWidget* window = host->pageWidget()->window();
+    list->followWindowHeight(window, kListHeightFraction, [window, content, list] {
+        const int sheetHeight = int(window->height() * kMaxHeightFraction) - kSheetRadius;
+        int contentHeight = content->heightForWidth(window->width());
+        if (contentHeight < 0)
+            contentHeight = content->sizeHint().height();
+        const int listHeight = std::clamp(list->sizeHint().height(), list->minimumHeight(), list->maximumHeight());
+        return sheetHeight - (contentHeight - listHeight);
+    });
+
     // The list or the empty text, whichever the document's markers call for.
     const auto refresh = [document, empty, list] {
         const bool none = document->shapeCount() == 0;
         empty->setVisible(none);
         list->setVisible(!none);
+        list->fitHeight();
     };
     refresh();
     connect(document, &EditingDocument::changed, sheet, refresh);

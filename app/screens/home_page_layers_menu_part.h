@@ -18,7 +18,8 @@ class HomePageLayersMenuPart : public QObject {
 public:
     static constexpr int kSheetRadius = 22;
     static constexpr double kMaxHeightFraction = 0.85;
-    // The list is this fraction of the window height.
+    // The list is this fraction of the window height, less when the sheet
+    // would not hold it with the rest of its content.
     static constexpr double kListHeightFraction = 0.6;
     // The rename dialog: a fraction of the window, each with a cap.
     static constexpr double kRenameWidthFraction = 0.72;

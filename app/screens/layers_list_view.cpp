@@ -22,26 +22,30 @@ LayersListView::LayersListView(QWidget* parent) : QListView(parent), m_delegate(
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(LayersRowDelegate::kRowHeight / 2);
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: rgba(255, 255, 255, 0.06); width: 10px; margin: 0;"
-                       " border-radius: 5px; }"
-                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 0.35); border-radius: 4px;"
-                       " min-height: 28px; margin: 1px; }"
-                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 0.55); }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
-void LayersListView::followWindowHeight(QWidget* window, double fraction)
+void LayersListView::followWindowHeight(QWidget* window, double fraction, std::function<int()> room)
 {
     if (m_window)
         m_window->removeEventFilter(this);
     m_window = window;
     m_heightFraction = fraction;
+    m_room = std::move(room);
     if (!m_window)
         return;
     m_window->installEventFilter(this);
-    setFixedHeight(std::max(0, int(m_window->height() * m_heightFraction)));
+    fitHeight();
+}
+
+void LayersListView::fitHeight()
+{
+    if (!m_window)
+        return;
+    const int preferred = std::max(0, int(m_window->height() * m_heightFraction));
+    int height = preferred;
+    if (m_room)
+        height = std::max(std::min(preferred, m_room()), std::min(preferred, LayersRowDelegate::kRowHeight));
+    setFixedHeight(height);
 }
 
 QRect LayersListView::actionRect(int row, LayerAction action) const
@@ -170,6 +174,6 @@ bool LayersListView::viewportEvent(QEvent* event)
 bool LayersListView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize)
-        setFixedHeight(std::max(0, int(m_window->height() * m_heightFraction)));
+        fitHeight();
     return QListView::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <functional>
 
 // The layers list: one painted row per marker (LayersRowDelegate), so a long
 // list costs no more than the rows on screen. A click on a row's label or
@@ -17,8 +18,12 @@ public:
 
     LayersRowDelegate* rowDelegate() const { return m_delegate; }
     // Keeps the view `fraction` of the height of `window` tall, following
-    // its resizes.
-    void followWindowHeight(QWidget* window, double fraction);
+    // its resizes; when `room` is given, never taller than the height it
+    // returns (what the rest of the view's sheet leaves), yet at least one
+    // row tall.
+    void followWindowHeight(QWidget* window, double fraction, std::function<int()> room = {});
+    // Sets the height again, as a resize of the window does.
+    void fitHeight();
     // Where `action` of `row` is, in viewport coordinates; empty for a row
     // that does not exist.
     QRect actionRect(int row, LayerAction action) const;
@@ -44,6 +49,7 @@ private:
     LayersRowDelegate* m_delegate;
     QPointer<QWidget> m_window;
     double m_heightFraction = 0;
+    std::function<int()> m_room;
     int m_hoverRow = -1;
     int m_pressedRow = -1;
     std::optional<LayerAction> m_pressedAction;

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <algorithm>
 
 JumpSlider::JumpSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
@@ -43,4 +44,13 @@ void JumpSlider::mouseReleaseEvent(QMouseEvent* event)
     QSlider::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
+}
+
+void JumpSlider::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QSlider::wheelEvent(event);
 }

@@ -4,7 +4,8 @@
 
 // A horizontal slider in the kit's light-blue look that the mouse and the
 // keyboard both work. A press anywhere on the groove moves the handle there
-// and drags it from there.
+// and drags it from there. The wheel moves it only while it has the focus;
+// otherwise the wheel scrolls whatever holds it.
 class JumpSlider : public QSlider {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool m_dragging = false;

@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "ui/scroll_bars.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -60,6 +62,8 @@ QPalette palette()
 void apply(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Before the palette: a change of style resets it.
+    scroll_bars::install(app);
     app.setPalette(palette());
 }
 

@@ -56,8 +56,8 @@ QString dialogBodyHtml(const QString& plain);
 // The palette of the whole application: black pages, the seed's accents.
 QPalette palette();
 
-// Applies the palette and the locale (English, United States, for Qt's own
-// texts). The icon font loads on first use.
+// Applies the palette, the locale (English, United States, for Qt's own
+// texts) and the scroll bars' look. The icon font loads on first use.
 void apply(QApplication& app);
 
 } // namespace theme

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -40,6 +41,21 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+bool isFullyShown(const QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const QRect own(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (const QWidget* ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        const QRect area(ancestor->mapTo(widget->window(), QPoint(0, 0)), ancestor->size());
+        if (!area.contains(own))
+            return false;
+        if (ancestor->isWindow())
+            break;
     }
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace testsupport {
 
 // Path of the built Quellbrix program.
@@ -20,5 +22,9 @@ QImage solidImage(int width, int height, QColor color, QImage::Format format = Q
 // Runs the event loop (deferred deletions included) until `done` holds or
 // the time runs out; false on time-out.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+
+// True when `widget` is visible and wholly inside each of its ancestors up to
+// its window, so no scroll area or panel cuts any part of it off.
+bool isFullyShown(const QWidget* widget);
 
 } // namespace testsupport
