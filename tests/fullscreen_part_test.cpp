@@ -225,8 +225,13 @@ TEST(FullscreenPart, SheetsCloseBeforePresentingAndAnOpenQuestionKeepsTheEditor)
     p.host.widget.resize(800, 600);
     auto* sheet = new BottomSheet(&p.host.widget, new QWidget);
     sheet->open();
+    // A menu that only its close button closes, whose choices took effect.
+    auto* menu = new BottomSheet(&p.host.widget, new QWidget, {.dismissOnTapOutside = false});
+    menu->setClosesWithoutLoss(true);
+    menu->open();
     p.part.toggleUiHidden(true);
     EXPECT_TRUE(sheet->isFinished());
+    EXPECT_TRUE(menu->isFinished());
     p.settle();
     EXPECT_TRUE(p.part.isUiHidden());
     p.part.toggleUiHidden(false);

@@ -95,7 +95,7 @@ bool HomePageFullscreenPart::clearModalSurfaces()
         if (!overlay->isFinished())
             open << overlay;
     for (ModalOverlay* overlay : open) {
-        if (!overlay->dismissOnTapOutside()) {
+        if (!overlay->closesWithoutLoss()) {
             m_host.showNotice(kAnswerFirst, NoticeDuration::twoSeconds);
             return false;
         }

@@ -346,6 +346,8 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
         .maxHeightFraction = maxHeightFraction(window), .dismissOnTapOutside = false, .dismissOnDragDown = false};
     auto* sheet = new BottomSheet(m_host.pageWidget(), compact ? 16 : 20, compact ? 10 : 12, options);
     m_sheet = sheet;
+    // Its choices take effect at once: closing it loses nothing.
+    sheet->setClosesWithoutLoss(true);
     QWidget* content = sheet->content();
     QVBoxLayout* layout = sheet->column();
     // Tab goes straight to the controls, not to the scrolling frame around them.

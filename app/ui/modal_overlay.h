@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <optional>
 
 // A panel with a solid background and rounded corners (all four, or only the
 // top two).
@@ -50,6 +51,11 @@ public:
     bool isFinished() const { return m_finished; }
     bool dismissOnTapOutside() const { return m_dismissOnTapOutside; }
     void setDismissOnTapOutside(bool dismiss) { m_dismissOnTapOutside = dismiss; }
+    // Whether closing it without an answer loses nothing (a menu whose
+    // choices already took effect), so that the program may close it to show
+    // something else. By default: when a tap outside may dismiss it.
+    bool closesWithoutLoss() const { return m_closesWithoutLoss.value_or(m_dismissOnTapOutside); }
+    void setClosesWithoutLoss(bool closes) { m_closesWithoutLoss = closes; }
     RoundedPanel* panel() const { return m_panel; }
 
     // Where the panel goes inside the overlay's rectangle.
@@ -78,6 +84,7 @@ private:
     // The application's focus changes, followed while this overlay exists.
     QMetaObject::Connection m_focusFollower;
     bool m_dismissOnTapOutside = true;
+    std::optional<bool> m_closesWithoutLoss;
     bool m_pressedOutside = false;
     bool m_finished = false;
 };

@@ -56,7 +56,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         QByteArray out;
-        while (!out.contains('\n') && timer.elapsed() < 10000) {
+        while (!out.contains('\n') && timer.elapsed() < 20000) {
             m_xvfb.waitForReadyRead(200);
             out += m_xvfb.readAllStandardOutput();
         }
@@ -72,7 +72,7 @@ public:
         // Windows mapped before the window manager manages the screen are
         // not framed, minimized or maximized: wait until it announces itself.
         timer.restart();
-        while (timer.elapsed() < 10000) {
+        while (timer.elapsed() < 20000) {
             QProcess xprop;
             xprop.setProcessEnvironment(env);
             xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
@@ -108,9 +108,13 @@ class ShellEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        g_display = std::make_unique<VirtualDisplay>();
-        if (!g_display->start())
-            g_display.reset();
+        // A loaded machine (another test run starting its own display at the
+        // same moment) can make one start fail: try again with a new one.
+        for (int attempt = 0; attempt < 3 && !g_display; ++attempt) {
+            g_display = std::make_unique<VirtualDisplay>();
+            if (!g_display->start())
+                g_display.reset();
+        }
     }
     static void TearDownTestSuite() { g_display.reset(); }
 
