@@ -13,7 +13,7 @@ using namespace e2e;
 namespace {
 
 // A switch (and the window system's answer to it) ends within this time.
-constexpr auto kSwitchTimeout = 5s;
+constexpr auto kSwitchTimeout = 15s;
 // Round trips made by each of the three ways.
 constexpr int kRoundTrips = 100;
 

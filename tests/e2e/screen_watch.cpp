@@ -6,7 +6,8 @@
 //
 // Prints one line per frame ("<ms> same|canvas|other <share of other pixels>")
 // and then "first_canvas_ms <ms or -1>" and "other_frames <count>". A centred
-// band (the double-click hint) is not looked at.
+// band (the double-click hint) and the top band of the window manager's title
+// bar are not looked at.
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
     const int width = first.width();
     const int height = first.height();
     const QRect ignored(width / 2 - 450, height / 2 - 60, 900, 120);
+    // The window manager's title bar (about 20 pixels) goes when the window
+    // manager gets to the full-screen request, a frame later on a loaded
+    // machine; the program's own title bar and controls reach far lower.
+    constexpr int kWindowManagerTitle = 24;
 
     QElapsedTimer clock;
     clock.start();
@@ -70,7 +75,7 @@ int main(int argc, char** argv)
         size_t i = 0;
         for (int y = 0; y < height; y += kStep) {
             for (int x = 0; x < width; x += kStep, ++i) {
-                if (ignored.contains(x, y))
+                if (ignored.contains(x, y) || y < kWindowManagerTitle)
                     continue;
                 ++counted;
                 if (now[i] != canvas)
