@@ -13,6 +13,7 @@ PKGS=(
   poppler-utils
   dbus
   xvfb xauth openbox xdotool x11-utils imagemagick
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils wmctrl
   mingw-w64 binutils-mingw-w64-x86-64
   fonts-material-design-icons-iconfont
 )
