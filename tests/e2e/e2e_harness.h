@@ -4,6 +4,7 @@
 // openbox, started once per test program) with an isolated HOME, and the
 // tools to drive and observe it.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,6 +105,60 @@ private:
 
 inline std::unique_ptr<VirtualDisplay> g_display;
 
+#ifdef QB_TWO_SCREEN_X
+// An X server with several monitors side by side (1920 x 1080 at 0,0 and
+// 1280 x 720 at 1920,0 unless told otherwise) and openbox, started and
+// stopped by scripts/two_screen_x.sh.
+class MultiScreenDisplay {
+public:
+    // Starts on the first free display number from a range of its own;
+    // `modes` as the script takes them ("1280x720"), left to right.
+    bool start(const QStringList& modes = {})
+    {
+        const int first = 300 + int(QCoreApplication::applicationPid() % 100);
+        for (int n = first; n < first + 20; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            QProcess script;
+            script.setProcessChannelMode(QProcess::MergedChannels);
+            script.start("bash", QStringList{QB_TWO_SCREEN_X, "START", QStringLiteral(":%1").arg(n)} + modes);
+            if (!script.waitForFinished(90000)) {
+                script.kill();
+                script.waitForFinished(2000);
+            }
+            m_log += QString::fromLocal8Bit(script.readAll());
+            if (script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0) {
+                m_display = QStringLiteral(":%1").arg(n);
+                return true;
+            }
+            // The script leaves nothing running when it fails; a display
+            // taken in the meantime is tried again with the next number.
+            runScript("STOP", QStringLiteral(":%1").arg(n));
+        }
+        return false;
+    }
+    ~MultiScreenDisplay()
+    {
+        if (!m_display.isEmpty())
+            runScript("STOP", m_display);
+    }
+    QString display() const { return m_display; }
+    // What the script said: the monitors, or why it failed.
+    QString log() const { return m_log; }
+
+private:
+    static void runScript(const QString& action, const QString& display)
+    {
+        QProcess script;
+        script.start("bash", {QB_TWO_SCREEN_X, action, display});
+        script.waitForFinished(30000);
+    }
+
+    QString m_display;
+    QString m_log;
+};
+#endif
+
 class ShellEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -121,10 +176,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(g_display) << "Xvfb or openbox is missing or did not start";
+        useDisplay(g_display->display());
+    }
+
+    // An isolated HOME and runtime folder, and the program's environment on
+    // `display`.
+    void useDisplay(const QString& display)
+    {
         ASSERT_TRUE(m_home.isValid() && m_runtime.isValid());
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("DISPLAY", g_display->display());
+        m_env.insert("DISPLAY", display);
         m_env.insert("HOME", m_home.path());
         m_env.insert("XDG_RUNTIME_DIR", m_runtime.path());
         m_env.insert("QT_QPA_PLATFORM", "xcb");
