@@ -113,7 +113,9 @@ start() {
   done
   [ -f "/usr/lib/xorg/modules/drivers/dummy_drv.so" ] ||
     { echo "two_screen_x: the dummy video driver is missing (scripts/bootstrap.sh installs it)" >&2; exit 1; }
-  if [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; then
+  # Two starts on one number at once: the later one finds it taken.
+  exec 9>"/tmp/qb-two-screen-$number.lock"
+  if ! flock -n 9 || [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; then
     echo "two_screen_x: display $display is taken" >&2
     exit 1
   fi
