@@ -161,7 +161,7 @@ case "$action" in
 START) start "$@" ;;
 STOP)
   stop
-  rm -rf "$state"
+  rm -rf "$state" "/tmp/qb-two-screen-$number.lock"
   ;;
 *) usage ;;
 esac
