@@ -3,6 +3,7 @@
 #include "ui/bottom_sheet.h"
 
 #include "support/fake_home_page_host.h"
+#include "support/test_support.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -262,6 +263,28 @@ TEST_F(ShapesMenuOnASmallWindow, LimitFollowsTheWindowAndARefusedAddStillRecords
     EXPECT_FALSE(doc().hasUnsavedChanges());
     EXPECT_TRUE(doc().undo().done);
     EXPECT_EQ(doc().shapes(), full) << "the refused add's step restores the same scene";
+}
+
+TEST(ShapesMenuSheet, AdicionarNaTelaStaysInViewAtEveryWindowSize)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600), QSize(500, 400), QSize(400, 300)}) {
+        testsupport::FakeHomePageHost host;
+        ASSERT_TRUE(host.showPage(size));
+        HomePageShapesMenuPart part{host};
+        BottomSheet* sheet = part.openShapesMenu();
+        ASSERT_NE(sheet, nullptr);
+        QCoreApplication::processEvents();
+        QPushButton* add = nullptr;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == "Adicionar na Tela")
+                add = button;
+        ASSERT_NE(add, nullptr);
+        EXPECT_TRUE(testsupport::isFullyShown(add)) << size.width() << "x" << size.height();
+        // ... and it works where it is shown.
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        EXPECT_EQ(host.document().shapeCount(), 1) << size.width() << "x" << size.height();
+        sheet->dismiss();
+    }
 }
 
 class ShapesMenuCompact : public ShapesMenu {

@@ -416,8 +416,13 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
     }
     layout->addWidget(colorRow);
 
-    // Add button.
-    auto* add = new QPushButton(icons::icon(icons::Icon::add, Qt::white, 22), text::add, content);
+    // Add button, below the scrolling choices so that it is always in view.
+    const int margin = compact ? 16 : 20;
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("shapesSheetFooter"));
+    auto* footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(margin, 0, margin, margin);
+    auto* add = new QPushButton(icons::icon(icons::Icon::add, Qt::white, 22), text::add, footer);
     add->setIconSize(QSize(22, 22));
     add->setFixedHeight(kAddButtonHeight);
     add->setAutoDefault(true);
@@ -429,8 +434,8 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
                                       "QPushButton:pressed { background: #5a3fa3; }"
                                       "QPushButton:focus { border: 2px solid #7fd8ff; }"));
     connect(add, &QPushButton::clicked, this, [this] { addShape(); });
-    layout->addSpacing(4);
-    layout->addWidget(add);
+    footerLayout->addWidget(add);
+    sheet->setFooter(footer);
 
     // Show the document's defaults, now and after every change.
     auto refresh = [&document, typeTiles, swatches, sizeLabel, slider] {
