@@ -602,6 +602,9 @@ TEST_F(PresetsMenu, TabFollowsTheLayoutAndTheFocusIsAlwaysInViewAndShown)
         if (const auto at = std::find(templates.begin(), templates.end(), now); at != templates.end()) {
             EXPECT_EQ(carousel->currentPage(), int(at - templates.begin()));
             EXPECT_TRUE(within(carousel, viewport)) << i;
+        } else if (now == close) {
+            // "Fechar" sits below the scrolling content, always in view.
+            EXPECT_TRUE(testsupport::isFullyShown(close));
         } else {
             EXPECT_TRUE(within(now, viewport))
                 << i << " " << now->metaObject()->className() << " " << now->objectName().toStdString();
@@ -746,3 +749,22 @@ TEST_F(PresetsMenu, HelpExplainsPresets)
 }
 
 } // namespace
+
+TEST_F(PresetsMenu, FecharStaysInViewAtEveryWindowSize)
+{
+    usePresets(dozenNames());
+    menu.openPresetsMenu();
+    for (const QSize size : {QSize(1280, 720), QSize(700, 560), QSize(500, 400)}) {
+        host.window = QSizeF(size);
+        host.widget.resize(size);
+        QCoreApplication::processEvents();
+        settle();
+        QWidget* close = menu.sheet()->findChild<QWidget*>(QStringLiteral("closePresetsButton"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(testsupport::isFullyShown(close)) << size.width() << "x" << size.height();
+    }
+    QWidget* close = menu.sheet()->findChild<QWidget*>(QStringLiteral("closePresetsButton"));
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    settle();
+    EXPECT_TRUE(!menu.sheet() || menu.sheet()->isFinished());
+}

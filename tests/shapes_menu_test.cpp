@@ -3,10 +3,12 @@
 #include "ui/bottom_sheet.h"
 
 #include "support/fake_home_page_host.h"
+#include "support/test_support.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -262,6 +264,42 @@ TEST_F(ShapesMenuOnASmallWindow, LimitFollowsTheWindowAndARefusedAddStillRecords
     EXPECT_FALSE(doc().hasUnsavedChanges());
     EXPECT_TRUE(doc().undo().done);
     EXPECT_EQ(doc().shapes(), full) << "the refused add's step restores the same scene";
+}
+
+TEST(ShapesMenuSheet, NothingIsCutOffAndAdicionarNaTelaStaysInViewAtEveryWindowSize)
+{
+    for (const QSize size :
+         {QSize(1280, 800), QSize(800, 600), QSize(500, 400), QSize(400, 300), QSize(360, 640)}) {
+        testsupport::FakeHomePageHost host;
+        ASSERT_TRUE(host.showPage(size));
+        HomePageShapesMenuPart part{host};
+        BottomSheet* sheet = part.openShapesMenu();
+        ASSERT_NE(sheet, nullptr);
+        QCoreApplication::processEvents();
+        QPushButton* add = nullptr;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == "Adicionar na Tela")
+                add = button;
+        ASSERT_NE(add, nullptr);
+        EXPECT_TRUE(testsupport::isFullyShown(add)) << size.width() << "x" << size.height();
+        // Nothing runs off the sheet's side: the close button, every kind and
+        // every colour can be scrolled to and seen whole.
+        std::vector<QWidget*> controls{sheet->findChild<QToolButton*>()};
+        for (int i = 0; i < 6; ++i)
+            controls.push_back(sheet->findChild<QWidget*>(QStringLiteral("shapeType%1").arg(i)));
+        for (int i = 0; i < 14; ++i)
+            controls.push_back(sheet->findChild<QWidget*>(QStringLiteral("shapeColor%1").arg(i)));
+        for (QWidget* control : controls) {
+            ASSERT_NE(control, nullptr);
+            sheet->scrollArea()->ensureWidgetVisible(control, 0, 0);
+            EXPECT_TRUE(testsupport::isFullyShown(control))
+                << size.width() << "x" << size.height() << " " << control->objectName().toStdString();
+        }
+        // ... and it works where it is shown.
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        EXPECT_EQ(host.document().shapeCount(), 1) << size.width() << "x" << size.height();
+        sheet->dismiss();
+    }
 }
 
 class ShapesMenuCompact : public ShapesMenu {

@@ -129,7 +129,7 @@ BottomSheet* HomePagePresetsMenuPart::openPresetsMenu()
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("presetsMenu"));
     m_bodyLayout = new QVBoxLayout(content);
-    m_bodyLayout->setContentsMargins(kContentMargin, 0, kContentMargin, 16);
+    m_bodyLayout->setContentsMargins(kContentMargin, 0, kContentMargin, 0);
 
     BottomSheetOptions options;
     options.topRadius = theme::kSheetRadiusLarge;
@@ -149,6 +149,25 @@ BottomSheet* HomePagePresetsMenuPart::openPresetsMenu()
                 m_actions.applyPreset(index);
         });
     });
+
+    // Footer: the hint and "Fechar", below the scrolling content so that
+    // they stay in view at any window height.
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("presetsSheetFooter"));
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(kContentMargin, 8, kContentMargin, 16);
+    QLabel* hint = label(text::hint, 12.5, QFont::Normal, QColor(255, 255, 255, 150), footer);
+    hint->setWordWrap(true);
+    footerLayout->addWidget(hint, 1);
+    auto* close = new QPushButton(text::close, footer);
+    close->setObjectName(QStringLiteral("closePresetsButton"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(dialogTextButtonStyle());
+    close->setFont(theme::font(14, QFont::DemiBold));
+    footerLayout->addWidget(close);
+    m_closeButton = close;
+    connect(close, &QPushButton::clicked, sheet, [sheet] { sheet->dismiss(); });
+    sheet->setFooter(footer);
 
     sheet->installEventFilter(this);
     rebuild();
@@ -426,18 +445,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
     }
     layout->addWidget(area);
 
-    // Footer.
-    auto* footer = new QHBoxLayout;
-    QLabel* hint = label(text::hint, 12.5, QFont::Normal, QColor(255, 255, 255, 150), body);
-    hint->setWordWrap(true);
-    footer->addWidget(hint, 1);
-    auto* close = new QPushButton(text::close, body);
-    close->setObjectName(QStringLiteral("closePresetsButton"));
-    close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(dialogTextButtonStyle());
-    close->setFont(theme::font(14, QFont::DemiBold));
-    footer->addWidget(close);
-    layout->addLayout(footer);
+    QPushButton* close = m_closeButton;
     tabOrder.push_back(close);
     for (size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -446,10 +454,9 @@ QWidget* HomePagePresetsMenuPart::buildBody()
     for (QWidget* focusable : tabOrder)
         focusable->installEventFilter(this);
     QPointer<BottomSheet> sheet = m_sheet;
-    connect(close, &QPushButton::clicked, this, [sheet] {
-        if (sheet)
-            sheet->dismiss();
-    });
+    // The close button lives in the sheet's footer, outside this body: Tab
+    // pressed on it goes round the same stops.
+    new TabRing(std::vector<QPointer<QWidget>>(tabOrder.begin(), tabOrder.end()), body);
     return body;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSizeF>
 #include <chrono>
@@ -135,6 +136,8 @@ private:
     HomePagePresetPreviewPart& m_preview;
     QPointer<BottomSheet> m_sheet;
     QPointer<QWidget> m_body;
+    // "Fechar", in the sheet's footer (kept across rebuilds of the body).
+    QPointer<QPushButton> m_closeButton;
     QVBoxLayout* m_bodyLayout = nullptr;
     QPointer<PresetCarousel> m_carousel;
     QPointer<QScrollArea> m_userRow;

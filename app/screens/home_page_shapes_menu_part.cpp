@@ -212,6 +212,9 @@ private:
 // A row of equal items, centred: each item is as wide as `sizer` says for
 // the row's width and the spacing; items are `itemHeight` high, or square
 // when no height is given.
+// A row of equal items spread over the width; on a window too narrow for
+// all of them at their smallest, they wrap into balanced rows instead of
+// running off the sheet's edge.
 class EvenRow : public QWidget {
 public:
     using Sizer = double (*)(double available, double spacing);
@@ -221,35 +224,58 @@ public:
         : QWidget(parent), m_sizer(sizer), m_minItem(minItem), m_maxItem(maxItem), m_spacing(spacing),
           m_itemHeight(itemHeight)
     {
-        setFixedHeight(itemHeight.value_or(int(std::ceil(maxItem))));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(rowHeight());
     }
 
     void add(QWidget* item) { m_items.push_back(item); }
 
-    QSize sizeHint() const override { return {span(m_maxItem), height()}; }
-    QSize minimumSizeHint() const override { return {span(m_minItem), height()}; }
+    QSize sizeHint() const override { return {span(m_maxItem, count()), rowHeight()}; }
+    QSize minimumSizeHint() const override { return {int(std::ceil(m_minItem)), rowHeight()}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override
     {
-        const double item = m_sizer(width(), m_spacing);
+        const int n = count();
+        if (n == 0)
+            return;
+        const int rows = rowsFor(width());
+        const int columns = (n + rows - 1) / rows;
+        // As tall as its rows: a change of height lays the sheet out again.
+        if (const int height = rows * rowHeight() + (rows - 1) * m_spacing; height != this->height())
+            setFixedHeight(height);
+        // One row: the menu's own sizing rule; wrapped rows share the width alike.
+        const double item = rows == 1 ? m_sizer(width(), m_spacing)
+                                      : std::clamp((width() - m_spacing * double(columns - 1)) / double(columns),
+                                                   m_minItem, m_maxItem);
         const double itemHeight = m_itemHeight ? double(*m_itemHeight) : item;
-        const double total = item * double(m_items.size()) + m_spacing * double(m_items.size() - 1);
-        const double left = std::max(0.0, (width() - total) / 2.0);
-        const int top = int(std::lround((height() - itemHeight) / 2.0));
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            const double x = left + double(i) * (item + m_spacing);
-            const int x0 = int(std::lround(x));
-            m_items[i]->setGeometry(x0, top, int(std::lround(x + item)) - x0, int(std::lround(itemHeight)));
+        for (int row = 0; row < rows; ++row) {
+            const int first = row * columns;
+            const int inRow = std::min(columns, n - first);
+            const double total = item * inRow + m_spacing * double(inRow - 1);
+            const double left = std::max(0.0, (width() - total) / 2.0);
+            const int top = row * (rowHeight() + m_spacing) + int(std::lround((rowHeight() - itemHeight) / 2.0));
+            for (int i = 0; i < inRow; ++i) {
+                const double x = left + double(i) * (item + m_spacing);
+                const int x0 = int(std::lround(x));
+                m_items[size_t(first + i)]->setGeometry(x0, top, int(std::lround(x + item)) - x0,
+                                                        int(std::lround(itemHeight)));
+            }
         }
     }
 
 private:
-    int span(double item) const
+    int count() const { return int(m_items.size()); }
+    int rowHeight() const { return m_itemHeight.value_or(int(std::ceil(m_maxItem))); }
+    int span(double item, int n) const { return int(std::ceil(item * n + m_spacing * std::max(0, n - 1))); }
+    // Fewest rows whose items fit `width` at their smallest, balanced.
+    int rowsFor(int width) const
     {
-        const double n = double(m_items.size());
-        return int(std::ceil(item * n + m_spacing * std::max(0.0, n - 1)));
+        const int n = std::max(1, count());
+        int columns = n;
+        while (columns > 1 && span(m_minItem, columns) > width)
+            --columns;
+        return (n + columns - 1) / columns;
     }
 
     Sizer m_sizer;
@@ -416,8 +442,13 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
     }
     layout->addWidget(colorRow);
 
-    // Add button.
-    auto* add = new QPushButton(icons::icon(icons::Icon::add, Qt::white, 22), text::add, content);
+    // Add button, below the scrolling choices so that it is always in view.
+    const int margin = compact ? 16 : 20;
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("shapesSheetFooter"));
+    auto* footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(margin, 0, margin, margin);
+    auto* add = new QPushButton(icons::icon(icons::Icon::add, Qt::white, 22), text::add, footer);
     add->setIconSize(QSize(22, 22));
     add->setFixedHeight(kAddButtonHeight);
     add->setAutoDefault(true);
@@ -429,8 +460,8 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
                                       "QPushButton:pressed { background: #5a3fa3; }"
                                       "QPushButton:focus { border: 2px solid #7fd8ff; }"));
     connect(add, &QPushButton::clicked, this, [this] { addShape(); });
-    layout->addSpacing(4);
-    layout->addWidget(add);
+    footerLayout->addWidget(add);
+    sheet->setFooter(footer);
 
     // Show the document's defaults, now and after every change.
     auto refresh = [&document, typeTiles, swatches, sizeLabel, slider] {

@@ -53,6 +53,23 @@ QVBoxLayout* BottomSheet::column() const
     return qobject_cast<QVBoxLayout*>(m_content->layout());
 }
 
+void BottomSheet::setFooter(QWidget* footer)
+{
+    if (m_footer) {
+        m_footer->removeEventFilter(this);
+        m_footer->deleteLater();
+    }
+    m_footer = footer;
+    if (footer) {
+        footer->setParent(panel());
+        panel()->layout()->addWidget(footer);
+        footer->installEventFilter(this);
+        footer->show();
+    }
+    if (isVisible())
+        relayout();
+}
+
 QRect BottomSheet::panelRect(const QRect& area) const
 {
     int width = area.width();
@@ -64,7 +81,16 @@ QRect BottomSheet::panelRect(const QRect& area) const
     if (contentHeight < 0)
         contentHeight = m_content->sizeHint().height();
     contentHeight = std::clamp(contentHeight, m_content->minimumHeight(), m_content->maximumHeight());
-    const int height = std::clamp(contentHeight + margins, 0, maxHeight);
+    int footerHeight = 0;
+    if (m_footer) {
+        footerHeight = m_footer->heightForWidth(width);
+        if (footerHeight < 0)
+            footerHeight = m_footer->sizeHint().height();
+    }
+    // The footer is never cut: on a window too low for both, the content's
+    // part shrinks (it scrolls) and the footer keeps its height.
+    const int height = std::max(std::clamp(contentHeight + margins + footerHeight, 0, maxHeight),
+                                std::min(margins + footerHeight, area.height()));
     const int left = area.left() + (area.width() - width) / 2;
     return QRect(left, area.bottom() + 1 - height + int(m_dragOffset), width, height);
 }
@@ -122,8 +148,8 @@ void BottomSheet::mouseReleaseEvent(QMouseEvent* event)
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_content || watched == m_scroll->viewport()) && event->type() == QEvent::LayoutRequest &&
-        isVisible())
+    if ((watched == m_content || watched == m_scroll->viewport() || (m_footer && watched == m_footer)) &&
+        event->type() == QEvent::LayoutRequest && isVisible())
         relayout();
     return ModalOverlay::eventFilter(watched, event);
 }

@@ -41,6 +41,11 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     // The content's column for a sheet made with one, else null.
     QVBoxLayout* column() const;
+    // Puts `footer` (owned by the sheet) below the scrolling content: it
+    // stays in view whatever the window's height, for the buttons that
+    // finish the sheet. The sheet is then as tall as content and footer.
+    void setFooter(QWidget* footer);
+    QWidget* footer() const { return m_footer; }
     const BottomSheetOptions& options() const { return m_options; }
 
     QRect panelRect(const QRect& area) const override;
@@ -55,6 +60,7 @@ private:
     BottomSheetOptions m_options;
     QWidget* m_content;
     QScrollArea* m_scroll;
+    QWidget* m_footer = nullptr;
     bool m_dragging = false;
     qreal m_dragStartY = 0;
     qreal m_dragOffset = 0;
