@@ -4,7 +4,7 @@
 // frame that paints everything anew, and applying a whole scene (as a load or
 // an undo does) up to its first painted frame against painting the same
 // scene bare into an image.
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "painters/scene_painter.h"
 #include "screens/editor_canvas.h"
 #include "screens/home_page.h"
@@ -70,7 +70,7 @@ struct Editor {
         page = std::make_unique<MyHomePage>(std::nullopt, nullptr, e);
         page->resize(1920, 1080);
         page->show();
-        page->document().setShapes(crowdedScene().shapes);
+        page->document().load(crowdedScene(), page->document().defaults());
         QApplication::processEvents();
     }
     EditingDocument& doc() { return page->document(); }
@@ -82,7 +82,7 @@ void BM_FrameRepaintingEverything(benchmark::State& state)
     bool flip = false;
     for (auto _ : state) {
         // A new background colour leaves nothing cached.
-        editor.doc().setBackgroundColorValue(flip ? 0xFF00E676u : 0xFF00E677u);
+        editor.doc().chooseBackgroundColor(flip ? 0xFF00E676u : 0xFF00E677u);
         flip = !flip;
         QApplication::processEvents();
     }
@@ -92,14 +92,14 @@ BENCHMARK(BM_FrameRepaintingEverything)->Unit(benchmark::kMillisecond);
 void BM_FrameOfADrag(benchmark::State& state)
 {
     Editor editor;
-    editor.doc().setSelectedIndex(kMarkers / 2);
+    editor.doc().select(kMarkers / 2);
     QApplication::processEvents();
     const ShapeItem start = editor.doc().shapeAt(kMarkers / 2);
     int step = 0;
     for (auto _ : state) {
         const QPointF p = start.position + QPointF((step % 40) * 3.0, (step % 40) * 2.0);
         ++step;
-        editor.doc().setShapeGeometry(kMarkers / 2, p, start.size);
+        editor.doc().moveShape(kMarkers / 2, p, start.size);
         QApplication::processEvents();
     }
     state.counters["layerRenders"] = editor.page->canvas()->layerRenders();

@@ -3,7 +3,7 @@
 // of painted frames. The list paints only the rows on screen, so 2000
 // markers should cost about what 20 do.
 #include "../tests/support/fake_home_page_host.h"
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_layers_menu_part.h"
 #include "screens/layers_list_view.h"
 #include "ui/bottom_sheet.h"
@@ -34,7 +34,9 @@ bool preparePage(testsupport::FakeHomePageHost& host, int markers)
             s.customName = QStringLiteral("Marcador %1").arg(i);
         shapes.push_back(s);
     }
-    host.doc.setShapes(std::move(shapes));
+    Scene scene;
+    scene.shapes = std::move(shapes);
+    host.doc.load(scene, host.doc.defaults());
     const bool shown = host.showPage({1280, 720});
     QApplication::processEvents();
     return shown;

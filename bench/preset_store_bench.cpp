@@ -13,12 +13,14 @@
 // markers, or with a 1 MB photo as background), and the longest time the
 // page's event loop waits while the back-fill fills in ten such presets (the
 // target is one frame, 16 ms).
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_preview_helpers.h"
 #include "models/json_helpers.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_preview_part.h"
+#include "services/keep_screen_on.h"
 #include "services/preference_store.h"
 #include "services/scene_settings.h"
 #include "services/wake_lock.h"
@@ -147,10 +149,9 @@ void BM_SavePresetList(benchmark::State& state)
     QTemporaryDir dir;
     PreferenceStore store(dir.filePath(QStringLiteral("prefs")));
     store.open();
-    EditingDocument document;
-    document.setPresets(presetList(!images, images));
-    document.setPresetsLoaded(true);
-    const QByteArray bytes = storedBytes(document.presets());
+    PresetLibrary library;
+    library.load(presetList(!images, images));
+    const QByteArray bytes = storedBytes(library.presets());
     const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
 
     double storeMs = 0;
@@ -159,7 +160,7 @@ void BM_SavePresetList(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QString> error = savePresets(store, document);
+        const std::optional<QString> error = savePresets(store, library);
         const double saved = timer.nsecsElapsed() / 1e6;
         if (error)
             state.SkipWithError(error->toStdString().c_str());
@@ -168,7 +169,7 @@ void BM_SavePresetList(benchmark::State& state)
         const double plain = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(written);
         timer.restart();
-        const Result<qint64> designed = writeWholeFile(plainPath, presetListToJsonUtf8(document.presets()));
+        const Result<qint64> designed = writeWholeFile(plainPath, presetListToJsonUtf8(library.presets()));
         const double design = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(designed);
         storeMs += saved;
@@ -188,15 +189,15 @@ void BM_LoadPresetList(benchmark::State& state)
     {
         PreferenceStore store(folder);
         store.open();
-        EditingDocument document;
-        document.setPresets(presetList(!images, images));
-        document.setPresetsLoaded(true);
-        bytes = storedBytes(document.presets());
-        savePresets(store, document);
+        PresetLibrary library;
+        library.load(presetList(!images, images));
+        bytes = storedBytes(library.presets());
+        savePresets(store, library);
     }
     const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
     writeWholeFile(plainPath, bytes);
     NoWakeLock wakeLock;
+    KeepScreenOn keepScreenOn(wakeLock);
     PreferenceStore store(folder);
     store.open();
 
@@ -205,11 +206,12 @@ void BM_LoadPresetList(benchmark::State& state)
     double designMs = 0;
     for (auto _ : state) {
         EditingDocument document;
+        PresetLibrary library;
         QElapsedTimer timer;
         timer.start();
-        const SceneSettingsLoad load = loadSceneSettings(store, document, wakeLock);
+        const SceneSettingsLoad load = loadSceneSettings(store, document, library, keepScreenOn);
         const double loaded = timer.nsecsElapsed() / 1e6;
-        if (!load.presetsRead || document.presets().size() != size_t(kUserPresets + (images ? 0 : 15)))
+        if (!load.presetsRead || library.presets().size() != size_t(kUserPresets + (images ? 0 : 15)))
             state.SkipWithError("the list did not load");
         timer.restart();
         QFile file(plainPath);
@@ -300,6 +302,8 @@ class BenchHost : public HomePageHost {
 public:
     QWidget* pageWidget() override { return &m_page; }
     EditingDocument& document() override { return m_document; }
+    PresetLibrary& presetLibrary() override { return m_library; }
+    KeepScreenOn& keepScreenOn() override { return m_keepScreenOn; }
     Scheduler& scheduler() override { return Scheduler::system(); }
     bool isPageOpen() const override { return true; }
     void showNotice(const QString&, NoticeDuration) override {}
@@ -322,6 +326,9 @@ public:
 private:
     QWidget m_page;
     EditingDocument m_document;
+    PresetLibrary m_library;
+    NoWakeLock m_wakeLock;
+    KeepScreenOn m_keepScreenOn{m_wakeLock};
 };
 
 // The longest wait of the page's event loop (a 1 ms timer's ticks) while ten
@@ -342,8 +349,7 @@ void BM_BackfillLongestStall(benchmark::State& state)
     double longest = 0;
     for (auto _ : state) {
         BenchHost host;
-        host.document().setPresets(presets);
-        host.document().setPresetsLoaded(true);
+        host.presetLibrary().load(presets);
         HomePagePresetPreviewPart preview(host);
         QElapsedTimer sinceTick;
         double worst = 0;
@@ -362,7 +368,7 @@ void BM_BackfillLongestStall(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         state.SetIterationTime(total.nsecsElapsed() / 1e9);
         longest = std::max(longest, worst);
-        if (!host.document().presets().front().thumbnailB64)
+        if (!host.presetLibrary().presets().front().thumbnailB64)
             state.SkipWithError("not filled in");
     }
     state.counters["longest_stall_ms"] = longest;

@@ -8,8 +8,10 @@
 // load completed and the value could be read, the initial one with a notice
 // when it could not.
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "fuzz_support.h"
+#include "services/keep_screen_on.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
 #include "services/scene_settings.h"
@@ -244,15 +246,27 @@ Contents readContents(const QByteArray& bytes)
     return contents;
 }
 
+// What a load gives: the document's scene and defaults for new markers, and
+// the keep-screen-on choice.
+struct Loaded {
+    Scene scene;
+    NewShapeDefaults defaults;
+    bool keepScreenOn = false;
+
+    static Loaded of(const EditingDocument& document, const KeepScreenOn& keepScreenOn)
+    {
+        return {document.scene(), document.defaults(), keepScreenOn.isOn()};
+    }
+};
+
 // A scalar setting: its key, the stored type it needs, and how a stored
-// value lands in a document.
+// value lands in what a load gives.
 struct Setting {
     const char* key;
     const char* type;
-    // Applies a stored value (null for a key holding NULL) with the document's
-    // own setters, as a load would.
-    void (*apply)(EditingDocument& document, const QVariant& value);
-    bool (*same)(const EditingDocument& a, const EditingDocument& b);
+    // Applies a stored value (null for a key holding NULL) as a load would.
+    void (*apply)(Loaded& loaded, const QVariant& value);
+    bool (*same)(const Loaded& a, const Loaded& b);
 };
 
 bool sameBits(double a, double b)
@@ -262,56 +276,52 @@ bool sameBits(double a, double b)
 
 const Setting kSettings[] = {
     {prefkeys::backgroundColor.name, "int",
-     [](EditingDocument& d, const QVariant& v) {
+     [](Loaded& d, const QVariant& v) {
          if (!v.isNull())
-             d.setBackgroundColorValue(prefkeys::argbFromStored(v.toLongLong()));
+             d.scene.backgroundColor = prefkeys::argbFromStored(v.toLongLong());
      },
-     [](const EditingDocument& a, const EditingDocument& b) {
-         return a.backgroundColor() == b.backgroundColor();
-     }},
+     [](const Loaded& a, const Loaded& b) { return a.scene.backgroundColor == b.scene.backgroundColor; }},
     {prefkeys::keepScreenOn.name, "bool",
-     [](EditingDocument& d, const QVariant& v) { d.setKeepScreenOn(!v.isNull() && v.toLongLong() != 0); },
-     [](const EditingDocument& a, const EditingDocument& b) { return a.keepScreenOn() == b.keepScreenOn(); }},
+     [](Loaded& d, const QVariant& v) { d.keepScreenOn = !v.isNull() && v.toLongLong() != 0; },
+     [](const Loaded& a, const Loaded& b) { return a.keepScreenOn == b.keepScreenOn; }},
     {prefkeys::shapeSize.name, "double",
-     [](EditingDocument& d, const QVariant& v) {
+     [](Loaded& d, const QVariant& v) {
          if (!v.isNull())
-             d.setDefaultShapeSize(v.toDouble());
+             d.defaults.size = v.toDouble();
      },
-     [](const EditingDocument& a, const EditingDocument& b) {
-         return sameBits(a.defaults().size, b.defaults().size);
-     }},
+     [](const Loaded& a, const Loaded& b) { return sameBits(a.defaults.size, b.defaults.size); }},
     {prefkeys::selectedShape.name, "int",
-     [](EditingDocument& d, const QVariant& v) {
+     [](Loaded& d, const QVariant& v) {
          if (!v.isNull())
              if (const std::optional<ShapeType> type = prefkeys::selectedShapeType(v.toLongLong()))
-                 d.setDefaultShapeType(*type);
+                 d.defaults.type = *type;
      },
-     [](const EditingDocument& a, const EditingDocument& b) { return a.defaults().type == b.defaults().type; }},
+     [](const Loaded& a, const Loaded& b) { return a.defaults.type == b.defaults.type; }},
     {prefkeys::selectedShapeColor.name, "int",
-     [](EditingDocument& d, const QVariant& v) {
+     [](Loaded& d, const QVariant& v) {
          if (!v.isNull())
-             d.setDefaultShapeColor(prefkeys::argbFromStored(v.toLongLong()));
+             d.defaults.color = prefkeys::argbFromStored(v.toLongLong());
      },
-     [](const EditingDocument& a, const EditingDocument& b) { return a.defaults().color == b.defaults().color; }},
+     [](const Loaded& a, const Loaded& b) { return a.defaults.color == b.defaults.color; }},
     {prefkeys::showGrid.name, "bool",
-     [](EditingDocument& d, const QVariant& v) {
+     [](Loaded& d, const QVariant& v) {
          if (!v.isNull())
-             d.setShowGrid(v.toLongLong() != 0);
+             d.scene.showGrid = v.toLongLong() != 0;
      },
-     [](const EditingDocument& a, const EditingDocument& b) { return a.showGrid() == b.showGrid(); }},
+     [](const Loaded& a, const Loaded& b) { return a.scene.showGrid == b.scene.showGrid; }},
     {prefkeys::snapToGrid.name, "bool",
-     [](EditingDocument& d, const QVariant& v) {
+     [](Loaded& d, const QVariant& v) {
          if (!v.isNull())
-             d.setSnapToGrid(v.toLongLong() != 0);
+             d.scene.snapToGrid = v.toLongLong() != 0;
      },
-     [](const EditingDocument& a, const EditingDocument& b) { return a.snapToGrid() == b.snapToGrid(); }},
+     [](const Loaded& a, const Loaded& b) { return a.scene.snapToGrid == b.scene.snapToGrid; }},
     {prefkeys::gridSize.name, "double",
-     [](EditingDocument& d, const QVariant& v) {
+     [](Loaded& d, const QVariant& v) {
          if (!v.isNull())
              if (const std::optional<double> size = prefkeys::clampedGridSize(v.toDouble()))
-                 d.setGridSize(*size);
+                 d.scene.gridSize = *size;
      },
-     [](const EditingDocument& a, const EditingDocument& b) { return sameBits(a.gridSize(), b.gridSize()); }},
+     [](const Loaded& a, const Loaded& b) { return sameBits(a.scene.gridSize, b.scene.gridSize); }},
 };
 
 // Whether a stored value of SQL type `sqlType` is a usable value of `type`.
@@ -329,9 +339,9 @@ bool fits(const char* type, const Row& row)
     return sql == QLatin1String("text");
 }
 
-void checkDocument(const EditingDocument& loaded, const SceneSettingsLoad& load, const Contents& before)
+void checkDocument(const Loaded& loaded, const SceneSettingsLoad& load, const Contents& before)
 {
-    const EditingDocument initial;
+    const Loaded initial;
     for (const Setting& setting : kSettings) {
         const auto [first, last] = before.preferences.equal_range(QString::fromLatin1(setting.key));
         const qsizetype held = std::distance(first, last);
@@ -343,7 +353,7 @@ void checkDocument(const EditingDocument& loaded, const SceneSettingsLoad& load,
             continue; // a table without a unique key: which row is read is SQLite's choice
         const Row& row = first->second;
         const bool usable = row.type == QLatin1String(setting.type) && fits(setting.type, row);
-        EditingDocument expected;
+        Loaded expected;
         if (usable)
             setting.apply(expected, row.sqlType == QLatin1String("null") ? QVariant() : row.value);
         // Never anything but the initial value or the stored one.
@@ -389,9 +399,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         PreferenceStore store(folder);
         EditingDocument document;
+        PresetLibrary library;
         FakeWakeLock wakeLock;
-        load = loadSceneSettings(store, document, wakeLock);
-        FUZZ_CHECK(wakeLock.isHeld() == document.keepScreenOn());
+        KeepScreenOn keepScreenOn(wakeLock);
+        load = loadSceneSettings(store, document, library, keepScreenOn);
+        FUZZ_CHECK(wakeLock.isHeld() == keepScreenOn.isOn());
         const QStringList setAside =
             QDir(folder).entryList({QStringLiteral("preferences.sqlite3.damaged-*")}, QDir::Files);
         if (!setAside.isEmpty()) {
@@ -400,10 +412,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(files.size() == 1);
             FUZZ_CHECK(fileBytes(QDir(folder).filePath(files.first())) == original);
             FUZZ_CHECK(load.completed && load.error.has_value());
-            checkDocument(document, load, Contents());
+            checkDocument(Loaded::of(document, keepScreenOn), load, Contents());
             return 0;
         }
-        checkDocument(document, load, before);
+        checkDocument(Loaded::of(document, keepScreenOn), load, before);
     }
     // The store is closed: the file is as it was.
     const QByteArray after = fileBytes(file);

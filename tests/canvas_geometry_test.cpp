@@ -1,6 +1,7 @@
 #include "core/canvas_geometry.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace canvas_geometry;
 
@@ -59,4 +60,30 @@ TEST(CanvasGeometry, DegenerateSizes)
     // Absurd values stay finite.
     const QPointF far = renderedShapePosition(marker(1e308, -1e308, 1e308), canvas, QSizeF(50, 50));
     EXPECT_TRUE(std::isfinite(far.x()) && std::isfinite(far.y()));
+}
+
+TEST(CanvasGeometry, TheEditingCanvasSize)
+{
+    const QSizeF window(1280, 720);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        QSizeF canvas;
+        std::optional<QSizeF> reference;
+        bool uiHidden;
+        QSizeF expected;
+    };
+    const Case cases[] = {
+        {"editing: the canvas", {1280, 632}, QSizeF(1000, 500), false, {1280, 632}},
+        {"presenting: the editing canvas measured last", {1920, 1080}, QSizeF(1280, 632), true, {1280, 632}},
+        {"presenting, nothing measured: the canvas", {1920, 1080}, std::nullopt, true, {1920, 1080}},
+        {"not laid out: the reference", {1, 1}, QSizeF(1280, 632), false, {1280, 632}},
+        {"not laid out, no reference: the window", {0, 0}, std::nullopt, false, window},
+        {"an unusable reference: the window", {nan, 10}, QSizeF(0, 632), false, window},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(editingCanvasSize(c.canvas, c.reference, window, c.uiHidden), c.expected);
+    }
+    EXPECT_EQ(editingCanvasSize({}, std::nullopt, QSizeF(0, 0), false), QSizeF(1, 1));
 }

@@ -1,5 +1,6 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_color_menu_part.h"
+#include "support/document_setup.h"
 #include "ui/color_picker.h"
 #include "ui/dialog_frame.h"
 
@@ -138,7 +139,7 @@ TEST_F(ColorMenu, TypingPreviewsSixOrEightDigitsOnly)
 
 TEST_F(ColorMenu, ApplyingSetsTheColourRemovesTheImageAsOneUndoStep)
 {
-    doc().setBackgroundImageBytes(testsupport::qtPng(testsupport::solidImage(4, 4, Qt::blue)));
+    testsupport::loadBackgroundBytes(doc(), testsupport::qtPng(testsupport::solidImage(4, 4, Qt::blue)));
     const QByteArray image = doc().backgroundImageBytes();
     type("FF0000");
     EXPECT_EQ(previewPixel(), 0xFFFF0000u);
@@ -168,7 +169,7 @@ TEST_F(ColorMenu, ApplyReadsTheTextAndRefusesInvalidHex)
     for (const Case& c : cases) {
         if (!dialog || dialog->isFinished())
             dialog = part.openColorMenu();
-        doc().setBackgroundColorValue(0xFF123456u);
+        testsupport::loadInto(doc(), [&](Scene& s) { s.backgroundColor = 0xFF123456u; });
         const int steps = doc().history().undoCount();
         host.timedNotices.clear();
         type(c.text);
@@ -193,7 +194,7 @@ TEST_F(ColorMenu, ApplyReadsTheTextAndRefusesInvalidHex)
 TEST_F(ColorMenu, AStoredColourWithAlphaOpensAndAppliesAsTheCanvasShowsIt)
 {
     QTest::mouseClick(button("cancelButton"), Qt::LeftButton);
-    doc().setBackgroundColorValue(0x80FF0000u);
+    testsupport::loadInto(doc(), [&](Scene& s) { s.backgroundColor = 0x80FF0000u; });
     dialog = part.openColorMenu();
     EXPECT_EQ(hex()->text(), "#800000");
     EXPECT_EQ(previewPixel(), 0xFF800000u);

@@ -1,11 +1,12 @@
 // The kit's controls keep one look wherever they appear: the menu sheets'
 // titles and entries, and every scroll bar of the application.
 
-#include "core/editing_document.h"
 #include "dialogs/export_preview_dialog.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_export_part.h"
 #include "screens/home_page_import_part.h"
 #include "screens/home_page_layers_menu_part.h"
+#include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
 #include "ui/bottom_sheet.h"
@@ -106,7 +107,7 @@ TEST_F(ControlLook, EveryScrollBarHasTheKitsLook)
         shapes[i].position = QPointF(double(i) * 12, 0);
         shapes[i].size = 30;
     }
-    host.doc.setShapes(shapes);
+    testsupport::loadShapes(host.doc, shapes);
 
     auto expectKitLook = [&](const char* where) {
         SCOPED_TRACE(where);

@@ -1,7 +1,8 @@
-#include "core/editing_document.h"
 #include "dialogs/export_preview_dialog.h"
 #include "dialogs/save_then_optional_share.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_export_part.h"
+#include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
@@ -73,8 +74,8 @@ protected:
         disc.position = QPointF(0, 0);
         disc.size = 120;
         disc.color = 0xFFFF0000u;
-        host.doc.setShapes({disc});
-        host.doc.setBackgroundColorValue(0xFF0000FFu);
+        testsupport::loadShapes(host.doc, {disc});
+        testsupport::loadInto(host.doc, [&](Scene& s) { s.backgroundColor = 0xFF0000FFu; });
         part.setSaveDialog(probe.function());
     }
 

@@ -1,8 +1,9 @@
-#include "core/editing_document.h"
 #include "core/qbr_file.h"
 #include "dialogs/qbr_file_name_dialog.h"
 #include "dialogs/save_then_optional_share.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_export_part.h"
+#include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"
 #include "ui/dialog_frame.h"
@@ -53,11 +54,11 @@ protected:
         b.size = 64;
         b.color = 0x80FFFFFFu;
         b.isHidden = true;
-        host.doc.setShapes({a, b});
-        host.doc.setBackgroundColorValue(0xFF123456u);
-        host.doc.setShowGrid(true);
-        host.doc.setSnapToGrid(true);
-        host.doc.setBackgroundImageBytes(testsupport::qtPng(testsupport::solidImage(8, 4, Qt::red)));
+        testsupport::loadShapes(host.doc, {a, b});
+        testsupport::loadInto(host.doc, [&](Scene& s) { s.backgroundColor = 0xFF123456u; });
+        testsupport::loadInto(host.doc, [&](Scene& s) { s.showGrid = true; });
+        testsupport::loadInto(host.doc, [&](Scene& s) { s.snapToGrid = true; });
+        testsupport::loadBackgroundBytes(host.doc, testsupport::qtPng(testsupport::solidImage(8, 4, Qt::red)));
     }
 
     // Types `name` into the name dialog and presses "Avançar".

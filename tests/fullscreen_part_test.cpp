@@ -1,5 +1,5 @@
 #include "screens/home_page_fullscreen_part.h"
-#include "services/wake_lock.h"
+#include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
 #include "ui/bottom_sheet.h"
@@ -13,33 +13,12 @@ using testsupport::FakeWindowManager;
 
 namespace {
 
-class FakeWakeLock : public WakeLock {
-public:
-    bool held = false;
-    bool failing = false;
-    std::optional<QString> acquire() override
-    {
-        if (failing)
-            return QStringLiteral("sem serviço");
-        held = true;
-        return std::nullopt;
-    }
-    std::optional<QString> release() override
-    {
-        if (failing)
-            return QStringLiteral("sem serviço");
-        held = false;
-        return std::nullopt;
-    }
-    bool isHeld() const override { return held; }
-};
-
 struct Presentation {
     FakeHomePageHost host;
     FakeWindowManager window;
-    FakeWakeLock lock;
+    FakeHomePageHost::FakeWakeLock& lock = host.wakeLock;
     std::optional<QSizeF> measured = QSizeF(1280, 632);
-    HomePageFullscreenPart part{host, window, lock, [this] { return measured; }};
+    HomePageFullscreenPart part{host, window, [this] { return measured; }};
 
     // Runs every pending step (the switches wait a few hundred ms at most).
     void settle() { host.clock.advance(1000ms); }
@@ -54,8 +33,8 @@ TEST(FullscreenPart, EnteringAndLeavingRestoresAMaximizedWindowAndRenewsTheCanva
     QStringList identities{p.part.canvasIdentity()};
     QObject::connect(&p.part, &HomePageFullscreenPart::canvasReplaced,
                      [&] { identities << p.part.canvasIdentity(); });
-    p.host.doc.setShapes({ShapeItem{}});
-    p.host.doc.setSelectedIndex(0);
+    testsupport::loadShapes(p.host.doc, {ShapeItem{}});
+    p.host.doc.select(0);
 
     p.part.toggleUiHidden(true);
     EXPECT_TRUE(p.part.isTogglingUi());
@@ -133,14 +112,14 @@ TEST(FullscreenPart, KeepScreenOnTogglesTheWakeLockWithNotices)
     Presentation p;
     p.part.toggleKeepScreenOn();
     EXPECT_TRUE(p.lock.held);
-    EXPECT_TRUE(p.host.doc.keepScreenOn());
+    EXPECT_TRUE(p.host.keepOn.isOn());
     p.part.toggleKeepScreenOn();
     EXPECT_FALSE(p.lock.held);
     EXPECT_EQ(p.host.notices, (QStringList{"Tela ligada: ativada", "Tela ligada: desativada"}));
 
     p.lock.failing = true;
     p.part.toggleKeepScreenOn();
-    EXPECT_FALSE(p.host.doc.keepScreenOn());
+    EXPECT_FALSE(p.host.keepOn.isOn());
     EXPECT_EQ(p.host.notices.last(), "Erro ao alternar Tela Ligada: sem serviço");
 }
 

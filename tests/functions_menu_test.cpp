@@ -1,5 +1,6 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_functions_menu_part.h"
+#include "support/document_setup.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 #include "ui/menu_tile.h"
@@ -263,13 +264,13 @@ TEST_F(FunctionsMenu, KeepScreenOnTileFollowsTheFlag)
 {
     QPointer<BottomSheet> sheet = part.openFunctionsMenu();
     QTest::mouseClick(tileOf(sheet, "Tela ligada"), Qt::LeftButton);
-    EXPECT_TRUE(host.document().keepScreenOn());
+    EXPECT_TRUE(host.keepScreenOn().isOn());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet; }));
 
     sheet = part.openFunctionsMenu();
     EXPECT_TRUE(tileOf(sheet, "Tela ligada")->isActive());
     // A change while the menu is open shows at once.
-    host.document().setKeepScreenOn(false);
+    host.keepScreenOn().set(false);
     EXPECT_FALSE(tileOf(sheet, "Tela ligada")->isActive());
 }
 
@@ -351,10 +352,11 @@ protected:
     {
         FunctionsMenu::SetUp();
         EditingDocument& doc = host.document();
-        doc.setShapes({marker(10, 10, 0xFFF44336), marker(80, 10, 0xFF2196F3), marker(150, 10, 0xFFFFEB3B)});
-        doc.setSelectedIndex(1);
-        doc.setBackgroundColorValue(0xFF123456);
-        doc.setShowGrid(true);
+        testsupport::loadShapes(
+            doc, {marker(10, 10, 0xFFF44336), marker(80, 10, 0xFF2196F3), marker(150, 10, 0xFFFFEB3B)});
+        doc.select(1);
+        testsupport::loadInto(doc, [&](Scene& s) { s.backgroundColor = 0xFF123456; });
+        testsupport::loadInto(doc, [&](Scene& s) { s.showGrid = true; });
     }
 };
 
@@ -383,7 +385,7 @@ TEST_F(ClearScreen, LimparRemovesEveryMarkerAndUndoBringsThemBackInOrder)
 TEST_F(ClearScreen, AnEmptyCanvasStillRecordsAStepAndShowsTheNotice)
 {
     EditingDocument& doc = host.document();
-    doc.setShapes({});
+    testsupport::loadShapes(doc, {});
     part.clearScreen();
     EXPECT_EQ(doc.history().undoCount(), 1);
     EXPECT_TRUE(doc.hasUnsavedChanges());

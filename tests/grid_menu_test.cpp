@@ -1,5 +1,6 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_grid_menu_part.h"
+#include "support/document_setup.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 
@@ -100,8 +101,8 @@ TEST_F(GridMenu, GridSwitchIsAnUndoStepThatLeavesTheGridSettingsAlone)
 {
     ShapeItem marker;
     marker.size = 40;
-    doc().setShapes({marker});
-    doc().setBackgroundColorValue(0xFF2196F3u);
+    testsupport::loadShapes(doc(), {marker});
+    testsupport::loadInto(doc(), [&](Scene& s) { s.backgroundColor = 0xFF2196F3u; });
 
     QTest::mouseClick(gridSwitch(), Qt::LeftButton);
     EXPECT_TRUE(doc().showGrid());
@@ -110,8 +111,9 @@ TEST_F(GridMenu, GridSwitchIsAnUndoStepThatLeavesTheGridSettingsAlone)
     ASSERT_EQ(doc().history().undoCount(), 1);
 
     // The step holds the scene, not the grid: the undo keeps the grid shown.
-    doc().setBackgroundColorValue(0xFFFF0000u);
+    doc().moveShape(0, QPointF(300, 200), 40);
     ASSERT_TRUE(doc().undo().done);
+    EXPECT_EQ(doc().shapeAt(0).position, marker.position);
     EXPECT_EQ(doc().backgroundColor(), 0xFF2196F3u);
     EXPECT_TRUE(doc().showGrid());
     EXPECT_TRUE(gridSwitch()->isChecked());
@@ -156,10 +158,10 @@ TEST_F(GridMenu, OneDragIsOneUndoStep)
 
 TEST_F(GridMenu, FollowsTheDocumentAndRoundsTheSizes)
 {
-    doc().setGridSize(40.5);
+    testsupport::loadInto(doc(), [&](Scene& s) { s.gridSize = 40.5; });
     EXPECT_EQ(sizeLine(), "Tamanho do grid: 41px");
     EXPECT_EQ(slider()->value(), 41);
-    doc().setSnapToGrid(true);
+    testsupport::loadInto(doc(), [&](Scene& s) { s.snapToGrid = true; });
     EXPECT_TRUE(snapSwitch()->isChecked());
     EXPECT_EQ(snapLine(), "Snap: passo 41px");
     EXPECT_EQ(doc().history().undoCount(), 0) << "showing a value records nothing";

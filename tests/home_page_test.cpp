@@ -1,11 +1,12 @@
-#include "core/editing_document.h"
 #include "core/selection_geometry.h"
+#include "editor/editing_document.h"
 #include "painters/scene_export_renderer.h"
 #include "screens/editor_canvas.h"
 #include "screens/home_page.h"
 #include "screens/home_page_fullscreen_part.h"
 #include "screens/title_bar.h"
 #include "services/wake_lock.h"
+#include "support/document_setup.h"
 #include "support/fake_window_manager.h"
 #include "support/test_support.h"
 #include "ui/notices.h"
@@ -121,12 +122,12 @@ TEST_F(PageFixture, CanvasShowsExactlyWhatTheExportDraws)
 {
     open();
     const QByteArray background = testsupport::qtPng(testsupport::solidImage(30, 60, QColor(200, 40, 40)));
-    doc().setBackgroundImageBytes(background);
-    doc().setBackgroundColorValue(0xFF2196F3);
+    testsupport::loadBackgroundBytes(doc(), background);
+    testsupport::loadInto(doc(), [&](Scene& s) { s.backgroundColor = 0xFF2196F3; });
     std::vector<ShapeItem> shapes;
     for (int k = 0; k < 6; ++k)
         shapes.push_back(marker(40 + 110 * k, 60 + 35 * k, 50 + 12 * k, ShapeType(k), 0xFFFFEB3B - 0x1000 * k));
-    doc().setShapes(shapes);
+    testsupport::loadShapes(doc(), shapes);
     QCoreApplication::processEvents();
 
     page->controlColumn()->hide(); // the buttons float above the scene
@@ -164,7 +165,7 @@ TEST_F(PageFixture, LayoutFollowsTheWindowAndTheUndoButtonFollowsTheHistory)
     QCoreApplication::processEvents();
     EXPECT_EQ(page->titleBar()->height(), MyHomePage::kShortTitleBarHeight);
 
-    doc().setShapes({marker(100, 100)});
+    testsupport::loadShapes(doc(), {marker(100, 100)});
     doc().removeShape(0, true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->undoButton()->isVisible());
@@ -177,7 +178,7 @@ TEST_F(PageFixture, LayoutFollowsTheWindowAndTheUndoButtonFollowsTheHistory)
 TEST_F(PageFixture, MouseSelectsDragsResizesAndDeletesMarkers)
 {
     open();
-    doc().setShapes({marker(100, 100), marker(400, 300)});
+    testsupport::loadShapes(doc(), {marker(100, 100), marker(400, 300)});
     QCoreApplication::processEvents();
 
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, at(1));
@@ -185,16 +186,31 @@ TEST_F(PageFixture, MouseSelectsDragsResizesAndDeletesMarkers)
     QTest::mouseClick(&canvas(), Qt::LeftButton, {}, QPoint(800, 500));
     EXPECT_EQ(doc().selectedIndex(), std::nullopt);
 
-    // A drag of the first marker, in several moves: one undo step.
+    // A drag of the first marker, in several moves: one undo step. Once it
+    // runs, each move is one change of the document, and the page around the
+    // canvas is not laid out again.
     const int rendersBefore = canvas().layerRenders();
+    int changes = 0;
+    QObject::connect(&doc(), &EditingDocument::changed, page.get(), [&] { ++changes; });
     QPoint p = at(0);
     QTest::mousePress(&canvas(), Qt::LeftButton, {}, p);
+    quint64 relayoutsWhileMoving = 0;
+    int changesWhileMoving = 0;
     for (int i = 0; i < 10; ++i) {
         p += QPoint(5, 3);
+        const quint64 relayouts = page->relayoutCount();
+        const int changesBefore = changes;
         QTest::mouseMove(&canvas(), p);
         canvas().repaint();
+        QCoreApplication::processEvents();
+        if (i > 0) { // the first move starts the drag: the selection and the undo button change
+            relayoutsWhileMoving += page->relayoutCount() - relayouts;
+            changesWhileMoving += changes - changesBefore;
+        }
     }
     QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(relayoutsWhileMoving, 0u);
+    EXPECT_EQ(changesWhileMoving, 9);
     EXPECT_EQ(doc().shapeAt(0).position, QPointF(150, 130));
     EXPECT_EQ(doc().selectedIndex(), 0);
     EXPECT_EQ(doc().history().undoCount(), 1);
@@ -221,8 +237,8 @@ TEST_F(PageFixture, SmallMarkersMoveWithTheMouseAndKeepTheTouchHandles)
 {
     open();
     for (double size : {20.0, 30.0, 40.0}) {
-        doc().setShapes({marker(300, 300, size)});
-        doc().setSelectedIndex(0);
+        testsupport::loadShapes(doc(), {marker(300, 300, size)});
+        doc().select(0);
         QCoreApplication::processEvents();
         const QRectF r = markerRectOnCanvas(doc(), 0, canvas().view());
         // The body moves...
@@ -245,8 +261,8 @@ TEST_F(PageFixture, SmallMarkersMoveWithTheMouseAndKeepTheTouchHandles)
 TEST_F(PageFixture, SelectionReachesOverTheTitleBarAndWorksThere)
 {
     open();
-    doc().setShapes({marker(200, 0, 60)});
-    doc().setSelectedIndex(0);
+    testsupport::loadShapes(doc(), {marker(200, 0, 60)});
+    doc().select(0);
     QCoreApplication::processEvents();
     const QRectF r = markerRectOnCanvas(doc(), 0, canvas().view());
 
@@ -281,7 +297,7 @@ TEST_F(PageFixture, HiddenMarkersTakeNoKeys)
     open();
     ShapeItem hidden = marker(300, 100);
     hidden.isHidden = true;
-    doc().setShapes({marker(100, 100), hidden, marker(500, 100)});
+    testsupport::loadShapes(doc(), {marker(100, 100), hidden, marker(500, 100)});
     canvas().setFocus();
     // Tab passes over it.
     QTest::keyClick(&canvas(), Qt::Key_Tab);
@@ -293,7 +309,7 @@ TEST_F(PageFixture, HiddenMarkersTakeNoKeys)
     EXPECT_EQ(doc().selectedIndex(), 2);
 
     // Chosen in the layers menu, it still neither moves nor goes, and the user is told why.
-    doc().setSelectedIndex(1);
+    doc().select(1);
     for (Qt::Key key : {Qt::Key_Right, Qt::Key_Up, Qt::Key_Delete, Qt::Key_Backspace}) {
         QTest::keyClick(&canvas(), key);
         EXPECT_EQ(doc().shapeCount(), 3) << key;
@@ -306,10 +322,10 @@ TEST_F(PageFixture, HiddenMarkersTakeNoKeys)
 TEST_F(PageFixture, ArrowsStepFromGridLineToGridLineWhileSnapping)
 {
     open();
-    doc().setShapes({marker(50, 37)});
-    doc().setSnapToGrid(true);
-    doc().setGridSize(16);
-    doc().setSelectedIndex(0);
+    testsupport::loadShapes(doc(), {marker(50, 37)});
+    testsupport::loadInto(doc(), [&](Scene& s) { s.snapToGrid = true; });
+    testsupport::loadInto(doc(), [&](Scene& s) { s.gridSize = 16; });
+    doc().select(0);
     canvas().setFocus();
     struct Step {
         Qt::Key key;
@@ -329,7 +345,7 @@ TEST_F(PageFixture, ArrowsStepFromGridLineToGridLineWhileSnapping)
 TEST_F(PageFixture, KeysEditTheSelectedMarker)
 {
     open();
-    doc().setShapes({marker(100, 100), marker(300, 100)});
+    testsupport::loadShapes(doc(), {marker(100, 100), marker(300, 100)});
     canvas().setFocus();
     QTest::keyClick(&canvas(), Qt::Key_Tab);
     EXPECT_EQ(doc().selectedIndex(), 0);
@@ -351,8 +367,8 @@ TEST_F(PageFixture, KeysEditTheSelectedMarker)
 TEST_F(PageFixture, DoubleClickPresentsTheSceneAndF11ComesBack)
 {
     open();
-    doc().setShapes({marker(100, 100)});
-    doc().setSelectedIndex(0);
+    testsupport::loadShapes(doc(), {marker(100, 100)});
+    doc().select(0);
     QTest::mouseDClick(&canvas(), Qt::LeftButton, {}, QPoint(700, 400));
     ASSERT_TRUE(waitUntil([&] { return page->isUiHidden(); }));
     EXPECT_FALSE(page->titleBar()->isVisible());
@@ -372,18 +388,18 @@ TEST_F(PageFixture, ClosingSavesAndTheNextStartFindsEverything)
     open();
     ShapeItem named = marker(120, 80, 90, ShapeType::filledCircleCross, 0xFFF44336);
     named.customName = QStringLiteral("Alvo");
-    doc().setShapes({named, marker(500, 300)});
-    doc().setBackgroundColorValue(0xFF2196F3);
-    doc().setBackgroundImageBytes(testsupport::qtPng(testsupport::solidImage(40, 20, Qt::white)));
-    doc().setShowGrid(true);
-    doc().setGridSize(24);
-    doc().setDefaultShapeSize(90);
+    testsupport::loadShapes(doc(), {named, marker(500, 300)});
+    testsupport::loadInto(doc(), [&](Scene& s) { s.backgroundColor = 0xFF2196F3; });
+    testsupport::loadBackgroundBytes(doc(), testsupport::qtPng(testsupport::solidImage(40, 20, Qt::white)));
+    testsupport::loadInto(doc(), [&](Scene& s) { s.showGrid = true; });
+    testsupport::loadInto(doc(), [&](Scene& s) { s.gridSize = 24; });
+    doc().setNewShapeSize(90);
     page.reset();
 
     open();
     EXPECT_EQ(doc().shapes(), (std::vector<ShapeItem>{named, marker(500, 300)}));
     EXPECT_EQ(doc().backgroundColor(), 0xFF2196F3u);
-    EXPECT_EQ(doc().backgroundImagePixelSize(), QSize(40, 20));
+    EXPECT_EQ(doc().backgroundImage().size(), QSize(40, 20));
     EXPECT_TRUE(doc().showGrid());
     EXPECT_EQ(doc().gridSize(), 24);
     EXPECT_EQ(doc().defaults().size, 90);
@@ -394,8 +410,7 @@ TEST_F(PageFixture, ClosingSavesAndTheNextStartFindsEverything)
 TEST_F(PageFixture, CtrlSSavesWithItsNotice)
 {
     open();
-    doc().setShapes({marker(10, 10)});
-    doc().markChanged();
+    doc().addShape(marker(10, 10), 10);
     QTest::keyClick(&canvas(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(notice(), "Configuração salva");
     EXPECT_FALSE(doc().hasUnsavedChanges());

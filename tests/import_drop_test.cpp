@@ -2,13 +2,14 @@
 // dropped on it, and the project given on the command line after the stored
 // settings have loaded.
 
-#include "core/editing_document.h"
 #include "core/qbr_file.h"
+#include "editor/editing_document.h"
 #include "screens/home_page.h"
 #include "screens/home_page_import_part.h"
 #include "screens/home_page_settings_part.h"
 #include "services/preference_store.h"
 #include "services/wake_lock.h"
+#include "support/document_setup.h"
 #include "support/fake_window_manager.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
@@ -147,7 +148,7 @@ TEST_F(PageImport, TheFunctionsMenusImportTileOpensTheImportMenu)
 TEST_F(PageImport, DroppedImagesAndProjectsAreImported)
 {
     open();
-    page->document().setShapes({marker(10, 10, 0xFFFFFFFF)});
+    testsupport::loadShapes(page->document(), {marker(10, 10, 0xFFFFFFFF)});
 
     const QString image = file("fundo.JPG", [] {
         QImage picture(320, 200, QImage::Format_RGB32);
@@ -184,8 +185,8 @@ TEST_F(PageImport, StartUpProjectIsAskedAboutAfterTheStoredSceneAndReplacesIt)
 {
     // A stored scene from an earlier run.
     open();
-    page->document().setShapes({marker(10, 10, 0xFFFFFFFF)});
-    page->document().setBackgroundColorValue(0xFF2196F3);
+    testsupport::loadShapes(page->document(), {marker(10, 10, 0xFFFFFFFF)});
+    testsupport::loadInto(page->document(), [&](Scene& s) { s.backgroundColor = 0xFF2196F3; });
     page->saveOnClose();
     page.reset();
 
@@ -221,7 +222,7 @@ TEST_F(PageImport, CancelledStartUpProjectLeavesTheStoredSceneAlone)
 {
     const QString project = file("cena.qbr", projectBytes(projectScene()));
     open(project);
-    page->document().setBackgroundColorValue(0xFF2196F3);
+    testsupport::loadInto(page->document(), [&](Scene& s) { s.backgroundColor = 0xFF2196F3; });
     page->saveConfig();
     DialogFrame* question = nullptr;
     ASSERT_TRUE(waitUntil(

@@ -2,11 +2,12 @@
 // imports with every refusal, the command-line path and paths handed over by
 // later starts.
 
-#include "core/editing_document.h"
 #include "core/native_file_name.h"
 #include "core/qbr_file.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_import_part.h"
 #include "services/qbr_path_channel.h"
+#include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
 #include "support/test_support.h"
@@ -167,8 +168,8 @@ protected:
             return chosen;
         });
         // A scene to be kept or replaced.
-        host.doc.setShapes({marker(100, 100), marker(300, 200)});
-        host.doc.setBackgroundColorValue(0xFF00E676);
+        testsupport::loadShapes(host.doc, {marker(100, 100), marker(300, 200)});
+        testsupport::loadInto(host.doc, [&](Scene& s) { s.backgroundColor = 0xFF00E676; });
         startRevision = host.doc.revision();
     }
 
@@ -271,9 +272,9 @@ TEST_F(ImportPart, AcceptedImagesBecomeTheBackgroundAsOneUndoStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.doc.setBackgroundImageBytes(encoded({8, 8}, "png")); // the previous background
-        host.doc.clearHistory();
-        host.doc.markChanged(false);
+        testsupport::loadBackgroundBytes(host.doc, encoded({8, 8}, "png")); // the previous background
+        // (loading dropped the history)
+        host.doc.markSaved();
         host.notices.clear();
         const QByteArray previous = host.doc.backgroundImageBytes();
         chosen = file(c.name, c.bytes);
@@ -387,7 +388,7 @@ TEST_F(ImportPart, ProjectFromTheMenuReplacesTheSceneAndSavesIt)
 {
     Scene scene = importedScene();
     scene.backgroundImageBytes = encoded({16, 16}, "png");
-    host.doc.setSelectedIndex(1);
+    host.doc.select(1);
     chosen = file("Cena.QBR", projectBytes(scene));
 
     runImport([&] { part.importQbr(); });

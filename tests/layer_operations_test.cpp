@@ -1,5 +1,6 @@
-#include "core/editing_document.h"
-#include "core/layer_operations.h"
+#include "editor/editing_document.h"
+#include "editor/layer_operations.h"
+#include "support/document_setup.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -199,8 +200,8 @@ TEST(LayerOperations, DuplicateAppendsAPlainCopyNextToTheSource)
 TEST(LayerOperationsOnDocument, OneUndoStepPerEditNoneForNoEffect)
 {
     EditingDocument doc;
-    doc.setShapes(fourMarkers());
-    doc.setSelectedIndex(3);
+    testsupport::loadShapes(doc, fourMarkers());
+    doc.select(3);
     QSignalSpy changed(&doc, &EditingDocument::changed);
 
     // No effect: nothing recorded, flagged or announced.
@@ -240,7 +241,7 @@ TEST(LayerOperationsOnDocument, OneUndoStepPerEditNoneForNoEffect)
 TEST(LayerOperationsOnDocument, ACustomNameSurvivesTheUndoOfALaterChange)
 {
     EditingDocument doc;
-    doc.setShapes(fourMarkers());
+    testsupport::loadShapes(doc, fourMarkers());
     ASSERT_TRUE(layers::rename(doc, 2, "  Canto superior "));
     ASSERT_TRUE(layers::moveToBottom(doc, 0));
     EXPECT_EQ(layers::displayName(doc.shapeAt(1)), "Canto superior");

@@ -1,7 +1,8 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_layers_menu_part.h"
 #include "screens/layers_list_model.h"
 #include "screens/layers_list_view.h"
+#include "support/document_setup.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 
@@ -111,7 +112,7 @@ TEST_F(LayersMenu, EmptyCanvasShowsOnlyTheTextNoteAndClose)
                                    "As alterações em camadas já ficam salvas automaticamente."}));
 
     // Markers added while the sheet is open appear at once.
-    doc().setShapes(threeMarkers());
+    testsupport::loadShapes(doc(), threeMarkers());
     EXPECT_FALSE(empty->isVisible());
     EXPECT_TRUE(list()->isVisible());
     EXPECT_EQ(rowTexts(), QStringList({"1 - SQUARE", "2 - Alvo", "3 - FILLEDCIRCLE"}));
@@ -124,7 +125,7 @@ TEST_F(LayersMenu, EmptyCanvasShowsOnlyTheTextNoteAndClose)
 
 TEST_F(LayersMenu, SelectingIsNoEditAndTheSelectedRowIsOutlined)
 {
-    doc().setShapes(threeMarkers());
+    testsupport::loadShapes(doc(), threeMarkers());
     open();
     EXPECT_EQ(list()->height(), int(720 * 0.6));
     EXPECT_EQ(list()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -150,8 +151,8 @@ TEST_F(LayersMenu, SelectingIsNoEditAndTheSelectedRowIsOutlined)
 
 TEST_F(LayersMenu, TogglesFlipFlagsAndTheirTooltipsAsOneUndoStepEach)
 {
-    doc().setShapes(threeMarkers());
-    doc().setSelectedIndex(2);
+    testsupport::loadShapes(doc(), threeMarkers());
+    doc().select(2);
     open();
     const QRect hide = list()->actionRect(0, LayerAction::toggleHidden);
     const QRect lock = list()->actionRect(0, LayerAction::toggleLocked);
@@ -183,7 +184,7 @@ TEST_F(LayersMenu, TogglesFlipFlagsAndTheirTooltipsAsOneUndoStepEach)
 
 TEST_F(LayersMenu, DuplicateAppendsTheCopyAndSelectsIt)
 {
-    doc().setShapes(threeMarkers());
+    testsupport::loadShapes(doc(), threeMarkers());
     open();
     click(2, LayerAction::duplicate);
     EXPECT_EQ(rowTexts().last(), "4 - FILLEDCIRCLE (CÓPIA)");
@@ -198,7 +199,7 @@ TEST_F(LayersMenu, DuplicateAppendsTheCopyAndSelectsIt)
 
 TEST_F(LayersMenu, MovesAndExchangesWithTheirNoEffectEnds)
 {
-    doc().setShapes(threeMarkers());
+    testsupport::loadShapes(doc(), threeMarkers());
     open();
     // The ends change nothing and record nothing.
     click(0, LayerAction::exchangeWithPrevious);
@@ -232,7 +233,7 @@ TEST_F(LayersMenu, MovesAndExchangesWithTheirNoEffectEnds)
 
 TEST_F(LayersMenu, RenameDialogSavesTrimmedNamesOrClearsThem)
 {
-    doc().setShapes(threeMarkers());
+    testsupport::loadShapes(doc(), threeMarkers());
     open();
     click(1, LayerAction::rename);
     DialogFrame* dialog = openDialog();
@@ -282,7 +283,7 @@ TEST_F(LayersMenu, RenameDialogSavesTrimmedNamesOrClearsThem)
 
 TEST_F(LayersMenu, KeyboardReachesEveryAction)
 {
-    doc().setShapes(threeMarkers());
+    testsupport::loadShapes(doc(), threeMarkers());
     open();
     list()->setFocus(Qt::TabFocusReason);
     // Down to the second row, right to "Duplicar" (label, hide, lock, rename, duplicate), Enter.
@@ -311,7 +312,7 @@ TEST_F(LayersMenu, MarkersCloseToTheBackgroundAreFlagged)
 {
     std::vector<ShapeItem> shapes = threeMarkers();
     shapes[1].color = 0xFF00C853u; // a darker chroma green on the default background
-    doc().setShapes(shapes);
+    testsupport::loadShapes(doc(), shapes);
     open();
     auto* model = list()->model();
     EXPECT_FALSE(model->index(0, 0).data(LayersListModel::CloseToBackgroundRole).toBool());
@@ -337,7 +338,7 @@ TEST_F(LayersMenu, MarkersCloseToTheBackgroundAreFlagged)
     };
     EXPECT_TRUE(amberIn(LayersRowDelegate::warningRect(row1)));
     EXPECT_FALSE(amberIn(LayersRowDelegate::warningRect(row0)));
-    doc().setBackgroundColorValue(0xFFF44336u);
+    testsupport::loadInto(doc(), [&](Scene& s) { s.backgroundColor = 0xFFF44336u; });
     QApplication::processEvents();
     EXPECT_FALSE(amberIn(LayersRowDelegate::warningRect(row1)));
     EXPECT_FALSE(model->index(1, 0).data(LayersListModel::CloseToBackgroundRole).toBool());
@@ -348,7 +349,7 @@ TEST_F(LayersMenu, TwoThousandMarkersArePaintedRowsNotWidgets)
     std::vector<ShapeItem> shapes;
     for (int i = 0; i < 2000; ++i)
         shapes.push_back(marker(ShapeType(i % 6), {double(i % 40) * 30, double(i / 40) * 30}, 30));
-    doc().setShapes(shapes);
+    testsupport::loadShapes(doc(), shapes);
     open();
     EXPECT_EQ(list()->model()->rowCount(), 2000);
     EXPECT_LE(list()->viewport()->findChildren<QWidget*>().size(), 2);
@@ -369,7 +370,7 @@ TEST_F(LayersMenu, TheListGivesWaySoOnlyItScrollsAndFecharStaysInView)
     std::vector<ShapeItem> shapes;
     for (int i = 0; i < 30; ++i)
         shapes.push_back(marker(ShapeType::square, {double(i) * 10, 0}, 30));
-    doc().setShapes(shapes);
+    testsupport::loadShapes(doc(), shapes);
     auto expectFitted = [&](QSize size) {
         SCOPED_TRACE(size.width());
         QApplication::processEvents();

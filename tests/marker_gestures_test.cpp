@@ -1,6 +1,7 @@
-#include "core/editing_document.h"
 #include "core/grid_helpers.h"
-#include "core/marker_gestures.h"
+#include "editor/editing_document.h"
+#include "editor/marker_gestures.h"
+#include "support/document_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,8 @@ TEST(MarkerGestures, HandlesResizeWithTheOppositeCornerHeld)
     };
     for (const Case& c : cases) {
         EditingDocument doc;
-        doc.setShapes({marker(100, 50)});
-        doc.setSnapToGrid(c.snap);
+        testsupport::loadShapes(doc, {marker(100, 50)});
+        testsupport::loadInto(doc, [&](Scene& s) { s.snapToGrid = c.snap; });
         MarkerGestures g(doc);
         g.handlePanStart(0, c.handle);
         g.handlePanUpdate(0, c.delta / 2, kEditing.canvas);
@@ -79,7 +80,7 @@ TEST(MarkerGestures, HandlesResizeWithTheOppositeCornerHeld)
 TEST(MarkerGestures, DragMovesFollowingThePointerClampedToTheCanvasAsOneUndoStep)
 {
     EditingDocument doc;
-    doc.setShapes({marker(100, 50)});
+    testsupport::loadShapes(doc, {marker(100, 50)});
     MarkerGestures g(doc);
     drag(g, {130, 80}, {40, 30});
     EXPECT_EQ(doc.shapeAt(0).position, QPointF(140, 80));
@@ -98,8 +99,8 @@ TEST(MarkerGestures, DragMovesFollowingThePointerClampedToTheCanvasAsOneUndoStep
 TEST(MarkerGestures, SnappedDragFollowsASlowPointer)
 {
     EditingDocument doc;
-    doc.setShapes({marker(0, 0)});
-    doc.setSnapToGrid(true);
+    testsupport::loadShapes(doc, {marker(0, 0)});
+    testsupport::loadInto(doc, [&](Scene& s) { s.snapToGrid = true; });
     MarkerGestures g(doc);
     // Forty one-pixel steps: each alone would round back to where it was.
     drag(g, {30, 30}, {40, 0}, 40);
@@ -109,7 +110,7 @@ TEST(MarkerGestures, SnappedDragFollowsASlowPointer)
 TEST(MarkerGestures, PresentationDragMapsScreenMovementToStoredUnits)
 {
     EditingDocument doc;
-    doc.setShapes({marker(100, 50)});
+    testsupport::loadShapes(doc, {marker(100, 50)});
     MarkerGestures g(doc);
     const CanvasView presenting{QSizeF(1920, 1080), QSizeF(1280, 640), true};
     const QRectF r = markerRectOnCanvas(doc, 0, presenting);
@@ -127,7 +128,7 @@ TEST(MarkerGestures, PinchScalesFromTheTopLeftWithinLimits)
     } cases[] = {{700, 2, 1200}, {60, 0.01, 20}, {60, 1.5, 90}};
     for (const Case& c : cases) {
         EditingDocument doc;
-        doc.setShapes({marker(10, 20, c.start)});
+        testsupport::loadShapes(doc, {marker(10, 20, c.start)});
         MarkerGestures g(doc);
         g.dragStart(0, kEditing);
         g.pinchUpdate(0, c.scale);
@@ -142,7 +143,7 @@ TEST(MarkerGestures, LockedMarkersAreSelectedButKeepSizeAndPlace)
     EditingDocument doc;
     ShapeItem locked = marker(100, 100);
     locked.isLocked = true;
-    doc.setShapes({locked});
+    testsupport::loadShapes(doc, {locked});
     MarkerGestures g(doc);
     drag(g, {130, 130}, {50, 50});
     EXPECT_EQ(doc.selectedIndex(), 0);
@@ -169,7 +170,7 @@ TEST(MarkerGestures, TapsLongPressAndHitOrder)
     EditingDocument doc;
     ShapeItem hidden = marker(300, 300);
     hidden.isHidden = true;
-    doc.setShapes({marker(100, 100), marker(130, 130), hidden});
+    testsupport::loadShapes(doc, {marker(100, 100), marker(130, 130), hidden});
     MarkerGestures g(doc);
 
     // The overlap belongs to the marker drawn last.
@@ -179,7 +180,7 @@ TEST(MarkerGestures, TapsLongPressAndHitOrder)
     drag(g, {320, 320}, {0, 0}, 0);
     EXPECT_EQ(doc.selectedIndex(), std::nullopt);
     // ... except while the export preview is open.
-    doc.setSelectedIndex(0);
+    doc.select(0);
     g.setKeepSelectionOnEmptyTap(true);
     drag(g, {600, 600}, {0, 0}, 0);
     EXPECT_EQ(doc.selectedIndex(), 0);
@@ -197,8 +198,8 @@ TEST(MarkerGestures, TapsLongPressAndHitOrder)
 TEST(MarkerGestures, HandleAndDeleteButtonHitsBeatTheMarkers)
 {
     EditingDocument doc;
-    doc.setShapes({marker(100, 100), marker(200, 200)});
-    doc.setSelectedIndex(0);
+    testsupport::loadShapes(doc, {marker(100, 100), marker(200, 200)});
+    doc.select(0);
     const QRectF r = markerRectOnCanvas(doc, 0, kEditing);
     using Kind = CanvasHit::Kind;
     constexpr PointerKind mouse = PointerKind::mouse;
@@ -239,8 +240,8 @@ TEST(MarkerGestures, SmallMarkersKeepABodyTheMouseMoves)
     using Kind = CanvasHit::Kind;
     for (double size : {20.0, 30.0, 40.0}) {
         EditingDocument doc;
-        doc.setShapes({marker(300, 300, size)});
-        doc.setSelectedIndex(0);
+        testsupport::loadShapes(doc, {marker(300, 300, size)});
+        doc.select(0);
         const QRectF r = markerRectOnCanvas(doc, 0, kEditing);
         // The middle half of the square always moves the marker with a mouse;
         // a finger there still gets a handle or the delete button.
@@ -288,10 +289,10 @@ TEST(MarkerGestures, ArrowNudgesFollowTheGridWhileSnapping)
     };
     for (const Case& c : cases) {
         EditingDocument doc;
-        doc.setShapes({marker(c.start.x(), c.start.y())});
-        doc.setSelectedIndex(0);
-        doc.setSnapToGrid(c.snap);
-        doc.setGridSize(16);
+        testsupport::loadShapes(doc, {marker(c.start.x(), c.start.y())});
+        doc.select(0);
+        testsupport::loadInto(doc, [&](Scene& s) { s.snapToGrid = c.snap; });
+        testsupport::loadInto(doc, [&](Scene& s) { s.gridSize = 16; });
         MarkerGestures g(doc);
         g.nudgeSelected(c.delta, true, kEditing);
         EXPECT_EQ(doc.shapeAt(0).position, c.expected)
@@ -304,8 +305,8 @@ TEST(MarkerGestures, HiddenMarkersTakeNoKeysOrWheel)
     EditingDocument doc;
     ShapeItem hidden = marker(100, 100);
     hidden.isHidden = true;
-    doc.setShapes({hidden});
-    doc.setSelectedIndex(0);
+    testsupport::loadShapes(doc, {hidden});
+    doc.select(0);
     MarkerGestures g(doc);
     g.nudgeSelected({5, 0}, true, kEditing);
     g.scaleSelected(2, true);
@@ -316,8 +317,8 @@ TEST(MarkerGestures, HiddenMarkersTakeNoKeysOrWheel)
 TEST(MarkerGestures, KeyAndWheelBurstsAreOneUndoStepEach)
 {
     EditingDocument doc;
-    doc.setShapes({marker(100, 100)});
-    doc.setSelectedIndex(0);
+    testsupport::loadShapes(doc, {marker(100, 100)});
+    doc.select(0);
     MarkerGestures g(doc);
     g.nudgeSelected({1, 0}, true, kEditing);
     g.nudgeSelected({1, 0}, false, kEditing);

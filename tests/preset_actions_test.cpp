@@ -1,4 +1,4 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_helpers.h"
 #include "screens/home_page_preset_actions_part.h"
@@ -8,6 +8,7 @@
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
 #include "services/scene_settings.h"
+#include "support/document_setup.h"
 #include "ui/dialog_frame.h"
 
 #include "support/fake_home_page_host.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -75,8 +77,8 @@ protected:
         host.widget.resize(1280, 720);
         host.widget.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.widget));
-        host.doc.setPresetsLoaded(true);
-        host.savePresetsHook = [this] { return !::savePresets(store, host.doc); };
+        host.library.markLoaded();
+        host.savePresetsHook = [this] { return !::savePresets(store, host.library); };
     }
 
     EditingDocument& doc() { return host.doc; }
@@ -99,16 +101,18 @@ protected:
 
 TEST_F(PresetActions, UserPresetIsRescaledToTheCanvasAsOneUndoStep)
 {
-    doc().setShapes({marker(1, 1, 10)});
+    testsupport::loadShapes(doc(), {marker(1, 1, 10)});
     PresetItem p = userPreset(QStringLiteral("Dia 1 • A"), {marker(640, 316, 60)}, 1280, 632);
     p.showGrid = true;
     p.snapToGrid = true;
     p.gridSize = 500; // clamped when applied
     p.backgroundImageB64 = testsupport::qtPng(testsupport::solidImage(4, 4, Qt::blue)).toBase64();
-    doc().setPresets({p});
+    host.library.setPresets({p});
     host.canvas = QSizeF(1920, 948);
+    QSignalSpy libraryChanged(&host.library, &PresetLibrary::changed);
 
     ASSERT_TRUE(actions.applyPreset(0));
+    EXPECT_EQ(libraryChanged.count(), 1) << "the current preset";
     ASSERT_EQ(doc().shapeCount(), 1);
     EXPECT_EQ(doc().shapeAt(0).position, QPointF(960, 474));
     EXPECT_DOUBLE_EQ(doc().shapeAt(0).size, 90);
@@ -116,8 +120,9 @@ TEST_F(PresetActions, UserPresetIsRescaledToTheCanvasAsOneUndoStep)
     EXPECT_TRUE(doc().showGrid() && doc().snapToGrid());
     EXPECT_EQ(doc().gridSize(), 200);
     EXPECT_FALSE(doc().backgroundImageBytes().isEmpty());
+    EXPECT_EQ(doc().backgroundImage().size(), QSize(4, 4)) << "decoded as it is applied";
     EXPECT_TRUE(doc().hasUnsavedChanges());
-    EXPECT_EQ(actions.currentPresetIndex(), 0);
+    EXPECT_EQ(host.library.currentIndex(), 0);
 
     ASSERT_TRUE(doc().undo().done);
     EXPECT_EQ(doc().shapes(), std::vector<ShapeItem>{marker(1, 1, 10)});
@@ -129,7 +134,7 @@ TEST_F(PresetActions, OutOfRangeOrUnreadablePresetsChangeNothing)
 {
     PresetItem broken = userPreset(QStringLiteral("Dia 1 • A"));
     broken.shapesJson = {Json{{"type", "square"}}};
-    doc().setPresets({broken});
+    host.library.setPresets({broken});
     const quint64 before = doc().revision();
     EXPECT_FALSE(actions.applyPreset(-1));
     EXPECT_FALSE(actions.applyPreset(1));
@@ -140,8 +145,8 @@ TEST_F(PresetActions, OutOfRangeOrUnreadablePresetsChangeNothing)
 
 TEST_F(PresetActions, TemplateIsRebuiltForTheCanvasAgainWhileItSettles)
 {
-    doc().setPresets(official_templates::buildAll(QSizeF(1280, 720)));
-    const PresetItem basic = doc().presets()[0];
+    host.library.setPresets(official_templates::buildAll(QSizeF(1280, 720)));
+    const PresetItem basic = host.library.presets()[0];
     ASSERT_TRUE(actions.applyPreset(0));
     EXPECT_EQ(doc().shapes(), preset_helpers::buildOfficialTemplateAppliedShapes(basic, host.canvas));
     EXPECT_EQ(doc().backgroundColor(), 0xFF00E676u);
@@ -161,7 +166,7 @@ TEST_F(PresetActions, PendingTemplateRefreshesNeverThrowAwayLaterWork)
 {
     std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
     list.push_back(userPreset(QStringLiteral("Dia 1 • Mine"), {marker(10, 10, 40)}, 1280, 632));
-    doc().setPresets(list);
+    host.library.setPresets(list);
     const int user = 15;
 
     struct Case {
@@ -173,7 +178,7 @@ TEST_F(PresetActions, PendingTemplateRefreshesNeverThrowAwayLaterWork)
     const Case cases[] = {
         {"a marker moved",
          [&] {
-             doc().setShapeGeometry(0, QPointF(400, 300), doc().shapeAt(0).size);
+             doc().moveShape(0, QPointF(400, 300), doc().shapeAt(0).size);
              expected = doc().shapes();
          },
          [&] { EXPECT_EQ(doc().shapes(), expected); }},
@@ -191,7 +196,7 @@ TEST_F(PresetActions, PendingTemplateRefreshesNeverThrowAwayLaterWork)
          [&] { EXPECT_EQ(doc().shapes(), expected); }},
     };
     for (const Case& c : cases) {
-        doc().setShapes({marker(5, 5, 20)});
+        testsupport::loadShapes(doc(), {marker(5, 5, 20)});
         host.canvas = QSizeF(1280, 632);
         ASSERT_TRUE(actions.applyPreset(2)) << c.what;
         c.meanwhile();
@@ -204,7 +209,7 @@ TEST_F(PresetActions, PendingTemplateRefreshesNeverThrowAwayLaterWork)
 
 TEST_F(PresetActions, RefreshesSkipWhileTheUiIsHiddenOrThePageClosed)
 {
-    doc().setPresets(official_templates::buildAll(QSizeF(1280, 720)));
+    host.library.setPresets(official_templates::buildAll(QSizeF(1280, 720)));
     ASSERT_TRUE(actions.applyPreset(1));
     const auto applied = doc().shapes();
     host.uiHidden = true;
@@ -221,14 +226,14 @@ TEST_F(PresetActions, RefreshesSkipWhileTheUiIsHiddenOrThePageClosed)
 
 TEST_F(PresetActions, CreatingSavesTheCanvasAsASortedUserPreset)
 {
-    doc().setPresets({userPreset(QStringLiteral("Dia 5 • Old"))});
-    doc().setShapes({marker(100, 50, 60), marker(10, 10, 30, ShapeType::x)});
-    doc().setBackgroundColorValue(0xFF2196F3u);
-    doc().setShowGrid(true);
-    doc().setGridSize(24);
+    host.library.setPresets({userPreset(QStringLiteral("Dia 5 • Old"))});
+    testsupport::loadShapes(doc(), {marker(100, 50, 60), marker(10, 10, 30, ShapeType::x)});
+    testsupport::loadInto(doc(), [&](Scene& s) { s.backgroundColor = 0xFF2196F3u; });
+    testsupport::loadInto(doc(), [&](Scene& s) { s.showGrid = true; });
+    testsupport::loadInto(doc(), [&](Scene& s) { s.gridSize = 24; });
     const QByteArray image = testsupport::qtPng(testsupport::solidImage(10, 10, Qt::red));
-    doc().setBackgroundImageBytes(image);
-    doc().markChanged(false);
+    testsupport::loadBackgroundBytes(doc(), image);
+    doc().markSaved();
 
     PresetCreatePage* page = actions.createPreset();
     ASSERT_NE(page, nullptr);
@@ -238,10 +243,10 @@ TEST_F(PresetActions, CreatingSavesTheCanvasAsASortedUserPreset)
     page->descriptionField()->setPlainText(QStringLiteral("  Cena limpa  "));
     page->saveButton()->click();
 
-    ASSERT_EQ(doc().presets().size(), 2u);
-    EXPECT_EQ(names(doc().presets()),
+    ASSERT_EQ(host.library.presets().size(), 2u);
+    EXPECT_EQ(names(host.library.presets()),
               (QStringList{QStringLiteral("Dia 1 • Cena 2"), QStringLiteral("Dia 5 • Old")}));
-    const PresetItem& made = doc().presets()[0];
+    const PresetItem& made = host.library.presets()[0];
     EXPECT_EQ(made.description, QStringLiteral("Cena limpa"));
     EXPECT_EQ(made.backgroundColorValue, 0xFF2196F3u);
     EXPECT_EQ(made.shapesJson.size(), 2u);
@@ -253,11 +258,11 @@ TEST_F(PresetActions, CreatingSavesTheCanvasAsASortedUserPreset)
     EXPECT_EQ(made.canvasHeight, host.canvas.height());
     ASSERT_TRUE(made.thumbnailB64);
     EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(*made.thumbnailB64)).size(), QSize(520, 257));
-    EXPECT_EQ(actions.currentPresetIndex(), 0);
-    EXPECT_EQ(actions.selectedPresetFolder(), QStringLiteral("Dia 1"));
+    EXPECT_EQ(host.library.currentIndex(), 0);
+    EXPECT_EQ(host.library.selectedFolder(), QStringLiteral("Dia 1"));
     EXPECT_TRUE(doc().hasUnsavedChanges());
     EXPECT_TRUE(doc().canUndo());
-    EXPECT_EQ(storedNames(), names(doc().presets()));
+    EXPECT_EQ(storedNames(), names(host.library.presets()));
 
     // The next one defaults to the folder chosen last.
     PresetCreatePage* next = actions.createPreset();
@@ -268,7 +273,7 @@ TEST_F(PresetActions, CreatingSavesTheCanvasAsASortedUserPreset)
     PresetCreatePage* cancelled = actions.createPreset([&] { ++done; });
     cancelled->cancelButton()->click();
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(doc().presets().size(), 2u);
+    EXPECT_EQ(host.library.presets().size(), 2u);
 }
 
 TEST_F(PresetActions, CancellingTheCreatePageChangesNothing)
@@ -276,7 +281,7 @@ TEST_F(PresetActions, CancellingTheCreatePageChangesNothing)
     PresetCreatePage* page = actions.createPreset();
     ASSERT_NE(page, nullptr);
     page->closeButton()->click();
-    EXPECT_TRUE(doc().presets().empty());
+    EXPECT_TRUE(host.library.presets().empty());
     EXPECT_FALSE(doc().canUndo());
     EXPECT_EQ(host.presetSaves, 0);
 }
@@ -286,12 +291,12 @@ TEST_F(PresetActions, TheHundredthUserPresetIsTheLast)
     std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
     for (int i = 0; i < 99; ++i)
         list.push_back(userPreset(QStringLiteral("Dia 1 • %1").arg(i)));
-    doc().setPresets(list);
+    host.library.setPresets(list);
     PresetCreatePage* page = actions.createPreset();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("Cena 100"));
     page->saveButton()->click();
-    EXPECT_EQ(preset_helpers::countUserPresets(doc().presets()), 100);
+    EXPECT_EQ(preset_helpers::countUserPresets(host.library.presets()), 100);
     EXPECT_TRUE(host.notices.isEmpty());
 
     int done = 0;
@@ -308,7 +313,7 @@ TEST_F(PresetActions, EditingTrimsKeepsABlankNameAndResorts)
 {
     PresetItem described = userPreset(QStringLiteral("Dia 2 • B"));
     described.description = QStringLiteral("old");
-    doc().setPresets({userPreset(QStringLiteral("Dia 1 • A")), described});
+    host.library.setPresets({userPreset(QStringLiteral("Dia 1 • A")), described});
 
     PresetEditPage* page = actions.renamePreset(1);
     ASSERT_NE(page, nullptr);
@@ -317,29 +322,30 @@ TEST_F(PresetActions, EditingTrimsKeepsABlankNameAndResorts)
     page->nameField()->setText(QStringLiteral("  Dia 0 • B  "));
     page->descriptionField()->setPlainText(QStringLiteral("   "));
     page->saveButton()->click();
-    EXPECT_EQ(names(doc().presets()), (QStringList{QStringLiteral("Dia 0 • B"), QStringLiteral("Dia 1 • A")}));
-    EXPECT_FALSE(doc().presets()[0].description);
-    EXPECT_EQ(actions.currentPresetIndex(), 0);
-    EXPECT_EQ(storedNames(), names(doc().presets()));
+    EXPECT_EQ(names(host.library.presets()),
+              (QStringList{QStringLiteral("Dia 0 • B"), QStringLiteral("Dia 1 • A")}));
+    EXPECT_FALSE(host.library.presets()[0].description);
+    EXPECT_EQ(host.library.currentIndex(), 0);
+    EXPECT_EQ(storedNames(), names(host.library.presets()));
 
     PresetEditPage* blank = actions.renamePreset(1);
     blank->nameField()->clear();
     blank->saveButton()->click();
-    EXPECT_EQ(doc().presets()[1].name, QStringLiteral("Dia 1 • A"));
+    EXPECT_EQ(host.library.presets()[1].name, QStringLiteral("Dia 1 • A"));
     EXPECT_EQ(actions.renamePreset(2), nullptr);
 }
 
 TEST_F(PresetActions, DeletingAsksFirstAndKeepsTheCurrentIndexInTheList)
 {
-    doc().setPresets({userPreset(QStringLiteral("Dia 1 • A")), userPreset(QStringLiteral("Dia 1 • B"))});
-    actions.setCurrentPresetIndex(1);
+    host.library.setPresets({userPreset(QStringLiteral("Dia 1 • A")), userPreset(QStringLiteral("Dia 1 • B"))});
+    host.library.setCurrentIndex(1);
 
     DialogFrame* no = actions.deletePreset(1);
     ASSERT_NE(no, nullptr);
     EXPECT_EQ(QTextDocumentFragment::fromHtml(no->messageLabel()->text()).toPlainText(),
               QStringLiteral("Excluir \"Dia 1 • B\"?"));
     no->dismiss();
-    EXPECT_EQ(doc().presets().size(), 2u);
+    EXPECT_EQ(host.library.presets().size(), 2u);
 
     int done = 0;
     DialogFrame* yes = actions.deletePreset(1, [&] { ++done; });
@@ -347,19 +353,19 @@ TEST_F(PresetActions, DeletingAsksFirstAndKeepsTheCurrentIndexInTheList)
         if (button->text() == QStringLiteral("Excluir"))
             button->click();
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(names(doc().presets()), QStringList{QStringLiteral("Dia 1 • A")});
-    EXPECT_EQ(actions.currentPresetIndex(), 0); // was beyond the end
+    EXPECT_EQ(names(host.library.presets()), QStringList{QStringLiteral("Dia 1 • A")});
+    EXPECT_EQ(host.library.currentIndex(), 0); // was beyond the end
     EXPECT_EQ(host.notices, QStringList{QStringLiteral("Preset excluído")});
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Dia 1 • A")});
 
     actions.deletePreset(0)->finish(QVariant(true));
-    EXPECT_TRUE(doc().presets().empty());
-    EXPECT_FALSE(actions.currentPresetIndex());
+    EXPECT_TRUE(host.library.presets().empty());
+    EXPECT_FALSE(host.library.currentIndex());
 }
 
 TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
 {
-    doc().setPresets({userPreset(QStringLiteral("Dia 1 • A"))});
+    host.library.setPresets({userPreset(QStringLiteral("Dia 1 • A"))});
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         DialogFrame* question = actions.deletePreset(0);
         ASSERT_NE(question, nullptr);
@@ -373,7 +379,7 @@ TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
         focused->setFocus(Qt::TabFocusReason);
         QTest::keyClick(focused, key);
         EXPECT_TRUE(question->isFinished());
-        EXPECT_EQ(doc().presets().size(), 1u);
+        EXPECT_EQ(host.library.presets().size(), 1u);
         EXPECT_TRUE(host.notices.isEmpty());
     }
 
@@ -390,7 +396,7 @@ TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
     ASSERT_EQ(QApplication::focusWidget(), remove);
     QTest::keyClick(remove, Qt::Key_Return);
     EXPECT_TRUE(question->isFinished());
-    EXPECT_TRUE(doc().presets().empty());
+    EXPECT_TRUE(host.library.presets().empty());
 }
 
 // ---- official templates at start-up
@@ -398,8 +404,8 @@ TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
 TEST_F(PresetActions, FirstStartGeneratesTheFifteenTemplatesAndWritesTheFlag)
 {
     ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
-    ASSERT_EQ(doc().presets().size(), 15u);
-    EXPECT_EQ(doc().presets()[0].name, QStringLiteral("TEMPLATE • Chroma Green • Básico (5 pontos)"));
+    ASSERT_EQ(host.library.presets().size(), 15u);
+    EXPECT_EQ(host.library.presets()[0].name, QStringLiteral("TEMPLATE • Chroma Green • Básico (5 pontos)"));
     EXPECT_EQ(storedNames().size(), 15);
     EXPECT_EQ(store.readBool(prefkeys::officialTrackingTemplatesAdded.key()).value, true);
 
@@ -413,11 +419,11 @@ TEST_F(PresetActions, TemplatesGoInFrontOfTheUsersPresets)
 {
     ASSERT_FALSE(store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true));
     PresetItem lookalike = userPreset(QStringLiteral("TEMPLATE • mine"));
-    doc().setPresets(
+    host.library.setPresets(
         {userPreset(QStringLiteral("Dia 2 • B")), lookalike, userPreset(QStringLiteral("Dia 1 • A"))});
     ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
-    ASSERT_EQ(doc().presets().size(), 18u);
-    EXPECT_EQ(names({doc().presets().begin() + 15, doc().presets().end()}),
+    ASSERT_EQ(host.library.presets().size(), 18u);
+    EXPECT_EQ(names({host.library.presets().begin() + 15, host.library.presets().end()}),
               (QStringList{QStringLiteral("Dia 2 • B"), QStringLiteral("TEMPLATE • mine"),
                            QStringLiteral("Dia 1 • A")}));
 }
@@ -425,9 +431,11 @@ TEST_F(PresetActions, TemplatesGoInFrontOfTheUsersPresets)
 TEST_F(PresetActions, NeverGeneratesOverAStoredListThatWasNotRead)
 {
     ASSERT_FALSE(store.writeString(prefkeys::presets.key(), QStringLiteral("[{\"name\": 5}]")));
-    doc().setPresetsLoaded(false);
-    EXPECT_FALSE(actions.ensureOfficialTrackingTemplates(store));
-    EXPECT_TRUE(doc().presets().empty());
+    testsupport::FakeHomePageHost unread; // its preset list was never loaded
+    HomePagePresetPreviewPart unreadPreview{unread};
+    HomePagePresetActionsPart unreadActions{unread, unreadPreview};
+    EXPECT_FALSE(unreadActions.ensureOfficialTrackingTemplates(store));
+    EXPECT_TRUE(unread.library.presets().empty());
     EXPECT_EQ(store.readString(prefkeys::presets.key()).value, QStringLiteral("[{\"name\": 5}]"));
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
 }
@@ -436,7 +444,7 @@ TEST_F(PresetActions, AFailedSaveLeavesTheFlagUnwritten)
 {
     host.savePresetsHook = [] { return false; };
     ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
-    EXPECT_EQ(doc().presets().size(), 15u);
+    EXPECT_EQ(host.library.presets().size(), 15u);
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
 }
 
@@ -452,19 +460,19 @@ TEST_F(PresetActions, BackfillFillsMissingPreviewsOneAtATimeAndKeepsEditsMadeMea
     c.thumbnailB64 = QByteArray("  ");
     std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
     list.insert(list.end(), {a, b, c});
-    doc().setPresets(list);
+    host.library.setPresets(list);
 
     ASSERT_TRUE(preview.backfillUserPresetPreviewDataIfNeeded());
     EXPECT_FALSE(preview.backfillUserPresetPreviewDataIfNeeded()); // one at a time
     EXPECT_TRUE(preview.isBackfilling());
-    EXPECT_TRUE(doc().presets() == list); // nothing changes until it has finished
+    EXPECT_TRUE(host.library.presets() == list); // nothing changes until it has finished
     // Meanwhile the user renames C.
-    std::vector<PresetItem> edited = doc().presets();
+    std::vector<PresetItem> edited = host.library.presets();
     edited[17].name = QStringLiteral("Dia 1 • C2");
-    doc().setPresets(edited);
+    host.library.setPresets(edited);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !preview.isBackfilling(); }));
 
-    const auto& now = doc().presets();
+    const auto& now = host.library.presets();
     ASSERT_EQ(now.size(), 18u);
     EXPECT_TRUE(now[15].thumbnailB64 && !now[15].thumbnailB64->isEmpty());
     EXPECT_EQ(now[15].canvasWidth, 1280);

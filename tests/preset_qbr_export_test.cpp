@@ -107,7 +107,7 @@ protected:
         host.widget.resize(1280, 720);
         host.widget.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.widget));
-        host.doc.setPresets({sample()});
+        host.library.setPresets({sample()});
     }
 };
 

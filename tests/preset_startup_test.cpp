@@ -1,4 +1,4 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page.h"
 #include "screens/home_page_preset_actions_part.h"
 #include "screens/home_page_preset_card.h"
@@ -53,7 +53,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         return *page;
     }
-    const std::vector<PresetItem>& presets() { return page->document().presets(); }
+    const std::vector<PresetItem>& presets() { return page->presetLibrary().presets(); }
     // Writes straight to the store of a page that is not running.
     void storeString(const char* key, const QString& value)
     {

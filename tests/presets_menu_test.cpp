@@ -1,4 +1,4 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_helpers.h"
 #include "screens/home_page_preset_actions_part.h"
@@ -7,6 +7,7 @@
 #include "screens/home_page_preset_miniature.h"
 #include "screens/home_page_preset_preview_part.h"
 #include "screens/home_page_presets_menu_part.h"
+#include "support/document_setup.h"
 #include "ui/bottom_sheet.h"
 #include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
@@ -49,11 +50,11 @@ PresetItem userPreset(const QString& name)
 }
 
 QStringList cardNames(const HomePagePresetsMenuPart& menu, const std::vector<PresetCard*>& cards,
-                      const EditingDocument& doc)
+                      const PresetLibrary& library)
 {
     QStringList out;
     for (PresetCard* card : cards)
-        out << doc.presets()[size_t(card->presetIndex())].name;
+        out << library.presets()[size_t(card->presetIndex())].name;
     return out;
 }
 
@@ -70,7 +71,7 @@ protected:
         host.widget.show();
         host.widget.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host.widget));
-        host.doc.setPresetsLoaded(true);
+        host.library.markLoaded();
         host.savePresetsHook = [] { return true; };
     }
 
@@ -80,7 +81,7 @@ protected:
         std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
         for (const QString& name : userNames)
             list.push_back(userPreset(name));
-        doc().setPresets(list);
+        host.library.setPresets(list);
     }
     // Runs the menu's deferred redraws and deletions.
     void settle()
@@ -133,7 +134,7 @@ TEST_F(PresetsMenu, TemplatesOnlyShowTheCarouselAndTheEmptyRow)
 
     const auto templates = menu.templateCards();
     ASSERT_EQ(templates.size(), 15u);
-    const QStringList order = cardNames(menu, templates, doc());
+    const QStringList order = cardNames(menu, templates, host.library);
     EXPECT_EQ(order.first(), QStringLiteral("TEMPLATE • Chroma Green • Bordas + centro (9 pontos)"));
     EXPECT_EQ(order[3], QStringLiteral("TEMPLATE • Green • Bordas + centro (9 pontos)"));
     EXPECT_EQ(order[6], QStringLiteral("TEMPLATE • Orange • Bordas + centro (9 pontos)"));
@@ -188,7 +189,7 @@ TEST_F(PresetsMenu, ASwipeTurnsOnePageAndIsNoClick)
     QTest::mouseRelease(card, Qt::LeftButton, {}, start - QPoint(260, 0));
     EXPECT_EQ(carousel->currentPage(), 1);
     EXPECT_EQ(topDialog(), nullptr);
-    EXPECT_FALSE(actions.currentPresetIndex());
+    EXPECT_FALSE(host.library.currentIndex());
 }
 
 TEST_F(PresetsMenu, FolderChipsFilterTheUserRowByDay)
@@ -197,14 +198,14 @@ TEST_F(PresetsMenu, FolderChipsFilterTheUserRowByDay)
         {QStringLiteral("Estúdio • Cena 1"), QStringLiteral("Dia 10 • Cena 1"), QStringLiteral("Dia 2 • Cena 1")});
     menu.openPresetsMenu();
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 2"), QStringLiteral("Dia 10")}));
-    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()),
+    EXPECT_EQ(cardNames(menu, menu.userCards(), host.library),
               (QStringList{QStringLiteral("Dia 2 • Cena 1"), QStringLiteral("Dia 10 • Cena 1"),
                            QStringLiteral("Estúdio • Cena 1")}));
 
     chip(QStringLiteral("Dia 10"))->click();
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos"), QStringLiteral("Dia 2"), QStringLiteral("Dia 10*")}));
-    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()), QStringList{QStringLiteral("Dia 10 • Cena 1")});
-    EXPECT_EQ(actions.selectedPresetFolder(), QStringLiteral("Dia 10"));
+    EXPECT_EQ(cardNames(menu, menu.userCards(), host.library), QStringList{QStringLiteral("Dia 10 • Cena 1")});
+    EXPECT_EQ(host.library.selectedFolder(), QStringLiteral("Dia 10"));
 
     // Deleting the folder's last preset brings back "Todos".
     const int index = menu.userCards()[0]->presetIndex();
@@ -213,7 +214,7 @@ TEST_F(PresetsMenu, FolderChipsFilterTheUserRowByDay)
     settle();
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 2")}));
     EXPECT_EQ(menu.userCards().size(), 2u);
-    EXPECT_FALSE(actions.selectedPresetFolder());
+    EXPECT_FALSE(host.library.selectedFolder());
 }
 
 TEST_F(PresetsMenu, PreviewHighlightsTheCardAndFecharAppliesNothing)
@@ -224,7 +225,7 @@ TEST_F(PresetsMenu, PreviewHighlightsTheCardAndFecharAppliesNothing)
     QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
     DialogFrame* preview = topDialog();
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(actions.currentPresetIndex(), 15);
+    EXPECT_EQ(host.library.currentIndex(), 15);
     EXPECT_TRUE(menu.userCards()[0]->isHighlighted());
     EXPECT_EQ(menu.userCards()[0]->outlineColor(), QColor::fromRgba(PresetCard::kHighlight));
     // The summary's six lines.
@@ -258,7 +259,7 @@ TEST_F(PresetsMenu, AplicarClosesTheSheetAndAppliesAfterTheDelay)
     EXPECT_EQ(doc().backgroundColor(), 0xFF00E676u);
 
     // Not when the page has closed meanwhile.
-    doc().setShapes({});
+    testsupport::loadShapes(doc(), {});
     menu.openPresetsMenu();
     menu.openPreview(menu.templateCards()[3]->presetIndex());
     button(topDialog(), QStringLiteral("Aplicar"))->click();
@@ -286,7 +287,7 @@ TEST_F(PresetsMenu, CardOptionsRenameAndDeleteThenRedraw)
     edit->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Dia 4 • B"));
     button(edit, QStringLiteral("Salvar"))->click();
     settle();
-    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()), QStringList{QStringLiteral("Dia 4 • B")});
+    EXPECT_EQ(cardNames(menu, menu.userCards(), host.library), QStringList{QStringLiteral("Dia 4 • B")});
     EXPECT_EQ(chips(), (QStringList{QStringLiteral("Todos*"), QStringLiteral("Dia 4")}));
 
     menu.userCards()[0]
@@ -310,7 +311,7 @@ TEST_F(PresetsMenu, CriarPresetsAddsACardForTheNewPreset)
     button(page, QStringLiteral("Salvar"))->click();
     settle();
     ASSERT_EQ(menu.userCards().size(), 1u);
-    EXPECT_EQ(cardNames(menu, menu.userCards(), doc()), QStringList{QStringLiteral("Dia 1 • Cena 1")});
+    EXPECT_EQ(cardNames(menu, menu.userCards(), host.library), QStringList{QStringLiteral("Dia 1 • Cena 1")});
     EXPECT_TRUE(menu.userCards()[0]->isHighlighted());
 }
 
@@ -414,7 +415,7 @@ TEST_F(PresetsMenu, KeyboardMovesOpensDeletesAndCloses)
     EXPECT_EQ(question->objectName(), QStringLiteral("deletePresetDialog"));
     question->dismiss();
     settle();
-    EXPECT_EQ(doc().presets().size(), 17u);
+    EXPECT_EQ(host.library.presets().size(), 17u);
 
     menu.userCards()[1]->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
@@ -445,7 +446,7 @@ TEST_F(PresetsMenu, ALongWordInTheDescriptionWrapsInsideThePreviewAndTheCard)
     p.description = QStringLiteral("https://example.com/") + QString(300, QLatin1Char('x'));
     std::vector<PresetItem> list = official_templates::buildAll(QSizeF(1280, 720));
     list.push_back(p);
-    doc().setPresets(list);
+    host.library.setPresets(list);
     menu.openPresetsMenu();
     QCoreApplication::processEvents();
 
@@ -546,12 +547,12 @@ TEST_F(PresetsMenu, UserRowScrollsByWheelShiftWheelAndDrag)
     drag(QEvent::MouseButtonRelease, 300);
     EXPECT_EQ(bar->value(), 300);
     EXPECT_EQ(topDialog(), nullptr);
-    EXPECT_FALSE(actions.currentPresetIndex());
+    EXPECT_FALSE(host.library.currentIndex());
     // A click still opens the preview.
     PresetCard* shown = menu.userCards()[3];
     QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
     ASSERT_NE(topDialog(), nullptr);
-    EXPECT_EQ(actions.currentPresetIndex(), shown->presetIndex());
+    EXPECT_EQ(host.library.currentIndex(), shown->presetIndex());
 }
 
 TEST_F(PresetsMenu, TabFollowsTheLayoutAndTheFocusIsAlwaysInViewAndShown)
@@ -648,7 +649,7 @@ TEST_F(PresetsMenu, TheKeyboardKeepsItsPlaceWhenTheSheetIsRedrawn)
     save->setFocus(Qt::TabFocusReason);
     QTest::keyClick(save, Qt::Key_Return);
     settle();
-    EXPECT_EQ(doc().presets().size(), 19u);
+    EXPECT_EQ(host.library.presets().size(), 19u);
     auto* createNow = sheet->findChild<QAbstractButton*>(QStringLiteral("createPresetButton"));
     EXPECT_EQ(QApplication::focusWidget(), createNow);
     EXPECT_TRUE(focusedRing());

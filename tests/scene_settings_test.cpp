@@ -1,6 +1,9 @@
 #include "services/scene_settings.h"
+#include "support/document_setup.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
+#include "services/keep_screen_on.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
 #include "services/wake_lock.h"
@@ -91,23 +94,30 @@ protected:
     {
         m_store = std::make_unique<PreferenceStore>(preferencesFolder());
         m_document = std::make_unique<EditingDocument>();
-        return loadSceneSettings(*m_store, *m_document, m_wakeLock);
+        m_library = std::make_unique<PresetLibrary>();
+        m_keepOn = std::make_unique<KeepScreenOn>(m_wakeLock);
+        return load();
     }
-    SceneSettingsLoad load() { return loadSceneSettings(*m_store, *m_document, m_wakeLock); }
-    std::optional<QString> save() { return saveSceneSettings(*m_store, *m_document, documentsFolder()); }
+    SceneSettingsLoad load() { return loadSceneSettings(*m_store, *m_document, *m_library, *m_keepOn); }
+    std::optional<QString> save()
+    {
+        return saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder());
+    }
 
     // Something to undo and an unsaved change, as while editing.
     void edit()
     {
-        m_document->changeBackgroundColor(0xFF0000FFu);
+        m_document->chooseBackgroundColor(0xFF0000FFu);
         ASSERT_TRUE(m_document->canUndo());
         ASSERT_TRUE(m_document->hasUnsavedChanges());
     }
 
     QTemporaryDir m_dir;
+    RecordingWakeLock m_wakeLock;
     std::unique_ptr<PreferenceStore> m_store = std::make_unique<PreferenceStore>(preferencesFolder());
     std::unique_ptr<EditingDocument> m_document = std::make_unique<EditingDocument>();
-    RecordingWakeLock m_wakeLock;
+    std::unique_ptr<PresetLibrary> m_library = std::make_unique<PresetLibrary>();
+    std::unique_ptr<KeepScreenOn> m_keepOn = std::make_unique<KeepScreenOn>(m_wakeLock);
 };
 
 TEST_F(SceneSettingsTest, AFirstStartGivesTheInitialValuesAndNoNotice)
@@ -120,7 +130,7 @@ TEST_F(SceneSettingsTest, AFirstStartGivesTheInitialValuesAndNoNotice)
 
     const EditingDocument& d = *m_document;
     EXPECT_EQ(d.backgroundColor(), 0xFF0000FFu); // an absent key leaves the value
-    EXPECT_FALSE(d.keepScreenOn());
+    EXPECT_FALSE(m_keepOn->isOn());
     EXPECT_EQ(d.defaults(), NewShapeDefaults{});
     EXPECT_FALSE(d.showGrid());
     EXPECT_FALSE(d.snapToGrid());
@@ -128,8 +138,8 @@ TEST_F(SceneSettingsTest, AFirstStartGivesTheInitialValuesAndNoNotice)
     EXPECT_TRUE(d.shapes().empty());
     EXPECT_TRUE(d.backgroundImageBytes().isEmpty());
     EXPECT_TRUE(d.backgroundImagePath().isEmpty());
-    EXPECT_TRUE(d.presets().empty());
-    EXPECT_TRUE(d.presetsLoaded());
+    EXPECT_TRUE(m_library->presets().empty());
+    EXPECT_TRUE(m_library->isLoaded());
     EXPECT_FALSE(d.hasUnsavedChanges());
     EXPECT_FALSE(d.canUndo());
     EXPECT_TRUE(m_wakeLock.calls.isEmpty());
@@ -179,7 +189,9 @@ TEST_F(SceneSettingsTest, StoredValuesAreTakenWithTheirLimits)
         ASSERT_FALSE(store.open().error);
         c.store(store);
         EditingDocument document;
-        const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+        PresetLibrary documentLibrary;
+        KeepScreenOn documentKeepOn(m_wakeLock);
+        const SceneSettingsLoad result = loadSceneSettings(store, document, documentLibrary, documentKeepOn);
         EXPECT_FALSE(result.error);
         EXPECT_TRUE(result.completed);
         c.check(document);
@@ -273,8 +285,10 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
 
         PreferenceStore store(dir.path());
         EditingDocument document;
-        document.changeBackgroundColor(0xFF000001u);
-        SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+        PresetLibrary documentLibrary;
+        KeepScreenOn documentKeepOn(m_wakeLock);
+        document.chooseBackgroundColor(0xFF000001u);
+        SceneSettingsLoad result = loadSceneSettings(store, document, documentLibrary, documentKeepOn);
         ASSERT_TRUE(result.error);
         EXPECT_TRUE(result.error->contains(c.key)) << result.error->toStdString();
         EXPECT_TRUE(result.completed);
@@ -286,7 +300,7 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
         EXPECT_EQ(document.defaults().type, ShapeType::x);
         EXPECT_TRUE(document.showGrid());
         EXPECT_EQ(document.shapeCount(), c.markersLoaded);
-        EXPECT_TRUE(document.presetsLoaded());
+        EXPECT_TRUE(documentLibrary.isLoaded());
         EXPECT_FALSE(document.hasUnsavedChanges());
         EXPECT_FALSE(document.canUndo());
 
@@ -300,11 +314,14 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
         EXPECT_TRUE(copied.first().startsWith(QLatin1String(c.key) + '|'));
 
         // Closing without changes: not one stored byte changes.
-        EXPECT_EQ(saveSceneSettings(store, document, documentsFolder(), &result.held), std::nullopt);
+        EXPECT_EQ(saveSceneSettings(store, document, documentKeepOn, documentsFolder(), &result.held),
+                  std::nullopt);
         EXPECT_EQ(storedRowsText(file), before);
         // A second start sets nothing more aside.
         EditingDocument again;
-        loadSceneSettings(store, again, m_wakeLock);
+        PresetLibrary againLibrary;
+        KeepScreenOn againKeepOn(m_wakeLock);
+        loadSceneSettings(store, again, againLibrary, againKeepOn);
         EXPECT_EQ(QDir(dir.path()).entryList({"preferences.sqlite3.unread-*"}, QDir::Files), copies);
     }
 }
@@ -317,13 +334,13 @@ TEST_F(SceneSettingsTest, AHeldValueIsWrittenOnceTheUserChangesIt)
     ASSERT_TRUE(result.error);
 
     // A change of the colour writes the colour; the grid stays as stored.
-    m_document->changeBackgroundColor(0xFF2962FFu);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    m_document->chooseBackgroundColor(0xFF2962FFu);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
     EXPECT_EQ(m_store->readInt("backgroundColor").value, qint64(0xFF2962FF));
     EXPECT_EQ(m_store->readString("gridSize").value, QStringLiteral("16"));
     // ... until the grid size is changed too.
-    m_document->setGridSize(20);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    testsupport::loadInto(*m_document, [&](Scene& s) { s.gridSize = 20; });
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
     EXPECT_EQ(m_store->readDouble("gridSize").value, 20.0);
 }
 
@@ -338,9 +355,8 @@ TEST_F(SceneSettingsTest, MarkersOfAnUnknownKindKeepTheirPlaceUntilTheListIsRepl
     ASSERT_EQ(m_document->shapeCount(), 2);
 
     // Moving a marker writes the list with the unknown one where it was.
-    m_document->setShapeGeometry(1, QPointF(80, 30), 40);
-    m_document->markChanged();
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    m_document->moveShape(1, QPointF(80, 30), 40);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
     const Json written = Json::parse(m_store->readString("shapes").value->toStdString());
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0]["type"], 1);
@@ -348,17 +364,17 @@ TEST_F(SceneSettingsTest, MarkersOfAnUnknownKindKeepTheirPlaceUntilTheListIsRepl
     EXPECT_EQ(written[2]["x"], 80.0);
     // Later saves keep it too (at its place, or last when the list got shorter).
     m_document->removeShape(0, true);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
     const Json shorter = Json::parse(m_store->readString("shapes").value->toStdString());
     ASSERT_EQ(shorter.size(), 2u);
     EXPECT_EQ(shorter[1], Json::parse(kUnknownKind));
 
     // Emptying the whole list ("Limpar") removes it from the store.
     m_document->clearShapes();
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
     EXPECT_EQ(m_store->readString("shapes").value, QStringLiteral("[]"));
-    m_document->appendShape(marker(ShapeType::x, 1, 1, 30, 1));
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, documentsFolder(), &result.held), std::nullopt);
+    m_document->addShape(marker(ShapeType::x, 1, 1, 30, 1), 10);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
     EXPECT_EQ(Json::parse(m_store->readString("shapes").value->toStdString()).size(), 1u);
 }
 
@@ -373,7 +389,9 @@ TEST_F(SceneSettingsTest, AStoreThatCouldNotBeOpenedIsNeverWrittenOverByTheNextS
     ASSERT_TRUE(QDir().mkpath(file));
     PreferenceStore store(preferencesFolder());
     EditingDocument document;
-    SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+    PresetLibrary documentLibrary;
+    KeepScreenOn documentKeepOn(m_wakeLock);
+    SceneSettingsLoad result = loadSceneSettings(store, document, documentLibrary, documentKeepOn);
     ASSERT_TRUE(result.error);
     EXPECT_FALSE(result.completed);
     EXPECT_TRUE(QDir(preferencesFolder()).entryList({"*.damaged-*"}).isEmpty()) << "it is not damaged";
@@ -382,8 +400,8 @@ TEST_F(SceneSettingsTest, AStoreThatCouldNotBeOpenedIsNeverWrittenOverByTheNextS
     // was never read is kept, a change made meanwhile is written.
     ASSERT_TRUE(QDir().rmdir(file));
     ASSERT_TRUE(QFile::rename(file + ".away", file));
-    document.setSnapToGrid(true);
-    EXPECT_EQ(saveSceneSettings(store, document, documentsFolder(), &result.held), std::nullopt);
+    testsupport::loadInto(document, [&](Scene& s) { s.snapToGrid = true; });
+    EXPECT_EQ(saveSceneSettings(store, document, documentKeepOn, documentsFolder(), &result.held), std::nullopt);
     EXPECT_EQ(store.readDouble("gridSize").value, 32.0);
     EXPECT_EQ(store.readString("shapes").value, QString::fromLatin1(kTwoMarkers));
     EXPECT_EQ(store.readBool("snapToGrid").value, true);
@@ -393,13 +411,13 @@ TEST_F(SceneSettingsTest, KeepScreenOnSetsTheFlagAndTheWakeLock)
 {
     m_store->writeBool("keepScreenOn", true);
     EXPECT_FALSE(load().error);
-    EXPECT_TRUE(m_document->keepScreenOn());
+    EXPECT_TRUE(m_keepOn->isOn());
     EXPECT_EQ(m_wakeLock.calls, QStringList{"acquire"});
 
     m_store->writeBool("keepScreenOn", false);
     m_wakeLock.calls.clear();
     EXPECT_FALSE(load().error);
-    EXPECT_FALSE(m_document->keepScreenOn());
+    EXPECT_FALSE(m_keepOn->isOn());
     EXPECT_EQ(m_wakeLock.calls, QStringList{"release"});
 
     // A wake lock that fails is told, and the rest still loads.
@@ -410,7 +428,7 @@ TEST_F(SceneSettingsTest, KeepScreenOnSetsTheFlagAndTheWakeLock)
     const SceneSettingsLoad result = load();
     EXPECT_EQ(result.error, QStringLiteral("no screen saver service"));
     EXPECT_TRUE(result.completed);
-    EXPECT_TRUE(m_document->keepScreenOn());
+    EXPECT_TRUE(m_keepOn->isOn());
     EXPECT_EQ(m_document->gridSize(), 32.0);
 }
 
@@ -444,7 +462,9 @@ TEST_F(SceneSettingsTest, TheBackgroundComesInlineFirstThenFromAnExistingFile)
         if (c.path)
             store.writeString("backgroundImagePath", *c.path);
         EditingDocument document;
-        const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+        PresetLibrary documentLibrary;
+        KeepScreenOn documentKeepOn(m_wakeLock);
+        const SceneSettingsLoad result = loadSceneSettings(store, document, documentLibrary, documentKeepOn);
         EXPECT_EQ(result.error.has_value(), c.inlineText == QStringLiteral("***"));
         EXPECT_TRUE(result.completed);
         EXPECT_EQ(document.backgroundImageBytes(), c.expectedBytes);
@@ -459,17 +479,17 @@ TEST_F(SceneSettingsTest, UnreadablePresetsLeaveTheListAndForbidWritingIt)
     m_store->writeString("shapes", kTwoMarkers);
     PresetItem kept;
     kept.name = QStringLiteral("Mine");
-    m_document->setPresets({kept});
+    m_library->setPresets({kept});
 
     const SceneSettingsLoad result = load();
     EXPECT_FALSE(result.error);
     EXPECT_TRUE(result.completed);
     EXPECT_FALSE(result.presetsRead);
     EXPECT_EQ(m_document->shapeCount(), 2);
-    ASSERT_EQ(m_document->presets().size(), 1u);
-    EXPECT_EQ(m_document->presets()[0].name, QStringLiteral("Mine"));
-    EXPECT_FALSE(m_document->presetsLoaded());
-    EXPECT_TRUE(savePresets(*m_store, *m_document));
+    ASSERT_EQ(m_library->presets().size(), 1u);
+    EXPECT_EQ(m_library->presets()[0].name, QStringLiteral("Mine"));
+    EXPECT_FALSE(m_library->isLoaded());
+    EXPECT_TRUE(savePresets(*m_store, *m_library));
     EXPECT_EQ(m_store->readString("presets").value, badPresets);
 }
 
@@ -479,19 +499,19 @@ TEST_F(SceneSettingsTest, PresetsRoundTripOnceRead)
     preset.name = QStringLiteral("Dia 1 — três pontos");
     preset.shapesJson = {marker(ShapeType::cross, 1, 2, 30, 0xFFFFFFFFu).toJson()};
     preset.gridSize = 24;
-    m_document->setPresets({preset});
-    EXPECT_TRUE(savePresets(*m_store, *m_document)); // not loaded yet
+    m_library->setPresets({preset});
+    EXPECT_TRUE(savePresets(*m_store, *m_library)); // not loaded yet
 
     ASSERT_FALSE(load().error); // no stored list: the document's stays
-    ASSERT_EQ(m_document->presets().size(), 1u);
-    EXPECT_EQ(savePresets(*m_store, *m_document), std::nullopt);
+    ASSERT_EQ(m_library->presets().size(), 1u);
+    EXPECT_EQ(savePresets(*m_store, *m_library), std::nullopt);
     const QString stored = m_store->readString("presets").value.value_or(QString());
     EXPECT_TRUE(stored.startsWith(R"([{"name":")")) << stored.toStdString(); // compact
 
     const SceneSettingsLoad result = restart();
     EXPECT_TRUE(result.presetsRead);
-    ASSERT_EQ(m_document->presets().size(), 1u);
-    EXPECT_EQ(m_document->presets()[0], preset);
+    ASSERT_EQ(m_library->presets().size(), 1u);
+    EXPECT_EQ(m_library->presets()[0], preset);
 }
 
 TEST_F(SceneSettingsTest, PresetTextWithBytesThatAreNotUtf8LoadsWithReplacements)
@@ -510,24 +530,24 @@ TEST_F(SceneSettingsTest, PresetTextWithBytesThatAreNotUtf8LoadsWithReplacements
 
     const SceneSettingsLoad result = restart();
     EXPECT_TRUE(result.presetsRead);
-    ASSERT_EQ(m_document->presets().size(), 1u);
-    EXPECT_EQ(m_document->presets()[0].name, QStringLiteral("Cena\uFFFD"));
+    ASSERT_EQ(m_library->presets().size(), 1u);
+    EXPECT_EQ(m_library->presets()[0].name, QStringLiteral("Cena\uFFFD"));
 }
 
 TEST_F(SceneSettingsTest, SaveThenLoadGivesTheSameScene)
 {
     ASSERT_FALSE(load().error);
-    m_document->setBackgroundColorValue(0xFF2962FFu);
-    m_document->setKeepScreenOn(true);
-    m_document->setDefaults({ShapeType::filledCircleCross, 75.5, 0xFF123456u});
-    m_document->setShowGrid(true);
-    m_document->setSnapToGrid(true);
-    m_document->setGridSize(24);
+    testsupport::loadInto(*m_document, [&](Scene& s) { s.backgroundColor = 0xFF2962FFu; });
+    ASSERT_FALSE(m_keepOn->set(true));
+    m_document->load(m_document->scene(), {ShapeType::filledCircleCross, 75.5, 0xFF123456u});
+    testsupport::loadInto(*m_document, [&](Scene& s) { s.showGrid = true; });
+    testsupport::loadInto(*m_document, [&](Scene& s) { s.snapToGrid = true; });
+    testsupport::loadInto(*m_document, [&](Scene& s) { s.gridSize = 24; });
     ShapeItem named = marker(ShapeType::x, 100.25, 50, 80, 0xFF00FF00u);
     named.customName = QStringLiteral("Câmera A");
     named.isHidden = true;
-    m_document->setShapes({named, marker(ShapeType::square, 0, 0, 20, 0xFF000000u)});
-    m_document->setBackgroundImageBytes(blob(1000));
+    testsupport::loadShapes(*m_document, {named, marker(ShapeType::square, 0, 0, 20, 0xFF000000u)});
+    testsupport::loadBackgroundBytes(*m_document, blob(1000));
     edit();
 
     EXPECT_EQ(save(), std::nullopt);
@@ -546,7 +566,7 @@ TEST_F(SceneSettingsTest, SaveThenLoadGivesTheSameScene)
     EXPECT_EQ(loaded.gridSize, saved.gridSize);
     EXPECT_EQ(loaded.backgroundImageBytes, saved.backgroundImageBytes);
     EXPECT_EQ(m_document->defaults(), savedDefaults);
-    EXPECT_TRUE(m_document->keepScreenOn());
+    EXPECT_TRUE(m_keepOn->isOn());
     EXPECT_TRUE(m_wakeLock.isHeld());
     EXPECT_FALSE(m_document->hasUnsavedChanges());
 }
@@ -581,10 +601,10 @@ TEST_F(SceneSettingsTest, TheBackgroundIsSavedInlineUpToTheLimitElseAsAFile)
         m_store->writeString("backgroundImage", "c3RhbGU=");
         m_store->writeString("backgroundImagePath", "/stale.png");
         m_document = std::make_unique<EditingDocument>();
-        if (c.size > 0)
-            m_document->setBackgroundImageBytes(blob(c.size));
-        if (!c.path.isEmpty())
-            m_document->setBackgroundImageFileCopy(c.path);
+        testsupport::loadInto(*m_document, [&](Scene& s) {
+            s.backgroundImageBytes = c.size > 0 ? blob(c.size) : QByteArray();
+            s.backgroundImagePath = c.path;
+        });
 
         ASSERT_EQ(save(), std::nullopt);
         const PreferenceRead<QString> inlineRead = m_store->readString("backgroundImage");
@@ -612,7 +632,7 @@ TEST_F(SceneSettingsTest, TheBackgroundIsSavedInlineUpToTheLimitElseAsAFile)
 
 TEST_F(SceneSettingsTest, ALargeBackgroundIsCopiedOnceAndLoadsFromTheCopy)
 {
-    m_document->setBackgroundImageBytes(blob(kInlineImageLimit + 5));
+    testsupport::loadBackgroundBytes(*m_document, blob(kInlineImageLimit + 5));
     ASSERT_EQ(save(), std::nullopt);
     const QString copy = backgroundsFolder() + "/current_background.png";
     ASSERT_TRUE(QFile::exists(copy));
@@ -628,14 +648,13 @@ TEST_F(SceneSettingsTest, ALargeBackgroundIsCopiedOnceAndLoadsFromTheCopy)
 
 TEST_F(SceneSettingsTest, AFailedBackgroundCopyIsAnErrorAndKeepsTheStoredBackground)
 {
-    m_document->setBackgroundImageBytes(blob(100));
+    testsupport::loadBackgroundBytes(*m_document, blob(100));
     ASSERT_EQ(save(), std::nullopt);
     const QString storedBefore = m_store->readString("backgroundImage").value.value_or(QString());
 
     writeFile(documentsFolder(), "a file where the Documents folder should be");
-    m_document->setGridSize(40);
-    m_document->setBackgroundImageBytes(blob(kInlineImageLimit + 1));
-    m_document->markChanged();
+    m_document->setGridSize(40, true);
+    m_document->setBackgroundImage(blob(kInlineImageLimit + 1), {});
     const std::optional<QString> error = save();
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->isEmpty());
@@ -656,8 +675,8 @@ TEST_F(SceneSettingsTest, KeysOfANewerVersionSurviveSaveAndLoad)
     m_store->writeBool(officialTrackingTemplatesAdded.key(), true);
     ASSERT_FALSE(load().error);
     ASSERT_EQ(save(), std::nullopt);
-    m_document->setPresets({});
-    ASSERT_EQ(savePresets(*m_store, *m_document), std::nullopt);
+    m_library->setPresets({});
+    ASSERT_EQ(savePresets(*m_store, *m_library), std::nullopt);
     restart();
     EXPECT_EQ(m_store->readString("fromANewerVersion").value, QStringLiteral("kept"));
     EXPECT_EQ(m_store->readBool(officialTrackingTemplatesAdded.key()).value, true);
@@ -674,7 +693,7 @@ TEST_F(SceneSettingsTest, ADamagedStoreLoadsFreshAndSaysSo)
     EXPECT_TRUE(result.error->contains("preferences.sqlite3.damaged-")) << result.error->toStdString();
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(m_document->gridSize(), 16.0);
-    EXPECT_TRUE(m_document->presetsLoaded());
+    EXPECT_TRUE(m_library->isLoaded());
     EXPECT_EQ(save(), std::nullopt);
 }
 
@@ -683,11 +702,13 @@ TEST_F(SceneSettingsTest, NoStoreIsAnErrorForLoadAndSave)
     writeFile(m_dir.filePath("blocked"), "a file, not a folder");
     PreferenceStore store(m_dir.filePath("blocked/prefs"));
     EditingDocument document;
-    const SceneSettingsLoad result = loadSceneSettings(store, document, m_wakeLock);
+    PresetLibrary documentLibrary;
+    KeepScreenOn documentKeepOn(m_wakeLock);
+    const SceneSettingsLoad result = loadSceneSettings(store, document, documentLibrary, documentKeepOn);
     EXPECT_TRUE(result.error);
     EXPECT_FALSE(result.completed);
-    EXPECT_FALSE(document.presetsLoaded());
-    EXPECT_TRUE(saveSceneSettings(store, document, documentsFolder()));
+    EXPECT_FALSE(documentLibrary.isLoaded());
+    EXPECT_TRUE(saveSceneSettings(store, document, documentKeepOn, documentsFolder()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_shapes_menu_part.h"
+#include "support/document_setup.h"
 #include "ui/bottom_sheet.h"
 
 #include "support/fake_home_page_host.h"
@@ -104,7 +105,7 @@ TEST_F(ShapesMenu, ControlsSetTheDefaultsAndMarkTheSceneChanged)
     EXPECT_TRUE(selected(typeTile(ShapeType::cross)));
     EXPECT_FALSE(selected(typeTile(ShapeType::square)));
 
-    doc().markChanged(false);
+    doc().markSaved();
     QTest::mouseClick(swatch(3), Qt::LeftButton);
     EXPECT_EQ(doc().defaults().color, 0xFF2196F3u);
     EXPECT_TRUE(doc().hasUnsavedChanges());
@@ -112,8 +113,8 @@ TEST_F(ShapesMenu, ControlsSetTheDefaultsAndMarkTheSceneChanged)
     EXPECT_FALSE(selected(swatch(0)));
 
     // The slider: a press on the groove jumps there; arrow keys move by one.
-    doc().setShapes({marker(0, 0, 60)});
-    doc().markChanged(false);
+    testsupport::loadShapes(doc(), {marker(0, 0, 60)});
+    doc().markSaved();
     QSlider* s = slider();
     QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() * 3 / 4, s->height() / 2));
     const double jumped = doc().defaults().size;
@@ -134,15 +135,15 @@ TEST_F(ShapesMenu, ControlsSetTheDefaultsAndMarkTheSceneChanged)
 
 TEST_F(ShapesMenu, SheetShowsTheDocumentsDefaultsAsTheyChange)
 {
-    doc().setDefaultShapeSize(123.9);
+    doc().setNewShapeSize(123.9);
     EXPECT_EQ(sizeLabel()->text(), "Tamanho: 123");
     EXPECT_EQ(slider()->value(), 123900);
-    doc().setDefaultShapeType(ShapeType::filledCircle);
+    doc().setNewShapeType(ShapeType::filledCircle);
     EXPECT_TRUE(selected(typeTile(ShapeType::filledCircle)));
-    doc().setDefaultShapeColor(0xFF123456);
+    doc().setNewShapeColor(0xFF123456);
     for (int i = 0; i < 14; ++i)
         EXPECT_FALSE(selected(swatch(i))) << i;
-    doc().setDefaultShapeColor(0xD9000000);
+    doc().setNewShapeColor(0xD9000000);
     EXPECT_TRUE(selected(swatch(1)));
 }
 
@@ -248,13 +249,13 @@ TEST_F(ShapesMenuOnASmallWindow, LimitFollowsTheWindowAndARefusedAddStillRecords
     std::vector<ShapeItem> many;
     for (int i = 0; i < 758; ++i)
         many.push_back(marker(0, 0));
-    doc().setShapes(many);
+    testsupport::loadShapes(doc(), many);
     QTest::mouseClick(addButton(), Qt::LeftButton);
     EXPECT_EQ(doc().shapeCount(), 759);
     EXPECT_TRUE(host.notices.empty());
 
     const std::vector<ShapeItem> full = doc().shapes();
-    doc().markChanged(false);
+    doc().markSaved();
     QTest::mouseClick(addButton(), Qt::LeftButton);
     EXPECT_EQ(doc().shapeCount(), 759);
     ASSERT_EQ(host.timedNotices.size(), 1u);

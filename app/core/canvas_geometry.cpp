@@ -1,6 +1,7 @@
 #include "core/canvas_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace canvas_geometry {
 
@@ -14,6 +15,22 @@ double fullscreenInset(bool isFullscreen)
 QSizeF atLeastOne(QSizeF size)
 {
     return {std::max(size.width(), 1.0), std::max(size.height(), 1.0)};
+}
+
+bool isLaidOutSize(QSizeF size)
+{
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 1 && size.height() > 1;
+}
+
+QSizeF editingCanvasSize(QSizeF canvas, const std::optional<QSizeF>& reference, QSizeF window, bool uiHidden)
+{
+    if (!uiHidden && isLaidOutSize(canvas))
+        return canvas;
+    if (reference && isLaidOutSize(*reference))
+        return *reference;
+    if (isLaidOutSize(canvas))
+        return canvas;
+    return atLeastOne(window);
 }
 
 QSizeF renderReferenceCanvasSize(QSizeF canvas, const std::optional<QSizeF>& reference)

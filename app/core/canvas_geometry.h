@@ -10,6 +10,16 @@
 // of any size. All sizes are logical pixels.
 namespace canvas_geometry {
 
+// True for a size that a laid-out canvas has: finite, each side above 1.
+bool isLaidOutSize(QSizeF size);
+
+// The size of the editing canvas, which presets are applied for, new presets
+// and exports are made from: the canvas as laid out while the UI is shown;
+// else (presenting, or not laid out yet) the reference size stored
+// coordinates refer to, which is the editing canvas measured last; else the
+// canvas; else the window. Each side at least 1.
+QSizeF editingCanvasSize(QSizeF canvas, const std::optional<QSizeF>& reference, QSizeF window, bool uiHidden);
+
 // Reference size R: `reference` when set, else the canvas size; each dimension
 // at least 1.
 QSizeF renderReferenceCanvasSize(QSizeF canvas, const std::optional<QSizeF>& reference);

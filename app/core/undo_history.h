@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_picture.h"
 #include "models/shape_item.h"
 
 #include <QByteArray>
@@ -9,13 +10,15 @@
 #include <vector>
 
 // What one undo step restores: the markers, the background colour and the
-// background image. The image bytes are kept as they are (implicitly shared,
-// not copied), so a step never depends on a file that may be gone later.
+// background image. The image bytes and the decoded picture are kept as they
+// are (shared, not copied), so a step never depends on a file that may be
+// gone later.
 struct SceneSnapshot {
     std::vector<ShapeItem> shapes;
     uint32_t backgroundColor = 0;
     QByteArray backgroundImageBytes;
     QString backgroundImagePath;
+    BackgroundPicture backgroundPicture;
 
     bool operator==(const SceneSnapshot&) const = default;
 };

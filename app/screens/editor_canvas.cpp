@@ -1,7 +1,7 @@
 #include "screens/editor_canvas.h"
 
-#include "core/editing_document.h"
 #include "core/selection_geometry.h"
+#include "editor/editing_document.h"
 #include "painters/overlay_painter.h"
 #include "painters/scene_painter.h"
 #include "screens/home_page_fullscreen_part.h"
@@ -158,7 +158,8 @@ EditorCanvas::EditorCanvas(EditingDocument& document, MarkerGestures& gestures,
 
 CanvasView EditorCanvas::view() const
 {
-    return CanvasView{QSizeF(size()), m_presentation.referenceCanvasSize(), m_presentation.isUiHidden()};
+    const PresentationState& state = m_presentation.state();
+    return CanvasView{QSizeF(size()), state.referenceCanvasSize, state.uiHidden};
 }
 
 void EditorCanvas::resetGestures()
@@ -223,9 +224,9 @@ QRectF EditorCanvas::liveRect(int index) const
         .adjusted(-kOverlayMargin, -kOverlayMargin, kOverlayMargin, kOverlayMargin);
 }
 
-void EditorCanvas::documentChanged()
+void EditorCanvas::documentChanged(const DocumentChange& change)
 {
-    const std::optional<int> moved = m_document.lastChangeOnlyGeometryOf();
+    const std::optional<int> moved = change.onlyGeometry() ? change.geometryOf : std::nullopt;
     if (moved && moved == liveIndex() && moved == m_layerLive) {
         const QRectF now = liveRect(*moved);
         invalidate(m_lastLiveRect.united(now));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/marker_gestures.h"
+#include "editor/marker_gestures.h"
 #include "models/shape_item.h"
 
 #include <QPixmap>
@@ -10,6 +10,7 @@
 #include <vector>
 
 class EditingDocument;
+struct DocumentChange;
 class HomePageFullscreenPart;
 
 // The canvas region of the editor: draws the scene from the document (the
@@ -74,7 +75,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void documentChanged();
+    void documentChanged(const DocumentChange& change);
     // Schedules a repaint of `area` (canvas coordinates) on the canvas and on
     // the overlay extension; the whole of both without an area.
     void invalidate(std::optional<QRectF> area = std::nullopt);

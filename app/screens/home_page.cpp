@@ -93,12 +93,13 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
         m_ownWakeLock = createSystemWakeLock();
         m_environment.wakeLock = m_ownWakeLock.get();
     }
+    m_keepScreenOn = std::make_unique<KeepScreenOn>(*m_environment.wakeLock);
 
     m_settings = std::make_unique<HomePageSettingsPart>(*this, m_environment.preferencesFolder,
-                                                        m_environment.documentsFolder, *m_environment.wakeLock);
+                                                        m_environment.documentsFolder);
     m_undo = std::make_unique<HomePageUndoMixin>(*this);
     m_presentation = new HomePageFullscreenPart(
-        *this, windowManager(), *m_environment.wakeLock,
+        *this, windowManager(),
         [this]() -> std::optional<QSizeF> {
             if (!m_canvas || !m_canvas->isVisible() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
                 return std::nullopt;
@@ -118,7 +119,7 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     buildControls();
     m_keyboard = std::make_unique<HomePageKeyboardPart>(*this, m_gestures, *m_undo, *m_presentation, *m_canvas);
 
-    connect(&m_document, &EditingDocument::changed, this, &MyHomePage::refresh);
+    connect(&m_document, &EditingDocument::changed, this, &MyHomePage::documentChanged);
     connect(m_presentation, &HomePageFullscreenPart::changed, this, &MyHomePage::refresh);
     connect(m_canvas, &EditorCanvas::doubleTapped, this, [this] { toggleUiHidden(!isUiHidden()); });
     connect(m_canvas, &EditorCanvas::noticeRequested, this,
@@ -206,8 +207,18 @@ void MyHomePage::refresh()
     relayout();
 }
 
+void MyHomePage::documentChanged(const DocumentChange& change)
+{
+    // A marker moving under the pointer changes nothing the page shows
+    // around the canvas (the canvas repaints itself).
+    if (change.onlyGeometry())
+        return;
+    refresh();
+}
+
 void MyHomePage::relayout()
 {
+    ++m_relayouts;
     const int barHeight = titleBarHeight();
     if (m_titleBar->height() != barHeight || m_titleBar->minimumHeight() != barHeight)
         m_titleBar->setFixedHeight(barHeight);
@@ -353,7 +364,7 @@ void MyHomePage::saveOnClose()
     m_import->stopListening();
     m_presentation->shutdown();
     m_settings->saveConfig(false);
-    m_environment.wakeLock->release();
+    m_keepScreenOn->releaseForClose();
 }
 
 // ---- HomePageHost

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "core/editing_document.h"
-#include "core/marker_gestures.h"
+#include "editor/editing_document.h"
+#include "editor/marker_gestures.h"
+#include "editor/preset_library.h"
 #include "screens/home_page_host.h"
+#include "services/keep_screen_on.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -66,6 +68,8 @@ public:
     // ---- HomePageHost
     QWidget* pageWidget() override { return this; }
     EditingDocument& document() override { return m_document; }
+    PresetLibrary& presetLibrary() override { return m_presetLibrary; }
+    KeepScreenOn& keepScreenOn() override { return *m_keepScreenOn; }
     Scheduler& scheduler() override;
     bool isPageOpen() const override { return !m_closing; }
     void showNotice(const QString& text, NoticeDuration duration = kDefaultNoticeDuration) override;
@@ -111,6 +115,9 @@ public:
     int titleBarHeight() const;
     // Saves the scene as the page closes; runs once.
     void saveOnClose();
+    // How often the page has laid out its title bar and control column (a
+    // measure of work per input, for tests and benchmarks).
+    quint64 relayoutCount() const { return m_relayouts; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,6 +133,7 @@ private:
     void buildControls();
     void relayout();
     void refresh();
+    void documentChanged(const DocumentChange& change);
     void prepareDesktopWindowOnStartup();
     void maximizeAttempt();
     void openFunctionsMenu();
@@ -141,6 +149,8 @@ private:
     std::unique_ptr<WakeLock> m_ownWakeLock;
 
     EditingDocument m_document;
+    PresetLibrary m_presetLibrary;
+    std::unique_ptr<KeepScreenOn> m_keepScreenOn;
     MarkerGestures m_gestures{m_document};
     std::unique_ptr<HomePageSettingsPart> m_settings;
     std::unique_ptr<HomePageUndoMixin> m_undo;
@@ -168,4 +178,5 @@ private:
     bool m_desktopWindowPrepared = false;
     bool m_closing = false;
     bool m_savedOnClose = false;
+    quint64 m_relayouts = 0;
 };

@@ -1,7 +1,7 @@
 #include "screens/home_page_color_menu_part.h"
 
 #include "core/color_helpers.h"
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_host.h"
 #include "ui/color_picker.h"
 #include "ui/controls.h"
@@ -244,11 +244,7 @@ bool HomePageColorMenuPart::applyHexText(const QString& text)
         m_host.showNotice(text::invalidHex, NoticeDuration::fourSeconds);
         return false;
     }
-    EditingDocument& document = m_host.document();
-    document.saveSnapshot();
-    document.setBackgroundColorValue(*color);
-    document.clearBackgroundImage();
-    document.markChanged();
+    m_host.document().chooseBackgroundColor(*color);
     return true;
 }
 

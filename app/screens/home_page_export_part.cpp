@@ -1,10 +1,10 @@
 #include "screens/home_page_export_part.h"
 
-#include "core/editing_document.h"
 #include "core/qbr_file.h"
 #include "core/scene.h"
 #include "dialogs/export_preview_dialog.h"
 #include "dialogs/qbr_file_name_dialog.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_host.h"
 #include "services/export_service.h"
 #include "services/png_encoder.h"
@@ -44,11 +44,6 @@ const QString cancelled = QStringLiteral("Salvamento cancelado");
 const QString qbrShareText = QStringLiteral("Quellbrix - .qbr export");
 } // namespace text
 
-bool usable(QSizeF size)
-{
-    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 1 && size.height() > 1;
-}
-
 } // namespace
 
 // One opening of the preview dialog: the dialog, the scene and canvas its
@@ -62,17 +57,6 @@ struct HomePageExportPart::PreviewSession {
 };
 
 HomePageExportPart::HomePageExportPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host) {}
-
-QSizeF HomePageExportPart::currentCanvasSize() const
-{
-    const QSizeF canvas = m_host.canvasSize();
-    if (usable(canvas))
-        return canvas;
-    if (const auto reference = m_host.referenceCanvasSize(); reference && usable(*reference))
-        return *reference;
-    const QSizeF window = m_host.windowSize();
-    return {std::max(window.width(), 1.0), std::max(window.height(), 1.0)};
-}
 
 ExportCanvas HomePageExportPart::currentExportCanvas() const
 {
@@ -294,7 +278,7 @@ void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& sess
 
 QbrFileNameDialog* HomePageExportPart::exportAsQbr()
 {
-    const QSizeF canvasSize = currentCanvasSize();
+    const QSizeF canvasSize = m_host.editingCanvasSize();
     const QString suggested = qbr::suggestedFileName(QDateTime::currentDateTime());
     auto* dialog = new QbrFileNameDialog(m_host.pageWidget(), suggested);
     connect(dialog, &QbrFileNameDialog::nameRefused, this,

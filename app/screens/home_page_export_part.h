@@ -75,7 +75,6 @@ private:
     void startSaving(const std::shared_ptr<PreviewSession>& session, const QString& path);
     void writeQbr(const QString& fileName, const Scene& scene, QSizeF canvasSize);
     SaveShareContext shareContext();
-    QSizeF currentCanvasSize() const;
 
     HomePageHost& m_host;
     SaveDialogFunction m_saveDialog = systemSaveDialog;

@@ -1,9 +1,9 @@
 #include "screens/home_page_fullscreen_part.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_host.h"
+#include "services/keep_screen_on.h"
 #include "services/shell_log.h"
-#include "services/wake_lock.h"
 #include "services/window_manager.h"
 #include "ui/modal_overlay.h"
 #include "ui/notices.h"
@@ -38,18 +38,16 @@ QSizeF atLeastOne(QSizeF size)
 } // namespace
 
 HomePageFullscreenPart::HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
-                                               WakeLock& wakeLock,
                                                std::function<std::optional<QSizeF>()> measureCanvas,
                                                QObject* parent)
-    : QObject(parent), m_host(host), m_windowManager(windowManager), m_wakeLock(wakeLock),
-      m_measureCanvas(std::move(measureCanvas))
+    : QObject(parent), m_host(host), m_windowManager(windowManager), m_measureCanvas(std::move(measureCanvas))
 {
 }
 
 QString HomePageFullscreenPart::canvasIdentity() const
 {
     return QStringLiteral("canvas_%1_%2")
-        .arg(m_isUiHidden ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(m_state.uiHidden ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(m_canvasGeneration);
 }
 
@@ -71,16 +69,16 @@ void HomePageFullscreenPart::settle(std::chrono::milliseconds delay, std::functi
 void HomePageFullscreenPart::setReference(std::optional<QSizeF> measured)
 {
     if (measured)
-        m_referenceCanvasSize = atLeastOne(*measured);
+        m_state.referenceCanvasSize = atLeastOne(*measured);
 }
 
 void HomePageFullscreenPart::canvasLaidOut(QSizeF size)
 {
-    if (m_isUiHidden || m_isTogglingUi || m_shutDown)
+    if (m_state.uiHidden || m_isTogglingUi || m_shutDown)
         return;
-    if (m_referenceCanvasSize && *m_referenceCanvasSize == size)
+    if (m_state.referenceCanvasSize && *m_state.referenceCanvasSize == size)
         return;
-    m_referenceCanvasSize = size;
+    m_state.referenceCanvasSize = size;
     Q_EMIT changed();
 }
 
@@ -117,7 +115,7 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
         return;
     // Nothing but the backdrop may be presented: whatever may be closed is
     // closed first, and a question waiting for its answer keeps the editor.
-    if (hide && !m_isUiHidden && !clearModalSurfaces())
+    if (hide && !m_state.uiHidden && !clearModalSurfaces())
         return;
     m_isTogglingUi = true;
     const int generation = ++m_uiToggleGeneration;
@@ -136,23 +134,23 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
             notices->setSuppressed(true);
     }
     if (m_host.document().selectedIndex())
-        m_host.document().setSelectedIndex(std::nullopt);
+        m_host.document().select(std::nullopt);
 
-    if (hide && !m_isUiHidden) {
+    if (hide && !m_state.uiHidden) {
         m_covering = true;
         if (measured) {
             setReference(measured);
-            m_showHiddenUiHint = false;
-        } else if (m_showHiddenUiHint) {
-            m_showHiddenUiHint = false;
+            m_state.hintShown = false;
+        } else if (m_state.hintShown) {
+            m_state.hintShown = false;
         }
         // The page draws the cover now, before the window changes.
         Q_EMIT changed();
         auto present = [this, generation] {
             settle(130ms, [this, generation] {
                 ++m_canvasGeneration;
-                m_isUiHidden = true;
-                m_showHiddenUiHint = false;
+                m_state.uiHidden = true;
+                m_state.hintShown = false;
                 Q_EMIT canvasReplaced();
                 Q_EMIT changed();
                 finishToggle(generation);
@@ -174,9 +172,9 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
         } else {
             settle(45ms, [apply] { apply(nullptr); });
         }
-    } else if (!hide && m_isUiHidden) {
-        if (m_showHiddenUiHint) {
-            m_showHiddenUiHint = false;
+    } else if (!hide && m_state.uiHidden) {
+        if (m_state.hintShown) {
+            m_state.hintShown = false;
             Q_EMIT changed();
         }
         applyWindowsFullscreen(false, [this, generation] {
@@ -186,8 +184,8 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
             }
             settle(150ms, [this, generation] {
                 ++m_canvasGeneration;
-                m_isUiHidden = false;
-                m_showHiddenUiHint = false;
+                m_state.uiHidden = false;
+                m_state.hintShown = false;
                 Q_EMIT canvasReplaced();
                 Q_EMIT changed();
                 settle(80ms, [this, generation] {
@@ -203,8 +201,8 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
             });
         });
     } else {
-        m_isUiHidden = hide;
-        m_showHiddenUiHint = false;
+        m_state.uiHidden = hide;
+        m_state.hintShown = false;
         Q_EMIT changed();
         finishToggle(generation);
     }
@@ -224,31 +222,31 @@ void HomePageFullscreenPart::finishToggle(int generation)
             }
         });
     }
-    if (!m_isUiHidden)
+    if (!m_state.uiHidden)
         setNoticesSuppressed(false);
-    if (m_fullscreenApplied || !m_isUiHidden)
+    if (m_fullscreenApplied || !m_state.uiHidden)
         confirmWindowShown(0ms);
-    if (m_isUiHidden) {
-        m_showHiddenUiHint = true;
+    if (m_state.uiHidden) {
+        m_state.hintShown = true;
         Q_EMIT changed();
         m_hintTimer = m_host.scheduler().schedule(kHintDuration, this, [this, generation] {
             m_hintTimer = 0;
             if (!m_host.isPageOpen() || m_shutDown)
                 return;
-            if (m_uiToggleGeneration == generation && m_isUiHidden) {
-                if (m_showHiddenUiHint) {
-                    m_showHiddenUiHint = false;
+            if (m_uiToggleGeneration == generation && m_state.uiHidden) {
+                if (m_state.hintShown) {
+                    m_state.hintShown = false;
                     Q_EMIT changed();
                 }
             }
         });
-    } else if (m_showHiddenUiHint) {
-        m_showHiddenUiHint = false;
+    } else if (m_state.hintShown) {
+        m_state.hintShown = false;
         Q_EMIT changed();
     }
-    m_host.document().markChanged();
+    m_host.document().noteOutsideEdit(OutsideEdit::presentationToggled);
     m_isTogglingUi = false;
-    qCInfo(lcShell) << (m_isUiHidden ? "presentation entered" : "presentation left");
+    qCInfo(lcShell) << (m_state.uiHidden ? "presentation entered" : "presentation left");
 }
 
 void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<void()> done)
@@ -371,7 +369,7 @@ void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited
     // The window system has withdrawn the window: show it again, arranged
     // as the current mode wants it.
     attempt([&] { wm.reshow(); });
-    if (m_isUiHidden) {
+    if (m_state.uiHidden) {
         attempt([&] { wm.setAlwaysOnTop(true); });
         if (m_screenCovered)
             attempt([&] { wm.coverScreen(); });
@@ -383,16 +381,14 @@ void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited
 
 void HomePageFullscreenPart::toggleKeepScreenOn()
 {
-    EditingDocument& document = m_host.document();
-    const bool wanted = !document.keepScreenOn();
-    const std::optional<QString> error = wanted ? m_wakeLock.acquire() : m_wakeLock.release();
-    if (error) {
+    KeepScreenOn& keepScreenOn = m_host.keepScreenOn();
+    const bool wanted = !keepScreenOn.isOn();
+    if (const std::optional<QString> error = keepScreenOn.set(wanted)) {
         m_host.showNotice(kKeepScreenOnError + *error, NoticeDuration::twoSeconds);
         return;
     }
-    document.setKeepScreenOn(wanted);
     m_host.showNotice(wanted ? kKeepScreenOnNotice : kKeepScreenOffNotice, NoticeDuration::oneSecond);
-    document.markChanged();
+    m_host.document().noteOutsideEdit(OutsideEdit::keepScreenOnToggled);
 }
 
 void HomePageFullscreenPart::shutdown()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/presentation_state.h"
 #include "ui/scheduler.h"
 
 #include <QObject>
@@ -11,13 +12,13 @@
 #include <optional>
 
 class HomePageHost;
-class WakeLock;
 class WindowManager;
 
 // The presentation mode of the editor: every control hidden, the window
 // borderless, on top and covering its display, the scene scaled to the
-// larger canvas; plus keeping the screen awake. Holds the hidden-UI state,
-// the reference canvas size and the canvas identity that the page draws from.
+// larger canvas; plus the keep-screen-on switch. Runs the steps of entering
+// and leaving, and keeps the presentation state (hidden UI, reference canvas
+// size, hint) and the canvas identity that the page draws from.
 class HomePageFullscreenPart : public QObject {
     Q_OBJECT
 public:
@@ -32,18 +33,19 @@ public:
 
     // `measureCanvas` gives the canvas region's current size, or nothing
     // when it has not been laid out.
-    HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager, WakeLock& wakeLock,
+    HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
                            std::function<std::optional<QSizeF>()> measureCanvas, QObject* parent = nullptr);
 
-    bool isUiHidden() const { return m_isUiHidden; }
+    const PresentationState& state() const { return m_state; }
+    bool isUiHidden() const { return m_state.uiHidden; }
     bool isTogglingUi() const { return m_isTogglingUi; }
-    bool showHiddenUiHint() const { return m_showHiddenUiHint; }
+    bool showHiddenUiHint() const { return m_state.hintShown; }
     int uiToggleGeneration() const { return m_uiToggleGeneration; }
     int canvasGeneration() const { return m_canvasGeneration; }
     // "canvas_<hidden>_<generation>": a new identity means a new canvas, with
     // no gesture state of the previous one.
     QString canvasIdentity() const;
-    std::optional<QSizeF> referenceCanvasSize() const { return m_referenceCanvasSize; }
+    std::optional<QSizeF> referenceCanvasSize() const { return m_state.referenceCanvasSize; }
     bool isFullscreenApplied() const { return m_fullscreenApplied; }
     // While entering the presentation the page shows nothing but the canvas
     // colour over the whole window.
@@ -81,15 +83,12 @@ private:
 
     HomePageHost& m_host;
     WindowManager& m_windowManager;
-    WakeLock& m_wakeLock;
     std::function<std::optional<QSizeF>()> m_measureCanvas;
 
-    bool m_isUiHidden = false;
+    PresentationState m_state;
     bool m_isTogglingUi = false;
-    bool m_showHiddenUiHint = false;
     int m_uiToggleGeneration = 0;
     int m_canvasGeneration = 0;
-    std::optional<QSizeF> m_referenceCanvasSize;
     Scheduler::TaskId m_hintTimer = 0;
 
     // The window as it was when the presentation began.

@@ -2,8 +2,9 @@
 
 #include "services/shell_log.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_host.h"
+#include "services/keep_screen_on.h"
 #include "ui/bottom_sheet.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
@@ -193,7 +194,6 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
 
     const QSizeF window = m_host.windowSize();
     const bool compact = isCompact(window);
-    EditingDocument& document = m_host.document();
 
     const BottomSheetOptions options{.background = QColor::fromRgba(theme::kSheetBackgroundDeep),
                                      .topRadius = theme::kSheetRadiusLarge,
@@ -250,9 +250,9 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
             later(kFullScreenDelay, [this] { m_host.toggleUiHidden(!m_host.isUiHidden()); }));
     MenuTile* keepOn = addTile(firstLayout, icons::Icon::screenOn, text::keepScreenOn, text::keepScreenOn,
                                [this] { m_host.toggleKeepScreenOn(); });
-    keepOn->setActive(document.keepScreenOn());
-    connect(&document, &EditingDocument::changed, keepOn,
-            [keepOn, &document] { keepOn->setActive(document.keepScreenOn()); });
+    KeepScreenOn* screenOn = &m_host.keepScreenOn();
+    keepOn->setActive(screenOn->isOn());
+    connect(screenOn, &KeepScreenOn::changed, keepOn, [keepOn, screenOn] { keepOn->setActive(screenOn->isOn()); });
     addTile(firstLayout, icons::Icon::share, text::share, text::share,
             later(kShareDelay, [this] { m_host.openShareDialog(); }));
     addTile(firstLayout, icons::Icon::save, text::save, text::saveTip, [this] { m_host.saveConfig(); });
@@ -304,6 +304,5 @@ void HomePageFunctionsMenuPart::clearScreen()
 {
     EditingDocument& document = m_host.document();
     document.clearShapes();
-    document.markChanged();
     m_host.showNotice(text::cleared, NoticeDuration::oneSecond);
 }

@@ -1,6 +1,6 @@
 #include "screens/home_page_grid_menu_part.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_host.h"
 #include "ui/bottom_sheet.h"
 #include "ui/controls.h"
@@ -115,19 +115,13 @@ QString HomePageGridMenuPart::sizeLineText(double gridSize)
 
 void HomePageGridMenuPart::setShowGrid(bool show)
 {
-    EditingDocument& document = m_host.document();
-    document.saveSnapshot();
-    document.setShowGrid(show);
-    document.markChanged();
+    m_host.document().setShowGrid(show);
     m_host.showNotice(show ? text::gridOn : text::gridOff, NoticeDuration::oneSecond);
 }
 
 void HomePageGridMenuPart::setSnapToGrid(bool snap)
 {
-    EditingDocument& document = m_host.document();
-    document.saveSnapshot();
-    document.setSnapToGrid(snap);
-    document.markChanged();
+    m_host.document().setSnapToGrid(snap);
     m_host.showNotice(snap ? text::snapOn : text::snapOffNotice, NoticeDuration::oneSecond);
 }
 
@@ -231,13 +225,9 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     connect(gridHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showGridHelp(); });
     connect(snapHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showSnapHelp(); });
     // One drag is one undo step, recorded when it starts.
-    connect(slider, &JumpSlider::pressStarted, sheet, [document] { document->saveSnapshot(); });
-    connect(slider, &QSlider::valueChanged, sheet, [document, slider](int value) {
-        if (!slider->isDragging())
-            document->saveSnapshot();
-        document->setGridSize(value);
-        document->markChanged();
-    });
+    connect(slider, &JumpSlider::pressStarted, sheet, [document] { document->beginGridSizeDrag(); });
+    connect(slider, &QSlider::valueChanged, sheet,
+            [document, slider](int value) { document->setGridSize(value, !slider->isDragging()); });
 
     sheet->open();
     return sheet;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/canvas_geometry.h"
 #include "ui/notices.h"
 
 #include <QSizeF>
@@ -7,6 +8,8 @@
 #include <optional>
 
 class EditingDocument;
+class KeepScreenOn;
+class PresetLibrary;
 class QWidget;
 class Scheduler;
 
@@ -20,6 +23,9 @@ public:
     // The page widget: the anchor for sheets, dialogs and notices.
     virtual QWidget* pageWidget() = 0;
     virtual EditingDocument& document() = 0;
+    // The presets beside the document, and the keep-screen-on choice.
+    virtual PresetLibrary& presetLibrary() = 0;
+    virtual KeepScreenOn& keepScreenOn() = 0;
     virtual Scheduler& scheduler() = 0;
     // False once the page is closing; delayed steps check it before acting.
     virtual bool isPageOpen() const = 0;
@@ -31,6 +37,12 @@ public:
     // The canvas region's current size, and the size stored coordinates refer to.
     virtual QSizeF canvasSize() const = 0;
     virtual std::optional<QSizeF> referenceCanvasSize() const = 0;
+    // The editing canvas's size (canvas_geometry::editingCanvasSize): what
+    // presets are applied for and new presets and exports are made from.
+    QSizeF editingCanvasSize() const
+    {
+        return canvas_geometry::editingCanvasSize(canvasSize(), referenceCanvasSize(), windowSize(), isUiHidden());
+    }
 
     virtual bool isUiHidden() const = 0;
     virtual void toggleUiHidden(bool hide) = 0;

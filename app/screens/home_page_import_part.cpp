@@ -1,9 +1,9 @@
 #include "screens/home_page_import_part.h"
 
 #include "core/bounded_file_read.h"
-#include "core/editing_document.h"
 #include "core/image_import_check.h"
 #include "core/qbr_file.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_host.h"
 #include "services/qbr_path_channel.h"
 #include "services/scene_settings.h"
@@ -255,10 +255,7 @@ void HomePageImportPart::finishImageImport(const ImageImportCheck& check)
             // The background is kept as bytes: saving the settings writes
             // the application's own copy, so it does not depend on the
             // imported file staying where it is.
-            EditingDocument& document = m_host.document();
-            document.saveSnapshot();
-            document.setBackgroundImageBytes(check.bytes);
-            document.markChanged();
+            m_host.document().setBackgroundImage(check.bytes, BackgroundPicture::decode(check.bytes));
             notify(text::imageImported);
         }
         break;
@@ -379,7 +376,8 @@ void HomePageImportPart::applyImportedQbrData(const Json& document)
         notify(outcome.notice);
         return;
     }
-    editing.applyScene(outcome.scene); // one undo step; marks the scene changed
+    // One undo step; marks the scene changed.
+    editing.applyScene(outcome.scene, BackgroundPicture::read(outcome.scene));
     qCInfo(lcShell) << "project imported:" << outcome.scene.shapes.size() << "markers";
     m_host.saveConfig();
     notify(outcome.notice, NoticeDuration::twoSeconds);

@@ -1,7 +1,7 @@
 #include "screens/home_page_keyboard_part.h"
 
-#include "core/editing_document.h"
-#include "core/marker_gestures.h"
+#include "editor/editing_document.h"
+#include "editor/marker_gestures.h"
 #include "screens/editor_canvas.h"
 #include "screens/home_page_fullscreen_part.h"
 #include "screens/home_page_host.h"
@@ -37,7 +37,7 @@ void HomePageKeyboardPart::selectNeighbour(int direction)
     for (int step = 0; step < count; ++step) {
         index = ((index + direction) % count + count) % count;
         if (!document.shapeAt(index).isHidden) {
-            document.setSelectedIndex(index);
+            document.select(index);
             return;
         }
     }
@@ -62,7 +62,7 @@ bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
             return true;
         }
         if (document.selectedIndex()) {
-            document.setSelectedIndex(std::nullopt);
+            document.select(std::nullopt);
             return true;
         }
         return false;

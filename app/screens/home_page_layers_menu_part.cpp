@@ -1,7 +1,7 @@
 #include "screens/home_page_layers_menu_part.h"
 
-#include "core/editing_document.h"
-#include "core/layer_operations.h"
+#include "editor/editing_document.h"
+#include "editor/layer_operations.h"
 #include "screens/home_page_host.h"
 #include "screens/layers_list_model.h"
 #include "screens/layers_list_view.h"
@@ -62,7 +62,7 @@ bool HomePageLayersMenuPart::runAction(int index, LayerAction action)
     case LayerAction::select:
         if (!document.isValidIndex(index))
             return false;
-        document.setSelectedIndex(index);
+        document.select(index);
         return true;
     case LayerAction::toggleHidden:
         return layers::toggleHidden(document, index);

@@ -1,7 +1,8 @@
 #include "screens/home_page_preset_actions_part.h"
 
-#include "core/editing_document.h"
 #include "core/scene.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_background_helpers.h"
 #include "features/presets/preset_helpers.h"
@@ -45,19 +46,6 @@ HomePagePresetActionsPart::HomePagePresetActionsPart(HomePageHost& host, HomePag
 {
 }
 
-QSizeF HomePagePresetActionsPart::currentEditPresetTarget() const
-{
-    QSizeF target;
-    const QSizeF canvas = m_host.canvasSize();
-    if (!m_host.isUiHidden() && canvas.width() > 0 && canvas.height() > 0)
-        target = canvas;
-    else if (const auto reference = m_host.referenceCanvasSize())
-        target = *reference;
-    else
-        target = m_preview.currentPresetApplyCanvasSize();
-    return QSizeF(std::max(1.0, target.width()), std::max(1.0, target.height()));
-}
-
 std::vector<ShapeItem>
 HomePagePresetActionsPart::buildOfficialTemplateFromName(const PresetItem& preset,
                                                          std::optional<QSizeF> canvasOverride) const
@@ -68,11 +56,12 @@ HomePagePresetActionsPart::buildOfficialTemplateFromName(const PresetItem& prese
 bool HomePagePresetActionsPart::applyPreset(int index)
 {
     EditingDocument& document = m_host.document();
-    const std::vector<PresetItem>& presets = document.presets();
+    PresetLibrary& library = m_host.presetLibrary();
+    const std::vector<PresetItem>& presets = library.presets();
     if (index < 0 || index >= int(presets.size()))
         return false;
     const PresetItem preset = presets[size_t(index)];
-    const QSizeF target = currentEditPresetTarget();
+    const QSizeF target = m_host.editingCanvasSize();
 
     std::vector<ShapeItem> shapes;
     if (preset.isTemplate) {
@@ -93,10 +82,10 @@ bool HomePagePresetActionsPart::applyPreset(int index)
     const preset_background::ApplyBackground background = preset_background::resolveApplyBackground(preset);
     scene.backgroundImageBytes = background.bytes;
     scene.backgroundImagePath = background.path;
-    // One undo step; the scene is marked changed.
-    document.applyScene(scene);
-    document.markChanged();
-    m_currentPresetIndex = index;
+    // One undo step; the scene is marked changed. The background is read
+    // here, where it is chosen.
+    document.applyScene(scene, BackgroundPicture::read(scene));
+    library.setCurrentIndex(index);
 
     ++m_applyGeneration;
     m_appliedRevision = document.revision();
@@ -126,11 +115,10 @@ void HomePagePresetActionsPart::refreshTemplate(quint64 generation, const Preset
         return;
     }
     std::vector<ShapeItem> shapes =
-        preset_helpers::buildOfficialTemplateAppliedShapes(preset, currentEditPresetTarget());
+        preset_helpers::buildOfficialTemplateAppliedShapes(preset, m_host.editingCanvasSize());
     if (shapes == document.shapes() && !document.selectedIndex())
         return;
-    document.setShapes(std::move(shapes));
-    document.setSelectedIndex(std::nullopt);
+    document.relayOutShapes(std::move(shapes));
     m_appliedRevision = document.revision();
 }
 
@@ -138,25 +126,25 @@ PresetCreatePage* HomePagePresetActionsPart::createPreset(std::function<void()> 
 {
     if (!m_host.isPageOpen())
         return nullptr;
-    const int userCount = preset_helpers::countUserPresets(m_host.document().presets());
+    const int userCount = preset_helpers::countUserPresets(m_host.presetLibrary().presets());
     if (userCount >= preset_helpers::kMaxUserPresets) {
         m_host.showNotice(text::limitReached, NoticeDuration::threeSeconds);
         if (done)
             done();
         return nullptr;
     }
-    const QString defaultFolder = m_selectedPresetFolder.value_or(kDefaultFolder);
+    const QString defaultFolder = m_host.presetLibrary().selectedFolder().value_or(kDefaultFolder);
     const QString defaultName = text::defaultNamePrefix + QString::number(userCount + 1);
 
     auto* page = new PresetCreatePage(m_host.pageWidget(), defaultFolder, defaultName);
     connect(page, &PresetCreatePage::saved, this, [this, defaultName](const PresetCreatePageResult& result) {
         EditingDocument& document = m_host.document();
-        if (preset_helpers::countUserPresets(document.presets()) >= preset_helpers::kMaxUserPresets) {
+        PresetLibrary& library = m_host.presetLibrary();
+        if (preset_helpers::countUserPresets(library.presets()) >= preset_helpers::kMaxUserPresets) {
             m_host.showNotice(text::limitReached, NoticeDuration::threeSeconds);
             return;
         }
         const QString name = result.name.trimmed().isEmpty() ? defaultName : result.name.trimmed();
-        document.saveSnapshot();
 
         PresetItem preset;
         preset.name = preset_helpers::userPresetName(result.folder, name);
@@ -177,24 +165,25 @@ PresetCreatePage* HomePagePresetActionsPart::createPreset(std::function<void()> 
         preset.gridSize = document.gridSize();
         preset.isTemplate = false;
 
-        std::vector<PresetItem> presets = document.presets();
+        std::vector<PresetItem> presets = library.presets();
         presets.push_back(std::move(preset));
-        m_selectedPresetFolder = result.folder;
+        library.setSelectedFolder(result.folder);
         const int added = int(presets.size()) - 1;
-        commitPresets(std::move(presets), added);
+        commitPresets(std::move(presets), added, OutsideEdit::presetAdded);
     });
     openPresetPage(page, std::move(done));
     page->nameField()->selectAll();
     return page;
 }
 
-void HomePagePresetActionsPart::commitPresets(std::vector<PresetItem> presets, int changedIndex)
+void HomePagePresetActionsPart::commitPresets(std::vector<PresetItem> presets, int changedIndex, OutsideEdit edit)
 {
-    m_currentPresetIndex = preset_helpers::sortPresetsInMemory(presets, changedIndex);
-    EditingDocument& document = m_host.document();
-    document.setPresets(std::move(presets));
+    PresetLibrary& library = m_host.presetLibrary();
+    const std::optional<int> current = preset_helpers::sortPresetsInMemory(presets, changedIndex);
+    library.setPresets(std::move(presets));
+    library.setCurrentIndex(current);
     m_host.savePresets();
-    document.markChanged();
+    m_host.document().noteOutsideEdit(edit);
     Q_EMIT presetsChanged();
 }
 
@@ -210,7 +199,7 @@ void HomePagePresetActionsPart::openPresetPage(PresetFormPage* page, std::functi
 
 std::optional<int> HomePagePresetActionsPart::locate(int index, const PresetItem& expected) const
 {
-    const std::vector<PresetItem>& presets = m_host.document().presets();
+    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
     if (index >= 0 && index < int(presets.size()) && presets[size_t(index)].name == expected.name &&
         presets[size_t(index)].isTemplate == expected.isTemplate)
         return index;
@@ -222,7 +211,7 @@ std::optional<int> HomePagePresetActionsPart::locate(int index, const PresetItem
 
 PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function<void()> done)
 {
-    const std::vector<PresetItem>& presets = m_host.document().presets();
+    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
     if (index < 0 || index >= int(presets.size()))
         return nullptr;
     const PresetItem original = presets[size_t(index)];
@@ -231,13 +220,12 @@ PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function
         const std::optional<int> at = locate(index, original);
         if (!at)
             return;
-        EditingDocument& document = m_host.document();
-        std::vector<PresetItem> presets = document.presets();
+        std::vector<PresetItem> presets = m_host.presetLibrary().presets();
         PresetItem& preset = presets[size_t(*at)];
         if (!result.name.trimmed().isEmpty())
             preset.name = result.name.trimmed();
         preset.description = trimmedOrNothing(result.description);
-        commitPresets(std::move(presets), *at);
+        commitPresets(std::move(presets), *at, OutsideEdit::presetEdited);
     });
     openPresetPage(page, std::move(done));
     return page;
@@ -245,7 +233,7 @@ PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function
 
 DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<void()> done)
 {
-    const std::vector<PresetItem>& presets = m_host.document().presets();
+    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
     if (index < 0 || index >= int(presets.size()))
         return nullptr;
     const PresetItem original = presets[size_t(index)];
@@ -269,18 +257,19 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
         const bool yes = answer.typeId() == QMetaType::Bool && answer.toBool();
         const std::optional<int> at = yes ? locate(index, original) : std::nullopt;
         if (at) {
-            EditingDocument& document = m_host.document();
-            document.saveSnapshot();
-            std::vector<PresetItem> presets = document.presets();
+            PresetLibrary& library = m_host.presetLibrary();
+            std::vector<PresetItem> presets = library.presets();
             presets.erase(presets.begin() + *at);
             preset_helpers::sortPresetsInMemory(presets);
+            std::optional<int> current = library.currentIndex();
             if (presets.empty())
-                m_currentPresetIndex.reset();
-            else if (m_currentPresetIndex && *m_currentPresetIndex >= int(presets.size()))
-                m_currentPresetIndex = int(presets.size()) - 1;
-            document.setPresets(std::move(presets));
+                current.reset();
+            else if (current && *current >= int(presets.size()))
+                current = int(presets.size()) - 1;
+            library.setPresets(std::move(presets));
+            library.setCurrentIndex(current);
             m_host.savePresets();
-            document.markChanged();
+            m_host.document().noteOutsideEdit(OutsideEdit::presetRemoved);
             m_host.showNotice(text::removed, NoticeDuration::oneSecond);
             Q_EMIT presetsChanged();
         }
@@ -294,19 +283,19 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
 
 bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(PreferenceStore& store)
 {
-    EditingDocument& document = m_host.document();
-    if (!document.presetsLoaded())
+    PresetLibrary& library = m_host.presetLibrary();
+    if (!library.isLoaded())
         return false;
     if (store.open().error)
         return false;
     const PreferenceRead<bool> flag = store.readBool(prefkeys::officialTrackingTemplatesAdded.key());
     if (flag.error)
         return false;
-    if (!official_templates::needsGeneration(flag.value.value_or(false), document.presets()))
+    if (!official_templates::needsGeneration(flag.value.value_or(false), library.presets()))
         return false;
 
     const std::vector<PresetItem> templates = official_templates::buildAll(m_host.windowSize());
-    document.setPresets(official_templates::replaceTemplates(document.presets(), templates));
+    library.setPresets(official_templates::replaceTemplates(library.presets(), templates));
     // The flag is written only once the list with the templates is stored, so
     // that a failed save is tried again at the next start.
     if (m_host.savePresets())

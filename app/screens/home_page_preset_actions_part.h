@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+enum class OutsideEdit;
 class DialogFrame;
 class HomePageHost;
 class HomePagePresetPreviewPart;
@@ -23,8 +24,8 @@ class PresetFormPage;
 // What the user does with presets on the editor page: apply one to the
 // canvas, save the canvas as a new user preset, edit a preset's name and
 // description, delete one; and the official templates generated at start-up.
-// Keeps the list in its fixed order and remembers the current preset and the
-// folder last chosen.
+// Keeps the library's list in its fixed order and sets its current preset
+// and the folder last chosen.
 class HomePagePresetActionsPart : public QObject {
     Q_OBJECT
 public:
@@ -38,20 +39,6 @@ public:
     // outlive it.
     HomePagePresetActionsPart(HomePageHost& host, HomePagePresetPreviewPart& preview, QObject* parent = nullptr);
 
-    // The list position of the preset last applied, created, edited or
-    // previewed.
-    std::optional<int> currentPresetIndex() const { return m_currentPresetIndex; }
-    void setCurrentPresetIndex(std::optional<int> index) { m_currentPresetIndex = index; }
-    // The presets menu's folder filter, also the default folder of the next
-    // new preset; set to the folder chosen at each creation.
-    std::optional<QString> selectedPresetFolder() const { return m_selectedPresetFolder; }
-    void setSelectedPresetFolder(std::optional<QString> folder) { m_selectedPresetFolder = std::move(folder); }
-
-    // The size a preset is applied for: the laid-out canvas while the UI is
-    // shown, else the size stored coordinates refer to, else the current
-    // canvas size of the preview part. Each side at least 1.
-    QSizeF currentEditPresetTarget() const;
-
     // A template's layout rebuilt for `canvasOverride`, or for the window's
     // size without it.
     std::vector<ShapeItem>
@@ -61,7 +48,8 @@ public:
     // Puts the preset at `index` on the canvas as one undo step: colour,
     // background image (none when the preset has none or it cannot be
     // found), grid settings, and its markers rescaled (user presets) or
-    // rebuilt, fitted and enlarged (templates) for currentEditPresetTarget().
+    // rebuilt, fitted and enlarged (templates) for the editing canvas's size
+    // (HomePageHost::editingCanvasSize()).
     // A template's layout is rebuilt again after kRefreshDelays, each time only
     // while the page is open, the UI shown, and the scene still the one this
     // apply produced (no edit, undo or other apply since). False, with nothing
@@ -105,8 +93,8 @@ private:
     // have changed while a dialog was open); nothing when it is gone.
     std::optional<int> locate(int index, const PresetItem& expected) const;
     // Puts the list in order (following the preset at `changedIndex`), stores
-    // it in the document, saves it and marks the scene changed.
-    void commitPresets(std::vector<PresetItem> presets, int changedIndex);
+    // it in the library, saves it and marks the scene changed (`edit`).
+    void commitPresets(std::vector<PresetItem> presets, int changedIndex, OutsideEdit edit);
     // Opens a create or edit dialog with the focus in its name field;
     // `done` runs once it has closed.
     void openPresetPage(PresetFormPage* page, std::function<void()> done);
@@ -115,8 +103,6 @@ private:
 
     HomePageHost& m_host;
     HomePagePresetPreviewPart& m_preview;
-    std::optional<int> m_currentPresetIndex;
-    std::optional<QString> m_selectedPresetFolder;
     // Which apply the pending template refreshes belong to, and the
     // document's revision once that apply (or its last refresh) was done.
     quint64 m_applyGeneration = 0;

@@ -1,6 +1,7 @@
 #include "screens/home_page_preset_preview_part.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_miniature.h"
 #include "ui/scheduler.h"
@@ -15,20 +16,10 @@ HomePagePresetPreviewPart::HomePagePresetPreviewPart(HomePageHost& host, QObject
 {
 }
 
-QSizeF HomePagePresetPreviewPart::currentPresetApplyCanvasSize() const
-{
-    QSizeF size = m_host.canvasSize();
-    const bool laidOut =
-        std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 1 && size.height() > 1;
-    if (!laidOut)
-        size = m_host.referenceCanvasSize().value_or(m_host.windowSize());
-    return QSizeF(std::max(1.0, size.width()), std::max(1.0, size.height()));
-}
-
 preset_preview::PreviewData HomePagePresetPreviewPart::buildCurrentPresetPreviewData() const
 {
     const EditingDocument& document = m_host.document();
-    const QSizeF canvas = currentPresetApplyCanvasSize();
+    const QSizeF canvas = m_host.editingCanvasSize();
     preset_preview::ThumbnailInput input;
     if (!document.backgroundImageBytes().isEmpty())
         input.backgroundBytes = document.backgroundImageBytes();
@@ -44,7 +35,7 @@ preset_preview::PreviewData HomePagePresetPreviewPart::buildCurrentPresetPreview
 preset_preview::PreviewData
 HomePagePresetPreviewPart::buildPresetPreviewDataFromPreset(const PresetItem& preset) const
 {
-    return preset_preview::buildPresetPreviewDataFromPreset(preset, currentPresetApplyCanvasSize(),
+    return preset_preview::buildPresetPreviewDataFromPreset(preset, m_host.editingCanvasSize(),
                                                             m_host.windowSize());
 }
 
@@ -52,7 +43,7 @@ bool HomePagePresetPreviewPart::backfillUserPresetPreviewDataIfNeeded()
 {
     if (m_backfilling || !m_host.isPageOpen())
         return false;
-    const std::vector<PresetItem>& presets = m_host.document().presets();
+    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
     if (presets.empty())
         return false;
     std::vector<PresetItem> pending;
@@ -84,7 +75,7 @@ void HomePagePresetPreviewPart::backfillStep(std::vector<PresetItem> pending,
     // Decoding a large background and encoding the PNG take longer than a
     // frame: the picture is made by a worker on its own copy of the preset,
     // one preset at a time, and only the result comes back to this thread.
-    const QSizeF canvas = currentPresetApplyCanvasSize();
+    const QSizeF canvas = m_host.editingCanvasSize();
     const QSizeF window = m_host.windowSize();
     auto* watcher = new QFutureWatcher<preset_preview::PreviewData>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
@@ -102,11 +93,11 @@ void HomePagePresetPreviewPart::backfillStep(std::vector<PresetItem> pending,
 void HomePagePresetPreviewPart::finishBackfill(const std::vector<std::pair<PresetItem, PresetItem>>& fills)
 {
     m_backfilling = false;
-    EditingDocument& document = m_host.document();
+    PresetLibrary& library = m_host.presetLibrary();
     auto merged =
-        m_host.isPageOpen() ? preset_preview::mergeFilledPresets(document.presets(), fills) : std::nullopt;
+        m_host.isPageOpen() ? preset_preview::mergeFilledPresets(library.presets(), fills) : std::nullopt;
     if (merged) {
-        document.setPresets(std::move(*merged));
+        library.setPresets(std::move(*merged));
         m_host.savePresets();
     }
     Q_EMIT backfillFinished(merged.has_value());

@@ -22,11 +22,6 @@ public:
     // The part acts on `host`, which must outlive it.
     explicit HomePagePresetPreviewPart(HomePageHost& host, QObject* parent = nullptr);
 
-    // The canvas's laid-out size when both sides are finite and above 1;
-    // else the size stored coordinates refer to; else the window's. Each side
-    // at least 1.
-    QSizeF currentPresetApplyCanvasSize() const;
-
     // The current canvas pictured: its size, the in-memory background bytes
     // (a background shown only from a file is left out), colour, grid and
     // markers in stored coordinates.

@@ -2,7 +2,8 @@
 // the help, and the export of a user preset as a project file.
 #include "screens/home_page_presets_menu_part.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "features/presets/preset_menu_summary_helper.h"
 #include "features/presets/preset_qbr_export.h"
 #include "screens/home_page_host.h"
@@ -54,11 +55,11 @@ HomePagePresetsMenuPart::PreviewMetrics HomePagePresetsMenuPart::previewMetrics(
 
 DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
 {
-    const std::vector<PresetItem>& presets = m_host.document().presets();
+    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
     if (!m_sheet || m_sheet->isFinished() || index < 0 || index >= int(presets.size()))
         return nullptr;
     const PresetItem preset = presets[size_t(index)];
-    m_actions.setCurrentPresetIndex(index);
+    m_host.presetLibrary().setCurrentIndex(index);
     rebuild();
 
     const PreviewMetrics metrics = previewMetrics(m_host.windowSize());
@@ -158,12 +159,12 @@ DialogFrame* HomePagePresetsMenuPart::openHelp()
 
 bool HomePagePresetsMenuPart::exportPreset(int index)
 {
-    const std::vector<PresetItem>& presets = m_host.document().presets();
+    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
     if (index < 0 || index >= int(presets.size()))
         return false;
     const PresetItem preset = presets[size_t(index)];
-    const Result<QByteArray> bytes = preset_qbr_export::presetQbrDocument(
-        preset, m_preview.currentPresetApplyCanvasSize(), QDateTime::currentDateTime());
+    const Result<QByteArray> bytes =
+        preset_qbr_export::presetQbrDocument(preset, m_host.editingCanvasSize(), QDateTime::currentDateTime());
     if (!bytes) {
         m_host.showNotice(text::exportFailed + bytes.error());
         return false;

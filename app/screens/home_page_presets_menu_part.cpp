@@ -1,6 +1,7 @@
 #include "screens/home_page_presets_menu_part.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "features/presets/preset_helpers.h"
 #include "features/presets/preset_menu_filter_helper.h"
 #include "features/presets/preset_menu_summary_helper.h"
@@ -275,15 +276,15 @@ QString HomePagePresetsMenuPart::focusStopKey(QWidget* widget)
 
 QWidget* HomePagePresetsMenuPart::buildBody()
 {
-    const std::vector<PresetItem>& presets = m_host.document().presets();
-    if (m_actions.currentPresetIndex() && *m_actions.currentPresetIndex() >= int(presets.size()))
-        m_actions.setCurrentPresetIndex(presets.empty() ? std::nullopt
-                                                        : std::optional<int>(int(presets.size()) - 1));
+    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
+    if (m_host.presetLibrary().currentIndex() && *m_host.presetLibrary().currentIndex() >= int(presets.size()))
+        m_host.presetLibrary().setCurrentIndex(presets.empty() ? std::nullopt
+                                                               : std::optional<int>(int(presets.size()) - 1));
     const preset_menu_filter::PresetMenuFilterData data =
-        preset_menu_filter::buildSortedMenuData(presets, m_actions.selectedPresetFolder());
-    if (data.selectedFolder == preset_menu_filter::kAllFolders && m_actions.selectedPresetFolder() &&
-        *m_actions.selectedPresetFolder() != preset_menu_filter::kAllFolders)
-        m_actions.setSelectedPresetFolder(std::nullopt);
+        preset_menu_filter::buildSortedMenuData(presets, m_host.presetLibrary().selectedFolder());
+    if (data.selectedFolder == preset_menu_filter::kAllFolders && m_host.presetLibrary().selectedFolder() &&
+        *m_host.presetLibrary().selectedFolder() != preset_menu_filter::kAllFolders)
+        m_host.presetLibrary().setSelectedFolder(std::nullopt);
 
     const double width = rowWidth();
     m_builtForWidth = int(m_host.windowSize().width());
@@ -462,8 +463,9 @@ QWidget* HomePagePresetsMenuPart::buildBody()
 
 QWidget* HomePagePresetsMenuPart::buildTemplateCard(int index, int width, QWidget* parent)
 {
-    const PresetItem& preset = m_host.document().presets()[size_t(index)];
-    auto* card = new PresetCard(index, m_actions.currentPresetIndex() == index, kTemplateCardRadius, parent);
+    const PresetItem& preset = m_host.presetLibrary().presets()[size_t(index)];
+    auto* card =
+        new PresetCard(index, m_host.presetLibrary().currentIndex() == index, kTemplateCardRadius, parent);
     card->setObjectName(QStringLiteral("templateCard"));
     card->setAccessibleName(preset.name);
     auto* layout = new QVBoxLayout(card);
@@ -491,8 +493,8 @@ QWidget* HomePagePresetsMenuPart::buildTemplateCard(int index, int width, QWidge
 
 QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* parent)
 {
-    const PresetItem& preset = m_host.document().presets()[size_t(index)];
-    auto* card = new PresetCard(index, m_actions.currentPresetIndex() == index, kUserCardRadius, parent);
+    const PresetItem& preset = m_host.presetLibrary().presets()[size_t(index)];
+    auto* card = new PresetCard(index, m_host.presetLibrary().currentIndex() == index, kUserCardRadius, parent);
     card->setObjectName(QStringLiteral("userCard"));
     card->setAccessibleName(preset.name);
     card->setFixedSize(width, kUserCardHeight);
@@ -561,7 +563,7 @@ bool HomePagePresetsMenuPart::eventFilter(QObject* watched, QEvent* event)
 
 void HomePagePresetsMenuPart::selectFolder(std::optional<QString> folder)
 {
-    m_actions.setSelectedPresetFolder(std::move(folder));
+    m_host.presetLibrary().setSelectedFolder(std::move(folder));
     rebuild();
 }
 

@@ -1,7 +1,9 @@
 #include "screens/home_page_settings_part.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "screens/home_page_host.h"
+#include "services/keep_screen_on.h"
 #include "services/preference_store.h"
 #include "services/scene_settings.h"
 
@@ -14,9 +16,9 @@ const QString kSaved = QStringLiteral("Configuração salva");
 } // namespace
 
 HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder,
-                                           QString documentsFolder, WakeLock& wakeLock)
+                                           QString documentsFolder)
     : m_host(host), m_store(std::make_unique<PreferenceStore>(preferencesFolder)),
-      m_documentsFolder(std::move(documentsFolder)), m_wakeLock(wakeLock)
+      m_documentsFolder(std::move(documentsFolder))
 {
 }
 
@@ -24,7 +26,8 @@ HomePageSettingsPart::~HomePageSettingsPart() = default;
 
 void HomePageSettingsPart::loadConfig()
 {
-    SceneSettingsLoad result = loadSceneSettings(*m_store, m_host.document(), m_wakeLock);
+    SceneSettingsLoad result =
+        loadSceneSettings(*m_store, m_host.document(), m_host.presetLibrary(), m_host.keepScreenOn());
     m_loaded = result.completed;
     m_held = std::move(result.held);
     if (result.error)
@@ -34,7 +37,7 @@ void HomePageSettingsPart::loadConfig()
 bool HomePageSettingsPart::saveConfig(bool showNotices)
 {
     const std::optional<QString> error =
-        saveSceneSettings(*m_store, m_host.document(), m_documentsFolder, &m_held);
+        saveSceneSettings(*m_store, m_host.document(), m_host.keepScreenOn(), m_documentsFolder, &m_held);
     if (showNotices) {
         if (error)
             m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
@@ -46,7 +49,7 @@ bool HomePageSettingsPart::saveConfig(bool showNotices)
 
 bool HomePageSettingsPart::savePresets()
 {
-    const std::optional<QString> error = ::savePresets(*m_store, m_host.document());
+    const std::optional<QString> error = ::savePresets(*m_store, m_host.presetLibrary());
     if (error)
         m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
     return !error;

@@ -7,14 +7,12 @@
 
 class HomePageHost;
 class PreferenceStore;
-class WakeLock;
 
 // Keeps the editor's state between runs: loads it at start, saves the scene
 // on request and when the page closes, writes the preset list on each change.
 class HomePageSettingsPart {
 public:
-    HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder, QString documentsFolder,
-                         WakeLock& wakeLock);
+    HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder, QString documentsFolder);
     ~HomePageSettingsPart();
 
     // Opens the store and applies what it holds; a failure shows
@@ -34,7 +32,6 @@ private:
     HomePageHost& m_host;
     std::unique_ptr<PreferenceStore> m_store;
     QString m_documentsFolder;
-    WakeLock& m_wakeLock;
     bool m_loaded = false;
     // What the load could not read, not to be written over.
     HeldStoredValues m_held;

@@ -1,9 +1,9 @@
 #include "screens/home_page_shapes_menu_part.h"
 
 #include "core/color_helpers.h"
-#include "core/editing_document.h"
 #include "core/position_helpers.h"
 #include "core/shape_limit_helpers.h"
+#include "editor/editing_document.h"
 #include "painters/shape_painter.h"
 #include "screens/home_page_host.h"
 #include "ui/bottom_sheet.h"
@@ -339,23 +339,20 @@ double HomePageShapesMenuPart::colorCircleDiameter(double available, double spac
 bool HomePageShapesMenuPart::addShape()
 {
     EditingDocument& document = m_host.document();
-    // The undo step comes first, so a refused add still leaves one.
-    document.saveSnapshot();
     const QSizeF window = m_host.windowSize();
     const int limit = maxShapesForCanvas(window.width(), window.height());
-    if (document.shapeCount() >= limit) {
-        m_host.showNotice(text::limitReached(limit), NoticeDuration::oneSecond);
-        return false;
-    }
     const NewShapeDefaults defaults = document.defaults();
     ShapeItem shape;
     shape.type = defaults.type;
-    shape.position =
-        getNextNonOverlappingPosition(document.shapes(), window.height(), window.width(), defaults.size);
     shape.size = defaults.size;
     shape.color = defaults.color;
-    document.appendShape(shape);
-    document.markChanged();
+    if (document.shapeCount() < limit)
+        shape.position =
+            getNextNonOverlappingPosition(document.shapes(), window.height(), window.width(), defaults.size);
+    if (!document.addShape(shape, limit)) {
+        m_host.showNotice(text::limitReached(limit), NoticeDuration::oneSecond);
+        return false;
+    }
     return true;
 }
 
@@ -401,10 +398,7 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
         tile->setObjectName(QStringLiteral("shapeType%1").arg(int(type)));
         typeRow->add(tile);
         typeTiles.push_back(tile);
-        connect(tile, &QAbstractButton::clicked, this, [&document, type] {
-            document.setDefaultShapeType(type);
-            document.markChanged();
-        });
+        connect(tile, &QAbstractButton::clicked, this, [&document, type] { document.setNewShapeType(type); });
     }
     layout->addWidget(typeRow);
 
@@ -418,10 +412,8 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
     slider->setRange(int(kMinShapeSize) * kSliderScale, int(kMaxShapeSize) * kSliderScale);
     slider->setSingleStep(kSliderScale);
     slider->setPageStep(10 * kSliderScale);
-    connect(slider, &QSlider::valueChanged, this, [&document](int value) {
-        document.setDefaultShapeSize(double(value) / kSliderScale);
-        document.markChanged();
-    });
+    connect(slider, &QSlider::valueChanged, this,
+            [&document](int value) { document.setNewShapeSize(double(value) / kSliderScale); });
     layout->addWidget(slider);
 
     // Colour row.
@@ -435,10 +427,7 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
         swatch->setObjectName(QStringLiteral("shapeColor%1").arg(i));
         colorRow->add(swatch);
         swatches.push_back(swatch);
-        connect(swatch, &QAbstractButton::clicked, this, [&document, color] {
-            document.setDefaultShapeColor(color);
-            document.markChanged();
-        });
+        connect(swatch, &QAbstractButton::clicked, this, [&document, color] { document.setNewShapeColor(color); });
     }
     layout->addWidget(colorRow);
 

@@ -1,6 +1,6 @@
 #include "screens/home_page_undo_mixin.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
 #include "screens/home_page_host.h"
 
 void HomePageUndoMixin::undoLast()

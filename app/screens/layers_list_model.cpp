@@ -1,8 +1,8 @@
 #include "screens/layers_list_model.h"
 
 #include "core/color_helpers.h"
-#include "core/editing_document.h"
-#include "core/layer_operations.h"
+#include "editor/editing_document.h"
+#include "editor/layer_operations.h"
 
 LayersListModel::LayersListModel(EditingDocument& document, QObject* parent)
     : QAbstractListModel(parent), m_document(document), m_rows(document.shapeCount())

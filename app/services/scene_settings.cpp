@@ -1,10 +1,11 @@
 #include "services/scene_settings.h"
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "models/json_helpers.h"
+#include "services/keep_screen_on.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
-#include "services/wake_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,10 +79,10 @@ QString backgroundCopyExtension(const QString& currentPath)
 
 } // namespace
 
-void HeldStoredValues::remember(const EditingDocument& document)
+void HeldStoredValues::remember(const EditingDocument& document, const KeepScreenOn& keepScreenOn)
 {
     backgroundColor = document.backgroundColor();
-    keepScreenOn = document.keepScreenOn();
+    this->keepScreenOn = keepScreenOn.isOn();
     defaults = document.defaults();
     showGrid = document.showGrid();
     snapToGrid = document.snapToGrid();
@@ -91,7 +92,8 @@ void HeldStoredValues::remember(const EditingDocument& document)
     backgroundImagePath = document.backgroundImagePath();
 }
 
-SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& document, WakeLock& wakeLock)
+SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& document, PresetLibrary& library,
+                                    KeepScreenOn& keepScreenOn)
 {
     using namespace prefkeys;
     SceneSettingsLoad load;
@@ -102,7 +104,7 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
         // Nothing was read, so nothing may be written over.
         for (const char* key : kSceneKeys)
             held.keys.insert(QLatin1String(key));
-        held.remember(document);
+        held.remember(document, keepScreenOn);
         load.error = opening.error;
         return load;
     }
@@ -123,44 +125,44 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
             apply(read.value);
     };
 
+    // What was read goes into the document in one load at the end.
+    Scene scene = document.scene();
+    NewShapeDefaults newShapes = document.defaults();
     std::optional<QString> wakeLockError;
     take(backgroundColor, store.readInt(backgroundColor.key()), [&](std::optional<qint64> v) {
         if (v)
-            document.setBackgroundColorValue(argbFromStored(*v));
+            scene.backgroundColor = argbFromStored(*v);
     });
-    take(keepScreenOn, store.readBool(keepScreenOn.key()), [&](std::optional<bool> v) {
-        const bool on = v.value_or(false);
-        document.setKeepScreenOn(on);
-        wakeLockError = on ? wakeLock.acquire() : wakeLock.release();
-    });
+    take(prefkeys::keepScreenOn, store.readBool(prefkeys::keepScreenOn.key()),
+         [&](std::optional<bool> v) { wakeLockError = keepScreenOn.restore(v.value_or(false)); });
     take(shapeSize, store.readDouble(shapeSize.key()), [&](std::optional<double> v) {
         if (v)
-            document.setDefaultShapeSize(*v);
+            newShapes.size = *v;
     });
     take(selectedShape, store.readInt(selectedShape.key()), [&](std::optional<qint64> v) {
         if (!v)
             return;
         if (const std::optional<ShapeType> type = selectedShapeType(*v))
-            document.setDefaultShapeType(*type);
+            newShapes.type = *type;
         else
             held.keys.insert(selectedShape.key()); // a kind of a newer version: kept, without a word
     });
     take(selectedShapeColor, store.readInt(selectedShapeColor.key()), [&](std::optional<qint64> v) {
         if (v)
-            document.setDefaultShapeColor(argbFromStored(*v));
+            newShapes.color = argbFromStored(*v);
     });
     take(showGrid, store.readBool(showGrid.key()), [&](std::optional<bool> v) {
         if (v)
-            document.setShowGrid(*v);
+            scene.showGrid = *v;
     });
     take(snapToGrid, store.readBool(snapToGrid.key()), [&](std::optional<bool> v) {
         if (v)
-            document.setSnapToGrid(*v);
+            scene.snapToGrid = *v;
     });
     take(gridSize, store.readDouble(gridSize.key()), [&](std::optional<double> v) {
         if (v)
             if (const std::optional<double> size = clampedGridSize(*v))
-                document.setGridSize(*size);
+                scene.gridSize = *size;
     });
 
     take(shapes, store.readString(shapes.key()), [&](const std::optional<QString>& text) {
@@ -186,7 +188,7 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
                        .arg(held.unreadMarkers.size())
                        .arg(array->size())
                        .arg(firstError));
-        document.setShapes(std::move(items));
+        scene.shapes = std::move(items);
     });
 
     if (store.contains(backgroundImage.key())) {
@@ -196,9 +198,10 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
             unread(backgroundImage.name, backgroundImage.key(), *read.error);
         } else if (!text.isEmpty()) {
             const std::optional<QByteArray> bytes = decodeBase64Strict(text.toLatin1());
-            if (bytes && !bytes->isEmpty())
-                document.setBackgroundImageBytes(*bytes);
-            else
+            if (bytes && !bytes->isEmpty()) {
+                scene.backgroundImageBytes = *bytes;
+                scene.backgroundImagePath.clear();
+            } else
                 unread(backgroundImage.name, backgroundImage.key(),
                        QStringLiteral("\"backgroundImage\" não é uma imagem em Base64"));
         }
@@ -206,8 +209,10 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
         take(backgroundImagePath, store.readString(backgroundImagePath.key()),
              [&](const std::optional<QString>& value) {
                  const QString path = value.value_or(QString());
-                 if (!path.isEmpty() && QFileInfo(path).isFile())
-                     document.setBackgroundImagePath(path);
+                 if (!path.isEmpty() && QFileInfo(path).isFile()) {
+                     scene.backgroundImageBytes.clear();
+                     scene.backgroundImagePath = path;
+                 }
              });
         // Both background keys are held as one.
         if (held.keys.remove(backgroundImagePath.key()))
@@ -215,7 +220,7 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
     }
 
     if (!store.contains(presets.key())) {
-        document.setPresetsLoaded(true);
+        library.markLoaded();
     } else {
         // A list that cannot be read is left in the store and in the document.
         const PreferenceRead<QByteArray> read = store.readUtf8(presets.key());
@@ -226,17 +231,17 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
                 std::vector<PresetItem> items;
                 for (const Json& element : *array)
                     items.push_back(PresetItem::fromJson(element));
-                document.setPresets(std::move(items));
-                document.setPresetsLoaded(true);
+                library.load(std::move(items));
                 load.presetsRead = true;
             } catch (const std::exception&) {
             }
         }
     }
 
-    document.markChanged(false);
-    document.clearHistory();
-    held.remember(document);
+    // The background is read and decoded here, where the scene is loaded.
+    const BackgroundPicture picture = BackgroundPicture::read(scene);
+    document.load(scene, newShapes, picture);
+    held.remember(document, keepScreenOn);
     load.completed = true;
 
     std::optional<QString> unreadText;
@@ -259,7 +264,8 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
 }
 
 std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument& document,
-                                         const QString& documentsDir, HeldStoredValues* held)
+                                         const KeepScreenOn& keepScreenOn, const QString& documentsDir,
+                                         HeldStoredValues* held)
 {
     using namespace prefkeys;
     if (const std::optional<QString> error = store.open().error)
@@ -278,8 +284,8 @@ std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument
     const Write writes[] = {
         {backgroundColor.name, document.backgroundColor() != before.backgroundColor,
          [&] { return store.writeInt(backgroundColor.key(), qint64(document.backgroundColor())); }},
-        {keepScreenOn.name, document.keepScreenOn() != before.keepScreenOn,
-         [&] { return store.writeBool(keepScreenOn.key(), document.keepScreenOn()); }},
+        {prefkeys::keepScreenOn.name, keepScreenOn.isOn() != before.keepScreenOn,
+         [&] { return store.writeBool(prefkeys::keepScreenOn.key(), keepScreenOn.isOn()); }},
         {shapeSize.name, defaults.size != before.defaults.size,
          [&] { return store.writeDouble(shapeSize.key(), defaults.size); }},
         {selectedShape.name, defaults.type != before.defaults.type,
@@ -337,7 +343,7 @@ std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument
                 if (copy.error)
                     return QStringLiteral("não foi possível guardar a imagem de fundo: ") + *copy.error;
                 path = copy.path;
-                document.setBackgroundImageFileCopy(path);
+                document.keepBackgroundFileCopy(path);
             }
             error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
         }
@@ -348,8 +354,8 @@ std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument
     }
 
     if (held)
-        held->remember(document);
-    document.markChanged(false);
+        held->remember(document, keepScreenOn);
+    document.markSaved();
     return std::nullopt;
 }
 
@@ -375,11 +381,11 @@ BackgroundCopy persistBackgroundImageToAppFile(const QByteArray& bytes, const QS
     return {path, std::nullopt};
 }
 
-std::optional<QString> savePresets(PreferenceStore& store, const EditingDocument& document)
+std::optional<QString> savePresets(PreferenceStore& store, const PresetLibrary& library)
 {
-    if (!document.presetsLoaded())
+    if (!library.isLoaded())
         return QStringLiteral("a lista de presets guardada não foi lida; nada foi gravado para não apagá-la");
     if (const std::optional<QString> error = store.open().error)
         return error;
-    return store.writeUtf8(prefkeys::presets.key(), presetListToJsonUtf8(document.presets()));
+    return store.writeUtf8(prefkeys::presets.key(), presetListToJsonUtf8(library.presets()));
 }

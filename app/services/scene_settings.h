@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/editing_document.h"
 #include "core/image_import_check.h" // kAcceptedImageExtensions
+#include "editor/editing_document.h"
 #include "models/json_helpers.h"
 
 #include <QByteArray>
@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
+class KeepScreenOn;
 class PreferenceStore;
-class WakeLock;
+class PresetLibrary;
 
 // Stored values that the load could not read (of another type, "shapes" that
 // is not a JSON list, an inline image that is not Base64, a "selectedShape"
@@ -44,7 +45,7 @@ struct HeldStoredValues {
 
     bool holds(const char* key) const { return keys.contains(QLatin1String(key)); }
     // Takes the document's current values as the ones to compare with.
-    void remember(const EditingDocument& document);
+    void remember(const EditingDocument& document, const KeepScreenOn& keepScreenOn);
 };
 
 // How loading the stored settings went.
@@ -62,24 +63,25 @@ struct SceneSettingsLoad {
     HeldStoredValues held;
 };
 
-// Applies the stored settings to the document with its plain setters (no undo
-// step), key by key in the order of prefkeys: an absent key leaves the
+// Reads the stored settings key by key in the order of prefkeys and loads
+// them into the document at once (no undo step): an absent key leaves the
 // document's value. "selectedShape" outside 0..5 is ignored, "gridSize" is
 // clamped, the markers of "shapes" that can be read are loaded. The background
 // comes from "backgroundImage" (Base64) when that key is held, else from
-// "backgroundImagePath" when its file exists.
-// The keep-screen-on flag is set and the wake lock acquired or released; a
-// wake-lock failure is reported but does not end the load.
-// Presets: a stored list that cannot be read is skipped and the document's
-// list left alone; the document's presetsLoaded() is set only when the key is
-// absent or its list was read.
+// "backgroundImagePath" when its file exists; it is read and decoded here.
+// The keep-screen-on choice is restored (the wake lock acquired or released);
+// a wake-lock failure is reported but does not end the load.
+// Presets: a stored list that cannot be read is skipped and the library's
+// list left alone; the library counts as loaded only when the key is absent
+// or its list was read.
 // A value that cannot be read leaves the document's value, is held (see
 // HeldStoredValues) and set aside with PreferenceStore::copyRowsAside(); the
 // load goes on, and `error` names the values and where the copy is. The
 // document is then marked unchanged and its history cleared. When the store
 // cannot be opened nothing is read and every key is held. A store that had to
 // start afresh over a damaged file is reported in `error`.
-SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& document, WakeLock& wakeLock);
+SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& document, PresetLibrary& library,
+                                    KeepScreenOn& keepScreenOn);
 
 // Writes the scene and the settings for new markers, key by key, then the
 // background: bytes up to prefkeys::kInlineImageLimit inline as Base64, larger
@@ -94,7 +96,8 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
 // written and the document stays changed); when the background copy cannot be
 // written, the stored background keys are left as they were.
 std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument& document,
-                                         const QString& documentsDir, HeldStoredValues* held = nullptr);
+                                         const KeepScreenOn& keepScreenOn, const QString& documentsDir,
+                                         HeldStoredValues* held = nullptr);
 
 // Where persistBackgroundImageToAppFile() wrote, or why it could not.
 struct BackgroundCopy {
@@ -109,8 +112,8 @@ struct BackgroundCopy {
 BackgroundCopy persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,
                                                const QString& documentsDir);
 
-// Writes the document's preset list under "presets" as a compact JSON array.
-// Refuses, writing nothing, while the document's presetsLoaded() is false, so a
-// list that was never read is never written over the stored one. Returns the
-// error text on failure.
-std::optional<QString> savePresets(PreferenceStore& store, const EditingDocument& document);
+// Writes the library's preset list under "presets" as a compact JSON array.
+// Refuses, writing nothing, while the library is not loaded, so a list that
+// was never read is never written over the stored one. Returns the error text
+// on failure.
+std::optional<QString> savePresets(PreferenceStore& store, const PresetLibrary& library);

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "core/editing_document.h"
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
 #include "screens/home_page_host.h"
+#include "services/keep_screen_on.h"
+#include "services/wake_lock.h"
 #include "ui/modal_overlay.h"
 #include "ui/scheduler.h"
 
@@ -19,8 +22,33 @@ namespace testsupport {
 // framework, so benchmarks can use it too.
 class FakeHomePageHost : public HomePageHost {
 public:
+    // A wake lock that works until told to fail.
+    class FakeWakeLock : public WakeLock {
+    public:
+        std::optional<QString> acquire() override
+        {
+            if (failing)
+                return QStringLiteral("sem serviço");
+            held = true;
+            return std::nullopt;
+        }
+        std::optional<QString> release() override
+        {
+            if (failing)
+                return QStringLiteral("sem serviço");
+            held = false;
+            return std::nullopt;
+        }
+        bool isHeld() const override { return held; }
+        bool held = false;
+        bool failing = false;
+    };
+
     QWidget widget;
     EditingDocument doc;
+    PresetLibrary library;
+    FakeWakeLock wakeLock;
+    KeepScreenOn keepOn{wakeLock};
     ManualScheduler clock;
     bool open = true;
     bool uiHidden = false;
@@ -54,6 +82,8 @@ public:
 
     QWidget* pageWidget() override { return &widget; }
     EditingDocument& document() override { return doc; }
+    PresetLibrary& presetLibrary() override { return library; }
+    KeepScreenOn& keepScreenOn() override { return keepOn; }
     Scheduler& scheduler() override { return clock; }
     bool isPageOpen() const override { return open; }
     void showNotice(const QString& text, NoticeDuration duration) override
@@ -69,11 +99,11 @@ public:
     {
         request(QStringLiteral("toggleUiHidden(%1)").arg(hide ? "true" : "false"));
     }
-    // Flips the document's flag, as the page does.
+    // Flips the choice, as the page does.
     void toggleKeepScreenOn() override
     {
         request(QStringLiteral("toggleKeepScreenOn"));
-        doc.setKeepScreenOn(!doc.keepScreenOn());
+        keepOn.set(!keepOn.isOn());
     }
     void saveConfig() override { request(QStringLiteral("saveConfig")); }
     void openShapesMenu() override { request(QStringLiteral("openShapesMenu")); }

@@ -1,9 +1,9 @@
-#include "core/marker_gestures.h"
+#include "editor/marker_gestures.h"
 
 #include "core/canvas_geometry.h"
-#include "core/editing_document.h"
 #include "core/grid_helpers.h"
 #include "core/selection_geometry.h"
+#include "editor/editing_document.h"
 
 #include <QLineF>
 #include <algorithm>
@@ -135,11 +135,11 @@ std::optional<QString> MarkerGestures::release(QPointF point, const CanvasView& 
             break;
         case Kind::handle:
         case Kind::marker:
-            m_document.setSelectedIndex(hit.index);
+            m_document.select(hit.index);
             break;
         case Kind::none:
             if (!m_keepSelectionOnEmptyTap)
-                m_document.setSelectedIndex(std::nullopt);
+                m_document.select(std::nullopt);
             break;
         }
     }
@@ -201,12 +201,10 @@ void MarkerGestures::dragStart(int index, const CanvasView& view)
         return;
     if (isLocked(index)) {
         if (!view.uiHidden)
-            m_document.setSelectedIndex(index);
+            m_document.select(index);
         return;
     }
-    m_document.saveSnapshot();
-    if (!view.uiHidden)
-        m_document.setSelectedIndex(index);
+    m_document.beginShapeGesture(index, !view.uiHidden);
     const ShapeItem& shape = m_document.shapeAt(index);
     m_active = index;
     m_resizeBaseSize = shape.size;
@@ -231,19 +229,20 @@ void MarkerGestures::dragUpdate(int index, QPointF canvasDelta, const CanvasView
         p = snapOffsetToGrid(p, true, m_document.gridSize());
         p = {std::clamp(p.x(), 0.0, maxX), std::clamp(p.y(), 0.0, maxY)};
     }
-    m_document.setShapeGeometry(index, p, shape.size);
-    m_document.markChanged();
+    m_document.moveShape(index, p, shape.size);
 }
 
 void MarkerGestures::pinchUpdate(int index, double scale)
 {
     if (!m_document.isValidIndex(index) || isLocked(index) || m_active != index || !std::isfinite(scale))
         return;
-    double size = clampSize(m_resizeBaseSize * scale);
-    if (m_document.snapToGrid())
-        size = clampSize(snapSizeToGrid(true, size, m_document.gridSize()));
-    m_document.setShapeGeometry(index, m_document.shapeAt(index).position, size);
-    m_document.markChanged();
+    m_document.moveShape(index, m_document.shapeAt(index).position, pinchedSize(scale));
+}
+
+double MarkerGestures::pinchedSize(double scale) const
+{
+    const double size = clampSize(m_resizeBaseSize * scale);
+    return m_document.snapToGrid() ? clampSize(snapSizeToGrid(true, size, m_document.gridSize())) : size;
 }
 
 void MarkerGestures::dragEnd()
@@ -258,11 +257,10 @@ void MarkerGestures::handlePanStart(int index, HandleType handle)
     if (!m_document.isValidIndex(index))
         return;
     if (isLocked(index)) {
-        m_document.setSelectedIndex(index);
+        m_document.select(index);
         return;
     }
-    m_document.saveSnapshot();
-    m_document.setSelectedIndex(index);
+    m_document.beginShapeGesture(index, true);
     const ShapeItem& shape = m_document.shapeAt(index);
     m_active = index;
     m_activeHandle = handle;
@@ -320,21 +318,20 @@ void MarkerGestures::handlePanUpdate(int index, QPointF delta, QSizeF canvas)
         size = clampSize(snapSizeToGrid(true, size, m_document.gridSize()));
         p = snapOffsetToGrid(p, true, m_document.gridSize());
     }
-    m_document.setShapeGeometry(index, p, size);
-    m_document.markChanged();
+    m_document.moveShape(index, p, size);
 }
 
 void MarkerGestures::handlePanEnd(int index)
 {
     m_activeHandle = HandleType::none;
     m_active.reset();
+    // The gesture ends on the grid; the scene was marked changed when it moved.
     if (m_document.snapToGrid() && m_document.isValidIndex(index) && !isLocked(index)) {
         const ShapeItem& shape = m_document.shapeAt(index);
         const double g = m_document.gridSize();
-        m_document.setShapeGeometry(index, snapOffsetToGrid(shape.position, true, g),
-                                    clampSize(snapSizeToGrid(true, shape.size, g)));
+        m_document.moveShape(index, snapOffsetToGrid(shape.position, true, g),
+                             clampSize(snapSizeToGrid(true, shape.size, g)));
     }
-    m_document.markChanged();
 }
 
 // ---- keys and wheel
@@ -355,10 +352,7 @@ void MarkerGestures::nudgeSelected(QPointF storedDelta, bool newBurst, const Can
     const QSizeF r = referenceSize(view);
     p = {std::clamp(p.x(), 0.0, std::max(r.width() - shape.size, 0.0)),
          std::clamp(p.y(), 0.0, std::max(r.height() - shape.size, 0.0))};
-    if (newBurst)
-        m_document.saveSnapshot();
-    m_document.setShapeGeometry(*selected, p, shape.size);
-    m_document.markChanged();
+    m_document.moveShape(*selected, p, shape.size, newBurst);
 }
 
 void MarkerGestures::scaleSelected(double factor, bool newBurst)
@@ -367,12 +361,12 @@ void MarkerGestures::scaleSelected(double factor, bool newBurst)
     if (!selected || !m_document.isValidIndex(*selected) || isLocked(*selected) ||
         m_document.shapeAt(*selected).isHidden || !std::isfinite(factor))
         return;
-    if (newBurst || m_active != *selected) {
-        m_document.saveSnapshot();
+    const bool newStep = newBurst || m_active != *selected;
+    if (newStep) {
         m_active = *selected;
         m_resizeBaseSize = m_document.shapeAt(*selected).size;
         m_burstScale = 1.0;
     }
     m_burstScale *= factor;
-    pinchUpdate(*selected, m_burstScale);
+    m_document.moveShape(*selected, m_document.shapeAt(*selected).position, pinchedSize(m_burstScale), newStep);
 }

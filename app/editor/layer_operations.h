@@ -63,13 +63,8 @@ std::optional<LayerEdit> moveToBottom(const std::vector<ShapeItem>& shapes, int 
 std::optional<LayerEdit> exchangeWithPrevious(const std::vector<ShapeItem>& shapes, int index);
 std::optional<LayerEdit> exchangeWithNext(const std::vector<ShapeItem>& shapes, int index);
 
-// Makes `edit` one editing step of `document`: records an undo step, replaces
-// the markers, selects as the edit says and marks the scene changed. Returns
-// false and touches nothing when there is no edit.
-bool applyEdit(EditingDocument& document, const std::optional<LayerEdit>& edit);
-
 // The operations above on the document's markers, each as one editing step
-// (see applyEdit); false when the operation had no effect.
+// (EditingDocument::applyLayerEdit); false when the operation had no effect.
 bool toggleHidden(EditingDocument& document, int index);
 bool toggleLocked(EditingDocument& document, int index);
 bool rename(EditingDocument& document, int index, const QString& text);

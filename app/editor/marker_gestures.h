@@ -38,7 +38,8 @@ CanvasHit hitTestCanvas(const EditingDocument& document, const CanvasView& view,
 
 // The gestures on markers and handles, as plain logic over the document:
 // the canvas widget feeds it pointer positions in canvas coordinates.
-// Each gesture that changes a marker records one undo step when it starts.
+// Each gesture that changes a marker is one undo step of the document,
+// recorded when it starts.
 class MarkerGestures {
 public:
     // A press that moves less than this (logical pixels) is a tap.
@@ -92,6 +93,8 @@ public:
 
 private:
     bool isLocked(int index) const;
+    // The size a pinch of `scale` gives the active marker (clamped, snapped).
+    double pinchedSize(double scale) const;
     QSizeF referenceSize(const CanvasView& view) const;
 
     EditingDocument& m_document;

@@ -1,7 +1,7 @@
-#include "core/layer_operations.h"
+#include "editor/layer_operations.h"
 
-#include "core/editing_document.h"
 #include "core/position_helpers.h"
+#include "editor/editing_document.h"
 
 #include <algorithm>
 #include <utility>
@@ -137,56 +137,44 @@ std::optional<LayerEdit> exchangeWithNext(const std::vector<ShapeItem>& shapes, 
     return exchangePair(shapes, index, index + 1);
 }
 
-bool applyEdit(EditingDocument& document, const std::optional<LayerEdit>& edit)
-{
-    if (!edit)
-        return false;
-    document.saveSnapshot();
-    document.setShapes(edit->shapes);
-    if (edit->selectIndex)
-        document.setSelectedIndex(edit->selectIndex);
-    document.markChanged();
-    return true;
-}
-
 bool toggleHidden(EditingDocument& document, int index)
 {
-    return applyEdit(document, toggleHidden(document.shapes(), index));
+    return document.applyLayerEdit(toggleHidden(document.shapes(), index));
 }
 
 bool toggleLocked(EditingDocument& document, int index)
 {
-    return applyEdit(document, toggleLocked(document.shapes(), index));
+    return document.applyLayerEdit(toggleLocked(document.shapes(), index));
 }
 
 bool rename(EditingDocument& document, int index, const QString& text)
 {
-    return applyEdit(document, rename(document.shapes(), index, text));
+    return document.applyLayerEdit(rename(document.shapes(), index, text));
 }
 
 bool duplicate(EditingDocument& document, int index, QSizeF windowSize)
 {
-    return applyEdit(document, duplicate(document.shapes(), index, windowSize));
+    return document.applyLayerEdit(duplicate(document.shapes(), index, windowSize));
 }
 
 bool moveToTop(EditingDocument& document, int index)
 {
-    return applyEdit(document, moveToTop(document.shapes(), index));
+    return document.applyLayerEdit(moveToTop(document.shapes(), index));
 }
 
 bool moveToBottom(EditingDocument& document, int index)
 {
-    return applyEdit(document, moveToBottom(document.shapes(), index));
+    return document.applyLayerEdit(moveToBottom(document.shapes(), index));
 }
 
 bool exchangeWithPrevious(EditingDocument& document, int index)
 {
-    return applyEdit(document, exchangeWithPrevious(document.shapes(), index));
+    return document.applyLayerEdit(exchangeWithPrevious(document.shapes(), index));
 }
 
 bool exchangeWithNext(EditingDocument& document, int index)
 {
-    return applyEdit(document, exchangeWithNext(document.shapes(), index));
+    return document.applyLayerEdit(exchangeWithNext(document.shapes(), index));
 }
 
 } // namespace layers

@@ -1,0 +1,31 @@
+#include "services/keep_screen_on.h"
+
+#include "services/wake_lock.h"
+
+KeepScreenOn::KeepScreenOn(WakeLock& wakeLock, QObject* parent) : QObject(parent), m_wakeLock(wakeLock) {}
+
+std::optional<QString> KeepScreenOn::set(bool on)
+{
+    if (std::optional<QString> error = on ? m_wakeLock.acquire() : m_wakeLock.release())
+        return error;
+    if (m_on != on) {
+        m_on = on;
+        Q_EMIT changed();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> KeepScreenOn::restore(bool on)
+{
+    std::optional<QString> error = on ? m_wakeLock.acquire() : m_wakeLock.release();
+    if (m_on != on) {
+        m_on = on;
+        Q_EMIT changed();
+    }
+    return error;
+}
+
+void KeepScreenOn::releaseForClose()
+{
+    m_wakeLock.release();
+}

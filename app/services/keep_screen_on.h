@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class WakeLock;
+
+// The keep-screen-on choice and the one place that takes and lets go of the
+// system's wake lock for it.
+class KeepScreenOn : public QObject {
+    Q_OBJECT
+public:
+    explicit KeepScreenOn(WakeLock& wakeLock, QObject* parent = nullptr);
+
+    bool isOn() const { return m_on; }
+    // Takes the wake lock (on) or lets it go (off). The choice changes only
+    // when that worked; otherwise it stays and the reason is returned.
+    std::optional<QString> set(bool on);
+    // The stored choice, at start-up: it is kept even when the lock cannot be
+    // taken now (the next start tries again); returns the lock's error.
+    std::optional<QString> restore(bool on);
+    // The editor closes: the lock is let go, the choice stays as it is (it
+    // is stored and applies again at the next start).
+    void releaseForClose();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    WakeLock& m_wakeLock;
+    bool m_on = false;
+};
