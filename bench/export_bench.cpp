@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QRandomGenerator>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -160,25 +160,23 @@ void compareWithRsvg(benchmark::State& state, const Case& c)
     state.counters["rsvg_bytes"] = static_cast<double>(QFileInfo(theirs).size());
 }
 
-// A noisy 8000 x 8000 PNG as the background (about 180 MB once decoded
-// whole), exported at the default size and at TV 4K x2: the peak memory of
-// the whole process.
+// An 8000 x 8000 PNG as the background (250 MB once decoded whole; in flat
+// blocks, so that the project stays within its 64 MiB), exported at the default
+// size and at TV 4K x2: the peak memory of the whole process.
 void largeBackgroundPeakMemory(benchmark::State& state, QStringList options)
 {
     QTemporaryDir dir;
     QImage photo(8000, 8000, QImage::Format_RGB32);
-    QRandomGenerator random(3);
     for (int y = 0; y < photo.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
         for (int x = 0; x < photo.width(); ++x)
-            row[x] = qRgb((x / 16) & 0xFF, (y / 16) & 0xFF, (x * y / 4096 + (random.generate() & 15)) & 0xFF);
+            row[x] = qRgb((x / 32) & 0xFF, (y / 32) & 0xFF, ((x / 32) * (y / 32)) & 0xFF);
     }
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
-        writer.setCompression(1);
         writer.write(photo);
     }
     photo = QImage();
@@ -195,7 +193,13 @@ void largeBackgroundPeakMemory(benchmark::State& state, QStringList options)
         const ProcessRun run = runProcess(QStringLiteral(QB_PROGRAM_PATH),
                                           QStringList{QStringLiteral("--export"), project, out} + options);
         if (!run.ok) {
-            state.SkipWithError("Quellbrix --export failed");
+            QProcess again;
+            again.start(QStringLiteral(QB_PROGRAM_PATH),
+                        QStringList{QStringLiteral("--export"), project, out} + options);
+            again.waitForFinished(600000);
+            static QByteArray why;
+            why = "Quellbrix --export failed: " + again.readAllStandardError().trimmed();
+            state.SkipWithError(why.constData());
             return;
         }
         state.SetIterationTime(run.seconds);
