@@ -38,7 +38,7 @@ const ExportSizePreset& presetOf(ExportSize size)
 
 // Each band is about this many bytes of 32-bit pixels: small enough to stay
 // in the cache while it is packed, filtered and compressed.
-constexpr qint64 kBandBytes = 1024 * 1024;
+constexpr qint64 kBandBytes = 3 * 1024 * 1024;
 constexpr int kMinBandRows = 8;
 constexpr int kMaxBandRows = 1024;
 

@@ -30,6 +30,8 @@ constexpr int kDeflateStrategy = Z_RLE;
 constexpr int kDeflateMemLevel = 5;
 
 constexpr int kOutBytes = 64 * 1024;
+// The compressed stream goes out in IDAT chunks of about this size.
+constexpr qsizetype kIdatChunkBytes = 1024 * 1024;
 // Filtered rows are handed to zlib in portions of about this size.
 constexpr size_t kFeedBytes = 128 * 1024;
 
@@ -487,17 +489,24 @@ bool PngStreamWriter::begin(QSize size, const std::vector<QRgb>& palette)
 
 bool PngStreamWriter::add(const DeflatedRows& piece)
 {
-    QByteArray data;
     if (!m_started) {
-        data = ZlibStreamJoiner::header();
+        m_pending = ZlibStreamJoiner::header();
         m_started = true;
     }
     m_joiner.add(piece);
-    data.append(piece.data);
-    return data.isEmpty() || chunk("IDAT", data);
+    m_pending.append(piece.data);
+    // Few large chunks: each costs twelve bytes.
+    if (m_pending.size() < kIdatChunkBytes)
+        return true;
+    const bool written = chunk("IDAT", m_pending);
+    m_pending.clear();
+    return written;
 }
 
 bool PngStreamWriter::finish()
 {
-    return chunk("IDAT", m_joiner.trailer()) && chunk("IEND", QByteArray());
+    m_pending.append(m_joiner.trailer());
+    const bool written = chunk("IDAT", m_pending) && chunk("IEND", QByteArray());
+    m_pending = QByteArray();
+    return written;
 }

@@ -62,8 +62,8 @@ private:
 void packRgbRow(const QRgb* pixels, int width, uchar* out);
 
 // Writes a PNG as its rows arrive: 8-bit RGB, or 8-bit indices into a
-// palette of at most 256 opaque colours. Each run of rows becomes an IDAT
-// chunk as soon as it is added.
+// palette of at most 256 opaque colours. The compressed runs go out in IDAT
+// chunks of about a megabyte as they fill.
 class PngStreamWriter {
 public:
     explicit PngStreamWriter(ByteSink sink);
@@ -80,5 +80,6 @@ private:
 
     ByteSink m_sink;
     ZlibStreamJoiner m_joiner;
+    QByteArray m_pending; // compressed bytes not yet in a chunk
     bool m_started = false;
 };
