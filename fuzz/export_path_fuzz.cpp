@@ -121,24 +121,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (qint64(expected->width()) * expected->height() > kMaxOutputPixels)
         return 0;
 
-    const Result<ExportedFile> file = export_service::exportScene(job->scene, job->canvas, job->options);
+    QByteArray bytes;
+    const Result<ExportedFile> file = export_service::exportSceneTo(job->scene, job->canvas, job->options,
+                                                                    [&](const char* data, qsizetype size) {
+                                                                        bytes.append(data, size);
+                                                                        return true;
+                                                                    });
     if (!file)
         std::fprintf(stderr, "export failed: %s\n", qPrintable(file.error()));
     FUZZ_CHECK(file.ok());
     FUZZ_CHECK(file->pixelSize == *expected);
+    FUZZ_CHECK(file->byteCount == bytes.size());
     switch (options.format) {
     case ExportFormat::png:
-        FUZZ_CHECK(file->bytes.startsWith("\x89PNG\r\n\x1a\n"));
-        FUZZ_CHECK(encodedImageSize(file->bytes, "png") == *expected);
+        FUZZ_CHECK(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+        FUZZ_CHECK(encodedImageSize(bytes, "png") == *expected);
         break;
     case ExportFormat::jpeg:
-        FUZZ_CHECK(file->bytes.startsWith("\xff\xd8\xff"));
-        FUZZ_CHECK(encodedImageSize(file->bytes, "jpeg") == *expected);
+        FUZZ_CHECK(bytes.startsWith("\xff\xd8\xff"));
+        FUZZ_CHECK(encodedImageSize(bytes, "jpeg") == *expected);
         break;
     case ExportFormat::pdf:
-        FUZZ_CHECK(file->bytes.startsWith("%PDF-"));
-        FUZZ_CHECK(file->bytes.trimmed().endsWith("%%EOF"));
-        FUZZ_CHECK(pdfImageSize(file->bytes) == *expected);
+        FUZZ_CHECK(bytes.startsWith("%PDF-"));
+        FUZZ_CHECK(bytes.trimmed().endsWith("%%EOF"));
+        FUZZ_CHECK(pdfImageSize(bytes) == *expected);
         break;
     }
     return 0;

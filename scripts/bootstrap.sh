@@ -8,9 +8,9 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-image-formats-plugins
   libgl-dev
   nlohmann-json3-dev qcoro-qt6-dev
-  zlib1g-dev libpng-dev libsqlite3-dev libxcb1-dev
+  zlib1g-dev libpng-dev libjpeg-dev libsqlite3-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils qpdf
   dbus
   xvfb xauth openbox xdotool x11-utils imagemagick
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils wmctrl

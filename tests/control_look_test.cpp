@@ -9,6 +9,7 @@
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
+#include "support/test_support.h"
 #include "ui/bottom_sheet.h"
 #include "ui/scroll_bars.h"
 #include "ui/theme.h"
@@ -124,7 +125,7 @@ TEST_F(ControlLook, EveryScrollBarHasTheKitsLook)
 
     ExportPreviewDialog* dialog = exportPart.prepareAndPreviewExport(QStringLiteral("png"));
     host.clock.advance(HomePageExportPart::kCaptureDelays[0]);
-    ASSERT_EQ(dialog->previewPanel()->currentIndex(), 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->previewPanel()->currentIndex() == 2; }));
     expectKitLook("export dialog");
     dialog->dismiss();
 

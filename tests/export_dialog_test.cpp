@@ -2,6 +2,7 @@
 #include "dialogs/save_then_optional_share.h"
 #include "editor/editing_document.h"
 #include "screens/home_page_export_part.h"
+#include "services/export_service.h"
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -22,10 +24,13 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -85,6 +90,8 @@ protected:
         ExportPreviewDialog* dialog = part.prepareAndPreviewExport(format);
         EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0); // "Gerando prévia..."
         host.clock.advance(10ms);
+        // Drawn on a worker: shown once it is back.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return dialog->previewPanel()->currentIndex() != 0; }));
         return dialog;
     }
 
@@ -445,8 +452,96 @@ TEST_F(ExportDialog, FailedPreviewOffersARetryAndRefusesToSave)
     QTest::mouseClick(dialog->retryButton(), Qt::LeftButton);
     EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0);
     host.clock.advance(HomePageExportPart::kCaptureDelays[0]);
-    EXPECT_EQ(dialog->previewPanel()->currentIndex(), 2);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return dialog->previewPanel()->currentIndex() == 2; }));
     EXPECT_EQ(dialog->sizeMenu()->currentText(), QStringLiteral("Original - 300 x 200 px"));
+}
+
+TEST_F(ExportDialog, PdfPageChoiceShowsThePrintedScaleAndIsWritten)
+{
+    ExportPreviewDialog* dialog = open(QStringLiteral("png"));
+    EXPECT_FALSE(dialog->pageRow()->isVisibleTo(dialog)); // PDF only
+    dialog->dismiss();
+
+    dialog = open(QStringLiteral("pdf"));
+    ASSERT_TRUE(dialog->pageRow()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->pageMenu()->currentText(), QStringLiteral("Tamanho da imagem"));
+    EXPECT_EQ(dialog->pageScaleText()->text(), QStringLiteral("1 px = 0,35 mm"));
+    choose(dialog->pageMenu(), 1);
+    EXPECT_EQ(dialog->data().page, PdfPageSize::a4);
+    // 640 px across the 277 mm a landscape A4 sheet leaves inside its margins.
+    EXPECT_EQ(dialog->pageScaleText()->text(), QStringLiteral("1 px = 0,43 mm"));
+    choose(dialog->sizeMenu(), 6); // TV 4K: 3840 px
+    EXPECT_EQ(dialog->pageScaleText()->text(), QStringLiteral("1 px = 0,072 mm"));
+    QTest::mouseClick(dialog->portraitTile(), Qt::LeftButton);
+    choose(dialog->pageMenu(), 2);
+    EXPECT_EQ(dialog->pageMenu()->currentText(), QStringLiteral("Carta"));
+
+    probe.answer = dir.filePath(QStringLiteral("carta.pdf"));
+    saveAndWait(dialog);
+    QFile file(dir.filePath(QStringLiteral("carta.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("/MediaBox [0 0 612 792]"));
+}
+
+TEST_F(ExportDialog, ALongSaveShowsItsProgressAndCanBeCancelled)
+{
+    // The save waits for the "Cancelar" of the card before it runs, so the
+    // cancel always meets a running export.
+    std::atomic<bool> started{false};
+    part.setExportRunner([&](Scene scene, ExportCanvas canvas, ExportOptions options, QString path,
+                             std::shared_ptr<ExportControl> control) {
+        return QtConcurrent::run([&started, scene, canvas, options, path, control] {
+            started = true;
+            while (!control->cancelled.load())
+                QThread::msleep(5);
+            return export_service::exportSceneToFile(scene, canvas, options, path, control.get());
+        });
+    });
+    ExportPreviewDialog* dialog = open();
+    choose(dialog->sizeMenu(), 6);
+    dialog->scaleSlider()->setValue(20); // TV 4K x2: 7680 x 4320
+    probe.answer = dir.filePath(QStringLiteral("grande.png"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    host.clock.advance(HomePageExportPart::kFocusSettle);
+    host.clock.advance(0ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return started.load(); }));
+    EXPECT_FALSE(dialog->cancelSaveButton()->isVisibleTo(dialog)); // not for a short while
+    host.clock.advance(HomePageExportPart::kProgressAfter);
+    ASSERT_TRUE(dialog->cancelSaveButton()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->saveProgressBar()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->cancelSaveButton()->isEnabled());
+    EXPECT_TRUE(dialog->cancelSaveButton()->hasFocus());
+
+    QTest::mouseClick(dialog->cancelSaveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !dialog->data().saving; }, 60000));
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Exportação cancelada")});
+    EXPECT_FALSE(dialog->isFinished());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(shareQuestion(), nullptr);
+}
+
+TEST_F(ExportDialog, ProgressFollowsTheBandsOfARealSave)
+{
+    ExportPreviewDialog* dialog = open();
+    choose(dialog->sizeMenu(), 6);
+    dialog->scaleSlider()->setValue(20);
+    probe.answer = dir.filePath(QStringLiteral("grande.png"));
+    QPointer<ExportPreviewDialog> guard = dialog;
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    host.clock.advance(HomePageExportPart::kFocusSettle);
+    host.clock.advance(0ms);
+    // However far it got when the bar appears, the bar never runs backwards
+    // and the file arrives whole.
+    int last = -1;
+    while (guard && guard->data().saving) {
+        host.clock.advance(HomePageExportPart::kProgressInterval);
+        if (guard && guard->cancelSaveButton()->isVisibleTo(guard)) {
+            EXPECT_GE(guard->saveProgressBar()->value(), last);
+            last = guard->saveProgressBar()->value();
+        }
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(QImage(dir.filePath(QStringLiteral("grande.png"))).size(), QSize(7680, 4320));
 }
 
 TEST_F(ExportDialog, EscapeAndTheCloseButtonCloseWhenIdle)

@@ -1,13 +1,18 @@
 #include "models/json_helpers.h"
 #include "support/test_support.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -484,6 +489,99 @@ TEST_F(HeadlessExport, FullDiskSaysSo)
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("No space left on device"))) << err.toStdString();
+}
+
+TEST_F(HeadlessExport, KilledAtAnyMomentTheOutputIsTheOldFileOrWhole)
+{
+    // A 7680 x 4320 export, killed (SIGKILL) at moments spread over the time
+    // it takes: the output is always absent (or the file it replaces) or a
+    // whole, valid picture, and no stray file is left beside it.
+    const QString qbr = write(QStringLiteral("scene.qbr"), R"({
+  "meta": {"format": "qbr", "version": 2},
+  "project": {"backgroundColor": 4278235456, "canvasWidth": 1600.0, "canvasHeight": 900.0},
+  "shapes": [
+    {"type": 0, "x": 100, "y": 100, "size": 120, "color": 4294967295},
+    {"type": 4, "x": 700, "y": 400, "size": 90, "color": 4278190080},
+    {"type": 2, "x": 1300, "y": 700, "size": 150, "color": 4294902015}
+  ]
+})");
+    const QStringList args{"--export", qbr, path("big.png"), "--size", "TV 4K (3840w)", "--scale", "2"};
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(runProgram(args).exitCode, 0);
+    const qint64 whole = std::max<qint64>(clock.elapsed(), 50);
+    ASSERT_TRUE(QFile::remove(path("big.png")));
+    const QByteArray old = testsupport::qtPng(testsupport::solidImage(10, 10, Qt::yellow));
+
+    QRandomGenerator random(16);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const bool replacing = attempt % 2 == 1;
+        if (replacing)
+            write(QStringLiteral("big.png"), old);
+        const int delay = int(random.bounded(qint64(whole * 11 / 10)));
+        SCOPED_TRACE(testing::Message() << "killed after " << delay << " of " << whole << " ms");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(testsupport::programPath(), args);
+        ASSERT_TRUE(process.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(delay));
+        process.kill();
+        process.waitForFinished();
+
+        if (QFile::exists(path("big.png"))) {
+            QFile file(path("big.png"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            if (bytes != old) {
+                QImage image;
+                QBuffer buffer;
+                buffer.setData(bytes);
+                QImageReader reader(&buffer, "png");
+                EXPECT_TRUE(reader.read(&image)) << reader.errorString().toStdString();
+                EXPECT_EQ(image.size(), QSize(7680, 4320));
+                EXPECT_TRUE(bytes.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8)));
+            }
+            QFile::remove(path("big.png"));
+        }
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(left, QStringList{QStringLiteral("scene.qbr")});
+    }
+}
+
+TEST_F(HeadlessExport, PageChoiceForPdf)
+{
+    const QString qbr = project();
+    struct Case {
+        const char* page;
+        const char* orientation;
+        const char* mediaBox;
+    } cases[] = {
+        {nullptr, "--landscape", "/MediaBox [0 0 400 200]"},
+        {"image", "--landscape", "/MediaBox [0 0 400 200]"},
+        {"a4", "--landscape", "/MediaBox [0 0 841.8898 595.2756]"},
+        {"a4", "--portrait", "/MediaBox [0 0 595.2756 841.8898]"},
+        {"letter", "--landscape", "/MediaBox [0 0 792 612]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mediaBox);
+        QStringList args{"--export", qbr, path("page.pdf"), QString::fromLatin1(c.orientation)};
+        if (c.page)
+            args << QStringLiteral("--page") << QString::fromLatin1(c.page);
+        const ProgramRun run = runProgram(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QFile file(path("page.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(c.mediaBox));
+    }
+    for (const QStringList& bad : {QStringList{"--page", "a3"}, QStringList{"--page"}}) {
+        const ProgramRun run = runProgram(QStringList{"--export", qbr, path("page.pdf")} + bad);
+        EXPECT_EQ(run.exitCode, 2);
+    }
+    const ProgramRun png = runProgram({"--export", qbr, path("page.png"), "--page", "a4"});
+    EXPECT_EQ(png.exitCode, 2);
+    EXPECT_TRUE(png.err.contains(QStringLiteral("--page só vale para saída .pdf"))) << png.err.toStdString();
 }
 
 TEST_F(HeadlessExport, UnusableBackgroundIsReportedAndTranslucencyIsLaidOverBlack)

@@ -136,8 +136,12 @@ TEST_F(PageFixture, CanvasShowsExactlyWhatTheExportDraws)
     exportCanvas.canvasSize = QSizeF(canvas().size());
     exportCanvas.windowSize = QSizeF(page->size());
     exportCanvas.referenceSize = page->referenceCanvasSize();
-    const std::optional<QImage> exported = renderSceneForExport(doc().scene(), exportCanvas);
-    ASSERT_TRUE(exported);
+    const std::optional<QSize> pixels = exportRenderPixelSize(exportCanvas);
+    ASSERT_TRUE(pixels);
+    const auto renderer = SceneBandRenderer::prepare(doc().scene(), exportCanvas, *pixels, false);
+    ASSERT_TRUE(renderer);
+    std::optional<QImage> exported = QImage(*pixels, QImage::Format_RGB32);
+    ASSERT_TRUE(renderer->render(*exported, 0));
     ASSERT_EQ(screen.size(), exported->size());
     const QImage other = toArgb(*exported);
     int differing = 0;

@@ -1,4 +1,5 @@
 #include "services/pdf_writer.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The one-page PDF of an opaque image, its rows written in runs of 100.
+QByteArray pdfOf(const QImage& image, PdfPageSize page = PdfPageSize::image, bool landscape = true)
+{
+    QByteArray pdf;
+    PdfStreamWriter writer([&](const char* data, qsizetype size) {
+        pdf.append(data, size);
+        return true;
+    });
+    if (!writer.begin(image.size(), pdfPagePlacement(image.size(), page, landscape)))
+        return {};
+    for (const DeflatedRows& run : testsupport::deflatedRuns(image, 100))
+        writer.add(run);
+    writer.finish();
+    return pdf;
+}
 
 QImage sampleImage(int width, int height, bool translucent)
 {
@@ -42,9 +59,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
-    QString writePdf(const QImage& image)
+    QString writePdf(const QImage& image, PdfPageSize page = PdfPageSize::image, bool landscape = true)
     {
-        const QByteArray pdf = buildSingleImagePdf(image);
+        const QByteArray pdf = pdfOf(image, page, landscape);
         EXPECT_TRUE(pdf.startsWith("%PDF-1."));
         EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
         const QString path = m_dir.filePath(QStringLiteral("page.pdf"));
@@ -91,6 +108,20 @@ protected:
         return images;
     }
 
+    // What qpdf --check says of the file ("" when qpdf is not installed).
+    QString qpdfCheck(const QString& path)
+    {
+        const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+        if (qpdf.isEmpty())
+            return QString();
+        QProcess process;
+        process.start(qpdf, {QStringLiteral("--check"), path});
+        process.waitForFinished(120000);
+        return process.exitCode() == 0
+                   ? QStringLiteral("ok")
+                   : QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    }
+
     QTemporaryDir m_dir;
     QString m_pdfimages;
     QString m_pdfinfo;
@@ -102,6 +133,8 @@ TEST_F(PdfWriter, OpaqueImageIsEmbeddedLosslesslyOnAPageOfItsSize)
     const QImage image = sampleImage(1201, 903, false);
     const QString path = writePdf(image);
     EXPECT_EQ(pageSize(path), QStringLiteral("1201 x 903"));
+    const QString check = qpdfCheck(path);
+    EXPECT_TRUE(check.isEmpty() || check == QLatin1String("ok")) << check.toStdString();
 
     const QList<QStringList> rows = listImages(path);
     ASSERT_EQ(rows.size(), 1);
@@ -120,31 +153,43 @@ TEST_F(PdfWriter, OpaqueImageIsEmbeddedLosslesslyOnAPageOfItsSize)
     EXPECT_EQ(images[0].convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
 }
 
-TEST_F(PdfWriter, TranslucentImageGetsASoftMaskWithItsAlpha)
+TEST_F(PdfWriter, PrintedPagesHoldThePictureFittedInsideTheMargins)
 {
-    const QImage image = sampleImage(57, 120, true);
-    const QString path = writePdf(image);
-    EXPECT_EQ(pageSize(path), QStringLiteral("57 x 120"));
-
-    const QList<QStringList> rows = listImages(path);
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0][2], QStringLiteral("image"));
-    EXPECT_EQ(rows[1][2], QStringLiteral("smask"));
-    EXPECT_EQ(rows[1][5], QStringLiteral("gray"));
-
-    const QList<QImage> images = extractImages(path);
-    ASSERT_EQ(images.size(), 2);
-    const QImage colour = images[0].convertToFormat(QImage::Format_RGB32);
-    const QImage alpha = images[1].convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_EQ(colour.size(), image.size());
-    ASSERT_EQ(alpha.size(), image.size());
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb expected = image.pixel(x, y);
-            ASSERT_EQ(colour.pixel(x, y) & 0xFFFFFFu, expected & 0xFFFFFFu) << x << "," << y;
-            ASSERT_EQ(qGray(alpha.pixel(x, y)), qAlpha(expected)) << x << "," << y;
-        }
+    const QImage image = sampleImage(320, 180, false);
+    struct Case {
+        PdfPageSize page;
+        bool landscape;
+        const char* size;
+        double ppi; // 72 / points per pixel
+    } cases[] = {
+        {PdfPageSize::a4, true, "841.89 x 595.276", 320 / ((297 - 20) / 25.4)},
+        {PdfPageSize::a4, false, "595.276 x 841.89", 320 / ((210 - 20) / 25.4)},
+        {PdfPageSize::letter, true, "792 x 612", 320 / (11 - 20 / 25.4)},
+        {PdfPageSize::letter, false, "612 x 792", 320 / (8.5 - 20 / 25.4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString path = writePdf(image, c.page, c.landscape);
+        EXPECT_EQ(pageSize(path), QString::fromLatin1(c.size));
+        const QString check = qpdfCheck(path);
+        EXPECT_TRUE(check.isEmpty() || check == QLatin1String("ok")) << check.toStdString();
+        const QList<QStringList> rows = listImages(path);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_NEAR(rows[0][12].toDouble(), c.ppi, 1.0);
+        const QList<QImage> images = extractImages(path);
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_EQ(images[0].convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
     }
+    // Centred: the margins left and right (landscape A4, the width decides)
+    // are 10 mm, those above and below equal.
+    const PdfPagePlacement a4 = pdfPagePlacement(QSize(320, 180), PdfPageSize::a4, true);
+    EXPECT_NEAR(a4.image.left(), 10 * 72 / 25.4, 1e-6);
+    EXPECT_NEAR(a4.page.width() - a4.image.right(), 10 * 72 / 25.4, 1e-6);
+    EXPECT_NEAR(a4.image.top(), a4.page.height() - a4.image.bottom(), 1e-6);
+    EXPECT_GT(a4.image.top(), 10 * 72 / 25.4);
+    EXPECT_EQ(pdfPixelScaleText(a4), QStringLiteral("1 px = 0,87 mm"));
 }
 
 TEST_F(PdfWriter, LargeExportPageIsAsWideAsTheImage)
@@ -169,7 +214,7 @@ TEST_F(PdfWriter, PageAboveReaderLimitGetsAUserUnitAndKeepsItsPixels)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x & 0xFF, (x >> 8) & 0xFF, y * 6));
-    const QByteArray pdf = buildSingleImagePdf(image);
+    const QByteArray pdf = pdfOf(image);
     const auto unit = QRegularExpression(QStringLiteral("/UserUnit ([0-9.]+)")).match(QString::fromLatin1(pdf));
     ASSERT_TRUE(unit.hasMatch());
     const auto box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
@@ -191,12 +236,12 @@ TEST_F(PdfWriter, PageAboveReaderLimitGetsAUserUnitAndKeepsItsPixels)
     // At the limit itself nothing changes.
     QImage atLimit(14400, 10, QImage::Format_RGB32);
     atLimit.fill(Qt::white);
-    EXPECT_FALSE(buildSingleImagePdf(atLimit).contains("/UserUnit"));
+    EXPECT_FALSE(pdfOf(atLimit).contains("/UserUnit"));
 }
 
-TEST(PdfWriterBytes, NullImageGivesNoDocument)
+TEST(PdfWriterBytes, EmptyPictureGivesNoDocument)
 {
-    EXPECT_TRUE(buildSingleImagePdf(QImage()).isEmpty());
+    EXPECT_TRUE(pdfOf(QImage()).isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "services/png_encoder.h"
+#include "support/test_support.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -7,9 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -78,196 +77,88 @@ void expectSamePixels(const QImage& decoded, const QImage& source)
     }
 }
 
-struct RoundTripCase {
-    const char* name;
-    int width;
-    int height;
-    bool translucent;
-};
-
-void PrintTo(const RoundTripCase& c, std::ostream* os)
+// The PNG of an opaque image written by PngStreamWriter from runs of
+// `runRows` rows.
+QByteArray streamedPng(const QImage& image, int runRows)
 {
-    *os << c.name;
+    QByteArray png;
+    PngStreamWriter writer([&](const char* data, qsizetype size) {
+        png.append(data, size);
+        return true;
+    });
+    EXPECT_TRUE(writer.begin(image.size()));
+    for (const DeflatedRows& run : testsupport::deflatedRuns(image, runRows))
+        EXPECT_TRUE(writer.add(run));
+    EXPECT_TRUE(writer.finish());
+    return png;
 }
 
-class PngRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
-
-TEST_P(PngRoundTrip, DecodesToTheSamePixelsWithTheRightColourType)
+// The zlib stream of the runs, inflated; empty when it does not inflate with
+// a valid checksum.
+QByteArray inflated(const std::vector<DeflatedRows>& runs, qsizetype expected)
 {
-    const RoundTripCase& c = GetParam();
-    const QImage source = patternImage(c.width, c.height, c.translucent);
-    const QByteArray png = encodePng(source);
-
-    const PngInfo info = readHeader(png);
-    EXPECT_EQ(info.width, c.width);
-    EXPECT_EQ(info.height, c.height);
-    EXPECT_EQ(info.bitDepth, 8);
-    EXPECT_EQ(info.colorType, c.translucent ? 6 : 2);
-    EXPECT_TRUE(png.endsWith(QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12)));
-
-    const QImage decoded = QImage::fromData(png, "PNG");
-    ASSERT_FALSE(decoded.isNull());
-    expectSamePixels(decoded, source);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,
-                         ::testing::Values(RoundTripCase{"OnePixelOpaque", 1, 1, false},
-                                           RoundTripCase{"OnePixelTranslucent", 1, 1, true},
-                                           RoundTripCase{"OddOpaque", 37, 23, false},
-                                           RoundTripCase{"OddTranslucent", 41, 19, true},
-                                           RoundTripCase{"OneColumn", 1, 57, true},
-                                           RoundTripCase{"OneRow", 61, 1, false},
-                                           // Several megabytes of rows: compressed in pieces by several workers.
-                                           RoundTripCase{"SplitOpaque", 1531, 1207, false},
-                                           RoundTripCase{"SplitTranslucent", 1203, 1101, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PngEncoder, OpacityDecidesTheColourTypeWhateverTheFormat)
-{
-    // An alpha format whose pixels are all opaque is written as RGB; one
-    // translucent pixel anywhere makes it RGBA.
-    QImage image = patternImage(30, 20, false);
-    EXPECT_EQ(readHeader(encodePng(image)).colorType, 2);
-    image.setPixel(29, 19, qRgba(10, 20, 30, 254));
-    const QByteArray png = encodePng(image);
-    EXPECT_EQ(readHeader(png).colorType, 6);
-    expectSamePixels(QImage::fromData(png, "PNG"), image);
-}
-
-TEST(PngEncoder, OtherFormatsAreWrittenAsTheirColours)
-{
-    const QImage base = patternImage(33, 17, true);
-    const QImage::Format formats[] = {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888,
-                                      QImage::Format_RGBA8888, QImage::Format_Grayscale8, QImage::Format_RGB32};
-    for (const QImage::Format format : formats) {
-        SCOPED_TRACE(static_cast<int>(format));
-        const QImage source = base.convertToFormat(format);
-        const QImage decoded = QImage::fromData(encodePng(source), "PNG");
-        ASSERT_FALSE(decoded.isNull());
-        // Compared in the source's own format: a premultiplied pixel of low
-        // alpha has several straight forms that premultiply back to it.
-        EXPECT_EQ(decoded.convertToFormat(format), source);
+    ZlibStreamJoiner joiner;
+    QByteArray stream = ZlibStreamJoiner::header();
+    for (const DeflatedRows& run : runs) {
+        joiner.add(run);
+        stream += run.data;
     }
-}
-
-TEST(PngEncoder, NullImageGivesNoBytes)
-{
-    EXPECT_TRUE(encodePng(QImage()).isEmpty());
-    EXPECT_TRUE(deflateFilteredRows(QImage(), 3).isEmpty());
-    EXPECT_TRUE(deflateFilteredRows(patternImage(4, 4, false), 2).isEmpty());
-}
-
-TEST(PngEncoder, FlatImageCompressesWell)
-{
-    // A 4000 x 3000 flat backdrop: the filtered rows are nearly all zero.
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    image.fill(QColor(0, 177, 64));
-    const QByteArray png = encodePng(image);
-    EXPECT_LT(png.size(), 200 * 1024);
-    expectSamePixels(QImage::fromData(png, "PNG"), image);
-}
-
-TEST(TasksOnCores, RunsEveryTaskOnceAndPassesOnAFailure)
-{
-    std::vector<std::atomic<int>> runs(100);
-    runTasksOnCores(100, [&](int index) { ++runs[static_cast<size_t>(index)]; });
-    for (const auto& count : runs)
-        EXPECT_EQ(count.load(), 1);
-
-    EXPECT_THROW(runTasksOnCores(10,
-                                 [](int index) {
-                                     if (index == 3)
-                                         throw std::runtime_error("task failed");
-                                 }),
-                 std::runtime_error);
-}
-
-} // namespace
-
-namespace {
-
-// Undoes the PNG row filters (a plain reading of the format's definition) and
-// returns the filter type of each row in `types`.
-std::vector<uchar> unfilter(const std::vector<uchar>& filtered, int rowBytes, int bpp, std::vector<int>& types)
-{
-    const size_t stride = static_cast<size_t>(rowBytes) + 1;
-    const size_t rows = filtered.size() / stride;
-    std::vector<uchar> out(rows * static_cast<size_t>(rowBytes));
-    for (size_t y = 0; y < rows; ++y) {
-        const uchar type = filtered[y * stride];
-        types.push_back(type);
-        const uchar* in = filtered.data() + y * stride + 1;
-        uchar* row = out.data() + y * static_cast<size_t>(rowBytes);
-        const uchar* up = y > 0 ? row - rowBytes : nullptr;
-        for (int i = 0; i < rowBytes; ++i) {
-            const int a = i >= bpp ? row[i - bpp] : 0;
-            const int b = up ? up[i] : 0;
-            const int c = up && i >= bpp ? up[i - bpp] : 0;
-            int predictor = 0;
-            switch (type) {
-            case 1:
-                predictor = a;
-                break;
-            case 2:
-                predictor = b;
-                break;
-            case 3:
-                predictor = (a + b) / 2;
-                break;
-            case 4: {
-                const int p = a + b - c;
-                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                break;
-            }
-            default:
-                break;
-            }
-            row[i] = static_cast<uchar>(in[i] + predictor);
-        }
-    }
+    stream += joiner.trailer();
+    QByteArray out(expected + 16, '\0');
+    uLongf length = static_cast<uLongf>(out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                   reinterpret_cast<const Bytef*>(stream.constData()), static_cast<uLong>(stream.size())) != Z_OK)
+        return {};
+    out.resize(static_cast<qsizetype>(length));
     return out;
 }
 
-TEST(FilteredRows, InflateWithAValidChecksumToEveryChannelLayout)
-{
-    // Tall enough to be compressed in several pieces; uncompress() checks the
-    // Adler-32 of the joined stream.
-    const QImage image = patternImage(333, 7001, true, 11);
-    for (const int channels : {1, 3, 4}) {
-        SCOPED_TRACE(channels);
-        const QByteArray stream = deflateFilteredRows(image, channels);
-        const int rowBytes = image.width() * channels;
-        std::vector<uchar> filtered(static_cast<size_t>(rowBytes + 1) * image.height() + 1);
-        uLongf length = static_cast<uLongf>(filtered.size());
-        ASSERT_EQ(uncompress(filtered.data(), &length, reinterpret_cast<const Bytef*>(stream.constData()),
-                             static_cast<uLong>(stream.size())),
-                  Z_OK);
-        ASSERT_EQ(length, static_cast<uLongf>(rowBytes + 1) * image.height());
-        filtered.resize(length);
+} // namespace
 
-        std::vector<int> types;
-        const std::vector<uchar> rows = unfilter(filtered, rowBytes, channels, types);
-        // The pattern makes every filter the best one somewhere, so each
-        // filter's code is checked by the comparison below.
-        for (int type = 0; type <= 4; ++type)
-            EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << "filter " << type;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            const uchar* row = rows.data() + static_cast<size_t>(y) * rowBytes;
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = pixels[x];
-                const uchar expected[4] = {static_cast<uchar>(qRed(p)), static_cast<uchar>(qGreen(p)),
-                                           static_cast<uchar>(qBlue(p)), static_cast<uchar>(qAlpha(p))};
-                const uchar* actual = row + x * channels;
-                if (channels == 1)
-                    ASSERT_EQ(actual[0], expected[3]) << x << "," << y;
-                else
-                    for (int c = 0; c < channels; ++c)
-                        ASSERT_EQ(actual[c], expected[c]) << x << "," << y << " channel " << c;
-            }
+TEST(PngStream, AnySplitIntoRunsDecodesToTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+    } cases[] = {
+        {"one pixel", 1, 1}, {"odd", 37, 23}, {"one column", 1, 57}, {"one row", 61, 1}, {"large", 1531, 1207}};
+    for (const Case& c : cases) {
+        const QImage source = patternImage(c.width, c.height, false);
+        for (const int runRows : {1, 7, c.height}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", runs of " << runRows);
+            const QByteArray png = streamedPng(source, runRows);
+            const PngInfo info = readHeader(png);
+            EXPECT_EQ(info.width, c.width);
+            EXPECT_EQ(info.height, c.height);
+            EXPECT_EQ(info.bitDepth, 8);
+            EXPECT_EQ(info.colorType, 2);
+            EXPECT_TRUE(png.endsWith(QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12)));
+            const QImage decoded = QImage::fromData(png, "PNG");
+            ASSERT_FALSE(decoded.isNull());
+            expectSamePixels(decoded, source);
+            // The joined stream inflates, checksum included, to a filter byte
+            // and the samples for every row.
+            EXPECT_EQ(inflated(testsupport::deflatedRuns(source, runRows), qsizetype(c.height) * (c.width * 3 + 1))
+                          .size(),
+                      qsizetype(c.height) * (c.width * 3 + 1));
         }
     }
 }
 
-} // namespace
+TEST(PngStream, FlatPictureCompressesWell)
+{
+    QImage flat(3840, 2160, QImage::Format_RGB32);
+    flat.fill(QColor(0, 177, 64));
+    const QByteArray png = streamedPng(flat, 68);
+    EXPECT_LT(png.size(), 40 * 1024);
+    expectSamePixels(QImage::fromData(png, "PNG"), flat);
+}
+
+TEST(PngStream, ARefusingSinkStopsTheWriter)
+{
+    PngStreamWriter writer([](const char*, qsizetype) { return false; });
+    EXPECT_FALSE(writer.begin(QSize(4, 4)));
+    PngStreamWriter empty([](const char*, qsizetype) { return true; });
+    EXPECT_FALSE(empty.begin(QSize(0, 4)));
+}

@@ -1,14 +1,76 @@
+#include "core/canvas_render_helpers.h"
+#include "core/scene.h"
 #include "painters/scene_export_renderer.h"
 #include "painters/scene_painter.h"
-#include "services/image_resampler.h"
 #include "support/test_support.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The whole picture drawn in one band.
+std::optional<QImage> drawWhole(const Scene& scene, const ExportCanvas& canvas, QSize output, bool turn = false)
+{
+    const auto renderer = SceneBandRenderer::prepare(scene, canvas, output, turn);
+    if (!renderer)
+        return std::nullopt;
+    QImage image(output, QImage::Format_RGB32);
+    if (!renderer->render(image, 0))
+        return std::nullopt;
+    return image;
+}
+
+// The canvas rendering: the picture at the canvas's pixel size.
+std::optional<QImage> drawAtCanvasSize(const Scene& scene, const ExportCanvas& canvas)
+{
+    const auto size = exportRenderPixelSize(canvas);
+    return size ? drawWhole(scene, canvas, *size) : std::nullopt;
+}
+
+// The picture drawn band by band, `rows` rows a band, and put together.
+QImage drawInBands(const Scene& scene, const ExportCanvas& canvas, QSize output, bool turn, int rows)
+{
+    const auto renderer = SceneBandRenderer::prepare(scene, canvas, output, turn);
+    if (!renderer)
+        return {};
+    QImage whole(output, QImage::Format_RGB32);
+    QImage band(output.width(), rows, QImage::Format_RGB32);
+    for (int top = 0; top < output.height(); top += rows) {
+        const int count = std::min(rows, output.height() - top);
+        QImage part = band.copy(0, 0, output.width(), count);
+        EXPECT_TRUE(renderer->render(part, top));
+        for (int y = 0; y < count; ++y)
+            std::memcpy(whole.scanLine(top + y), part.constScanLine(y), size_t(whole.bytesPerLine()));
+    }
+    return whole;
+}
+
+// The export as it was drawn before bands: one raster of the output size, the
+// background decoded whole, everything through paintScene.
+QImage wholeRasterOracle(const Scene& scene, const ExportCanvas& canvas, QSize output, bool turn)
+{
+    const QSizeF o = *exportLayoutSize(canvas);
+    QImage raster(output, QImage::Format_RGB32);
+    raster.fill(Qt::black);
+    QPainter painter(&raster);
+    const QSize upright = turn ? output.transposed() : output;
+    if (turn) {
+        painter.translate(output.width(), 0);
+        painter.rotate(90);
+    }
+    painter.scale(upright.width() / o.width(), upright.height() / o.height());
+    const auto background = decodeUiImageBytes(sceneBackgroundBytes(scene));
+    scene_painter::paintScene(painter, scene, background ? *background : QImage(),
+                              SceneLayout{o, canvas.referenceSize, false}, false);
+    painter.end();
+    return raster;
+}
 
 ExportCanvas canvasOf(double w, double h, double dpr = 1.0)
 {
@@ -39,7 +101,7 @@ TEST(ExportRendering, PixelSizeFollowsTheClampedRatio)
         QSize expected;
     } cases[] = {{1.0, {1600, 900}}, {1.25, {2000, 1125}}, {3.0, {3200, 1800}}, {0.5, {1600, 900}}};
     for (const auto& c : cases) {
-        const auto image = renderSceneForExport(Scene(), canvasOf(1600, 900, c.dpr));
+        const auto image = drawAtCanvasSize(Scene(), canvasOf(1600, 900, c.dpr));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), c.expected) << c.dpr;
     }
@@ -49,13 +111,13 @@ TEST(ExportRendering, UnusableCanvasFallsBackOrFails)
 {
     ExportCanvas c = canvasOf(0, 0);
     c.windowSize = QSizeF(300, 200);
-    const auto fromWindow = renderSceneForExport(Scene(), c);
+    const auto fromWindow = drawAtCanvasSize(Scene(), c);
     ASSERT_TRUE(fromWindow);
     EXPECT_EQ(fromWindow->size(), QSize(300, 200));
 
     c.windowSize = QSizeF(1, 500);
-    EXPECT_FALSE(renderSceneForExport(Scene(), c));
-    EXPECT_FALSE(renderSceneForExport(Scene(), canvasOf(100000, 100000)));
+    EXPECT_FALSE(drawAtCanvasSize(Scene(), c));
+    EXPECT_FALSE(drawAtCanvasSize(Scene(), canvasOf(100000, 100000)));
 }
 
 TEST(ExportRendering, BackgroundVisibleMarkersOnly)
@@ -71,7 +133,7 @@ TEST(ExportRendering, BackgroundVisibleMarkersOnly)
     scene.shapes.push_back(locked);
     scene.showGrid = true;
 
-    const auto image = renderSceneForExport(scene, canvasOf(400, 200));
+    const auto image = drawAtCanvasSize(scene, canvasOf(400, 200));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixel(50, 50), 0xFFFF0000u);   // marker
     EXPECT_EQ(image->pixel(350, 50), 0xFF0000FFu);  // hidden marker not drawn
@@ -89,7 +151,7 @@ TEST(ExportRendering, BackgroundTurnedWhenOrientationsDiffer)
             portrait.setPixel(x, y, qRgb(0, 0, 255));
     Scene scene;
     scene.backgroundImageBytes = testsupport::qtPng(portrait);
-    const auto image = renderSceneForExport(scene, canvasOf(400, 200));
+    const auto image = drawAtCanvasSize(scene, canvasOf(400, 200));
     ASSERT_TRUE(image);
     // Turned a quarter turn counter-clockwise: the top (red) ends on the left.
     EXPECT_EQ(image->pixel(20, 100), qRgb(255, 0, 0));
@@ -99,7 +161,7 @@ TEST(ExportRendering, BackgroundTurnedWhenOrientationsDiffer)
     // editor canvas shows it: the image turned clockwise comes back upright.
     QImage landscape = portrait.transformed(QTransform().rotate(90));
     scene.backgroundImageBytes = testsupport::qtPng(landscape);
-    const auto upright = renderSceneForExport(scene, canvasOf(200, 400));
+    const auto upright = drawAtCanvasSize(scene, canvasOf(200, 400));
     ASSERT_TRUE(upright);
     EXPECT_EQ(upright->pixel(100, 20), qRgb(255, 0, 0));
     EXPECT_EQ(upright->pixel(100, 380), qRgb(0, 0, 255));
@@ -107,7 +169,7 @@ TEST(ExportRendering, BackgroundTurnedWhenOrientationsDiffer)
     // Undecodable or enormous claimed backgrounds are skipped.
     scene.backgroundImageBytes = "not an image";
     scene.backgroundColor = 0xFF123456u;
-    const auto plain = renderSceneForExport(scene, canvasOf(50, 50));
+    const auto plain = drawAtCanvasSize(scene, canvasOf(50, 50));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->pixel(25, 25), 0xFF123456u);
 }
@@ -119,7 +181,7 @@ TEST(ExportRendering, MarkersFollowTheReferenceMapping)
     scene.shapes.push_back(filled(140, 0, 60, 0xFFFF0000u)); // touching the right edge
     ExportCanvas c = canvasOf(400, 200);
     c.referenceSize = QSizeF(200, 100);
-    const auto image = renderSceneForExport(scene, c);
+    const auto image = drawAtCanvasSize(scene, c);
     ASSERT_TRUE(image);
     // Rendered side 120 at x = 280.
     EXPECT_EQ(image->pixel(340, 60), 0xFFFF0000u);
@@ -127,7 +189,7 @@ TEST(ExportRendering, MarkersFollowTheReferenceMapping)
 
     // Absurd values neither crash nor hang.
     scene.shapes = {filled(1e308, -1e308, 1e308, 0xFFFF0000u), filled(5, 5, -1, 0xFF00FF00u)};
-    EXPECT_TRUE(renderSceneForExport(scene, canvasOf(100, 100)));
+    EXPECT_TRUE(drawAtCanvasSize(scene, canvasOf(100, 100)));
 }
 
 TEST(ExportRendering, SamePixelsAsTheScenePainterOnTheCanvas)
@@ -162,7 +224,7 @@ TEST(ExportRendering, SamePixelsAsTheScenePainterOnTheCanvas)
         export_.canvasSize = c.canvas;
         export_.windowSize = c.canvas;
         export_.referenceSize = c.reference;
-        const auto exported = renderSceneForExport(scene, export_);
+        const auto exported = drawAtCanvasSize(scene, export_);
         ASSERT_TRUE(exported);
 
         QImage onCanvas(c.canvas.toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -252,16 +314,23 @@ TEST(ExportRendering, DirectRenderingAtTheCanvasSizeIsTheCanvasRendering)
         SCOPED_TRACE(dpr);
         ExportCanvas c = canvasOf(400, 250, dpr);
         c.referenceSize = QSizeF(380, 240);
-        const auto canvasRendering = renderSceneForExport(scene, c);
+        // What the editor canvas shows at that ratio.
+        QImage onCanvas(*exportRenderPixelSize(c), QImage::Format_RGB32);
+        onCanvas.fill(Qt::black);
+        QPainter painter(&onCanvas);
+        painter.scale(dpr, dpr);
+        const auto background = decodeUiImageBytes(scene.backgroundImageBytes);
+        scene_painter::paintScene(painter, scene, *background,
+                                  SceneLayout{*exportLayoutSize(c), c.referenceSize, false}, false);
+        painter.end();
+        const auto canvasRendering = drawAtCanvasSize(scene, c);
         ASSERT_TRUE(canvasRendering);
-        const auto direct = renderSceneForExportAt(scene, c, canvasRendering->size(), false);
-        ASSERT_TRUE(direct);
-        EXPECT_EQ(*direct, *canvasRendering);
+        EXPECT_EQ(*canvasRendering, onCanvas);
 
         // Turned, it is the canvas rendering turned a quarter clockwise (up to
         // antialiasing rounding along edges).
         const QImage turned = canvasRendering->transformed(QTransform().rotate(90));
-        const auto directTurned = renderSceneForExportAt(scene, c, turned.size(), true);
+        const auto directTurned = drawWhole(scene, c, turned.size(), true);
         ASSERT_TRUE(directTurned);
         ASSERT_EQ(directTurned->size(), turned.size());
         EXPECT_LE(maxChannelDifference(*directTurned, turned), 40);
@@ -270,55 +339,181 @@ TEST(ExportRendering, DirectRenderingAtTheCanvasSizeIsTheCanvasRendering)
     }
 }
 
-TEST(ExportRendering, TranslucentBackgroundsAreLaidOverBlackWhateverTheUnderlay)
+TEST(ExportRendering, TranslucentBackgroundsAreLaidOverBlack)
 {
-    // Red at 50 % is exported as the opaque dark red the canvas shows, for
-    // JPEG (white underlay) and PNG (transparent underlay) alike.
+    // Red at 50 % is exported as the opaque dark red the canvas shows.
     Scene scene;
     scene.backgroundColor = 0x80FF0000u;
-    for (QColor underlay : {QColor(Qt::white), QColor(Qt::transparent)}) {
-        const auto image = renderSceneForExportAt(scene, canvasOf(40, 20), QSize(80, 40), false, underlay);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->pixel(40, 20), 0xFF800000u) << underlay.name(QColor::HexArgb).toStdString();
-        EXPECT_FALSE(image->hasAlphaChannel());
-    }
-    EXPECT_FALSE(renderSceneForExportAt(scene, canvasOf(40, 20), QSize(0, 40), false));
-    EXPECT_FALSE(renderSceneForExportAt(scene, canvasOf(40, 20), QSize(30000, 40), false));
+    const auto image = drawWhole(scene, canvasOf(40, 20), QSize(80, 40), false);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(40, 20), 0xFF800000u);
+    EXPECT_FALSE(image->hasAlphaChannel());
+    EXPECT_FALSE(SceneBandRenderer::prepare(scene, canvasOf(40, 20), QSize(0, 40), false));
+    EXPECT_FALSE(SceneBandRenderer::prepare(scene, canvasOf(40, 20), QSize(30000, 40), false));
 }
 
 TEST(ExportRendering, DirectRenderingKeepsMarkerEdgesSharpAt7680Wide)
 {
-    // A 1600 x 900 canvas exported as "TV 4K (3840w)" at scale 2: 7680 x 4320.
-    // Drawn at the canvas size and enlarged 4.8 times, an edge is a ramp of
-    // about five pixels; drawn at the final size it stays one or two wide.
+    // A 1600 x 900 canvas exported as "TV 4K (3840w)" at scale 2: 7680 x 4320,
+    // drawn in bands. Drawn at the final size an edge stays one or two pixels
+    // wide (enlarging the canvas rendering 4.8 times would make it about five).
     Scene scene;
     scene.backgroundColor = 0xFF000000u;
     scene.shapes.push_back(filled(400, 300, 200, 0xFFFFFFFFu));
-    const ExportCanvas c = canvasOf(1600, 900);
-    const QSize output(7680, 4320);
-
-    const auto direct = renderSceneForExportAt(scene, c, output, false);
-    ASSERT_TRUE(direct);
-    const auto canvasRendering = renderSceneForExport(scene, c);
-    ASSERT_TRUE(canvasRendering);
-    const QImage enlarged =
-        resampleImage(*canvasRendering, output.width(), output.height(), ResampleFilter::bilinear);
-
-    // The disc's centre row (400 * 4.8 from the top).
-    const int y = 1920;
+    const auto renderer = SceneBandRenderer::prepare(scene, canvasOf(1600, 900), QSize(7680, 4320), false);
+    ASSERT_TRUE(renderer);
+    // The disc's centre row (400 * 4.8 from the top), in a band of its own.
+    QImage band(7680, 16, QImage::Format_RGB32);
+    ASSERT_TRUE(renderer->render(band, 1920 - 8));
+    const QImage row = band.copy(0, 8, 7680, 1);
     const int insideX = 2400;
-    EXPECT_LE(blurredEdgeWidth(*direct, y, insideX, 0, 255), 2);
-    EXPECT_GE(blurredEdgeWidth(enlarged, y, insideX, 0, 255), 4);
-
-    // Same place and size: the left edge crosses mid-grey at the same column
-    // (within a pixel) in both.
+    EXPECT_LE(blurredEdgeWidth(row, 0, insideX, 0, 255), 2);
     auto midColumn = [&](const QImage& image) {
         for (int x = insideX; x >= 0; --x)
-            if (qRed(image.pixel(x, y)) < 128)
+            if (qRed(image.pixel(x, 0)) < 128)
                 return x;
         return -1;
     };
-    EXPECT_NEAR(midColumn(*direct), midColumn(enlarged), 1);
     // The disc is inset by 6 % of the side plus 4 (416 on the canvas).
-    EXPECT_NEAR(midColumn(*direct), 416 * 4.8, 1);
+    EXPECT_NEAR(midColumn(row), 416 * 4.8, 1);
+}
+
+namespace {
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(95);
+    writer.write(image);
+    return bytes;
+}
+
+// A smooth picture, the same at any size it is reduced to.
+QImage smoothGradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, 128));
+    return image;
+}
+
+QImage gradient(int w, int h, bool translucent = false)
+{
+    QImage image(w, h, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y,
+                           qRgba((x * 255) / w, (y * 255) / h, (x * y) % 256, translucent ? 40 + (x % 200) : 255));
+    return image;
+}
+
+} // namespace
+
+TEST(ExportRendering, BandsGiveThePixelsOfTheWholeRaster)
+{
+    // Every marker kind (some across band edges, one partly outside), on flat
+    // colour and on image backgrounds (turned or not, translucent), upright
+    // and turned, and the fit into 10000 pixels; bands of odd heights. The
+    // oracle is the whole raster drawn as the export drew it before bands.
+    Scene markers;
+    markers.backgroundColor = 0xFF00B140u;
+    for (int k = 0; k < 2 * kShapeTypeCount; ++k) {
+        ShapeItem s = filled(13 + 61 * k, 7 + 23 * k, 25 + 9 * k, 0xFF000000u | (0x5A2B1Cu * (k + 3)));
+        s.type = static_cast<ShapeType>(k % kShapeTypeCount);
+        markers.shapes.push_back(s);
+    }
+    markers.shapes.push_back(filled(700, 200, 150, 0xFFFFFFFFu)); // partly outside
+    Scene landscapePhoto = markers;
+    landscapePhoto.backgroundImageBytes = testsupport::qtPng(gradient(90, 50));
+    Scene portraitPhoto = markers;
+    portraitPhoto.backgroundImageBytes = testsupport::qtPng(gradient(40, 70));
+    Scene translucentPhoto = markers;
+    translucentPhoto.backgroundImageBytes = testsupport::qtPng(gradient(120, 64, true));
+    Scene jpegPhoto = markers;
+    jpegPhoto.backgroundImageBytes = encoded(gradient(300, 170), "jpeg");
+
+    struct Case {
+        const char* name;
+        const Scene* scene;
+        QSizeF canvas;
+        QSize output;
+        bool turn;
+        int rows;
+        bool exact;
+    } cases[] = {
+        {"flat, upright", &markers, {800, 450}, {1333, 750}, false, 37, true},
+        {"flat, turned", &markers, {800, 450}, {450, 800}, true, 16, false},
+        {"landscape photo", &landscapePhoto, {800, 450}, {1920, 1080}, false, 64, false},
+        {"portrait photo turned on the canvas", &portraitPhoto, {800, 450}, {1280, 720}, false, 13, false},
+        {"portrait output of a landscape photo", &landscapePhoto, {800, 450}, {720, 1280}, true, 29, false},
+        {"translucent photo", &translucentPhoto, {800, 450}, {999, 562}, false, 11, false},
+        {"jpeg photo", &jpegPhoto, {800, 450}, {400, 225}, false, 7, false},
+        {"fit into 10000 wide", &markers, {12000, 300}, {10000, 250}, false, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExportCanvas canvas = canvasOf(c.canvas.width(), c.canvas.height());
+        const QImage bands = drawInBands(*c.scene, canvas, c.output, c.turn, c.rows);
+        ASSERT_FALSE(bands.isNull());
+        const QImage oracle = wholeRasterOracle(*c.scene, canvas, c.output, c.turn);
+        // Whole, the picture is exactly the old one.
+        EXPECT_TRUE(*drawWhole(*c.scene, canvas, c.output, c.turn) == oracle);
+        // In bands: exactly, except where an image is sampled or the picture
+        // is turned; there the band's own origin changes the rounding of a
+        // few pixels by a few levels.
+        int differing = 0;
+        int worst = 0;
+        for (int y = 0; y < oracle.height(); ++y) {
+            for (int x = 0; x < oracle.width(); ++x) {
+                const QRgb p = bands.pixel(x, y);
+                const QRgb q = oracle.pixel(x, y);
+                if (p == q)
+                    continue;
+                ++differing;
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        if (c.exact)
+            EXPECT_EQ(differing, 0);
+        EXPECT_LE(worst, 4);
+        EXPECT_LE(differing, oracle.width() * oracle.height() / 200);
+    }
+}
+
+TEST(ExportRendering, LargeBackgroundIsDecodedAtTheSizeItIsDrawn)
+{
+    // A 2400 x 1350 JPEG drawn on a 240 x 135 picture: decoded straight at a
+    // smaller size, it looks as the whole decode reduced does.
+    Scene scene;
+    scene.backgroundImageBytes = encoded(smoothGradient(2400, 1350), "jpeg");
+    const ExportCanvas canvas = canvasOf(800, 450);
+    const auto picture = drawWhole(scene, canvas, QSize(240, 135));
+    ASSERT_TRUE(picture);
+    EXPECT_LE(maxChannelDifference(*picture, wholeRasterOracle(scene, canvas, QSize(240, 135), false)), 12);
+
+    // An image that does not decode is left out, and said so.
+    scene.backgroundImageBytes = "not an image";
+    const auto renderer = SceneBandRenderer::prepare(scene, canvas, QSize(240, 135), false);
+    ASSERT_TRUE(renderer);
+    EXPECT_TRUE(renderer->backgroundLeftOut());
+    Scene plain;
+    EXPECT_FALSE(SceneBandRenderer::prepare(plain, canvas, QSize(240, 135), false)->backgroundLeftOut());
+}
+
+TEST(ExportRendering, PreviewIsTheExportFittedIntoItsBox)
+{
+    const Scene scene = busyScene();
+    const ExportCanvas canvas = canvasOf(400, 250, 2.0);
+    const auto preview = renderScenePreview(scene, canvas, QSize(320, 320));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->size(), QSize(320, 200));
+    EXPECT_EQ(*preview, *drawWhole(scene, canvas, QSize(320, 200)));
+    // Never enlarged; nothing without a usable canvas.
+    EXPECT_EQ(renderScenePreview(scene, canvasOf(400, 250), QSize(920, 360))->size(), QSize(400, 250));
+    EXPECT_FALSE(renderScenePreview(scene, canvasOf(0, 0), QSize(920, 360)));
 }

@@ -50,6 +50,32 @@ QImage decodeImageBytes(const QByteArray& bytes, QSize maxPixels)
     return image;
 }
 
+QImage decodeImageBytesAt(const QByteArray& bytes, const std::function<QSize(QSize)>& sizeFor)
+{
+    if (bytes.isEmpty())
+        return {};
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    if (!configure(reader))
+        return {};
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && static_cast<qint64>(claimed.width()) * claimed.height() * 4 > kMaxDecodedImageBytes)
+        return {};
+    const QSize wanted = claimed.isValid() ? sizeFor(claimed) : QSize();
+    const bool reduce = wanted.isValid() && !wanted.isEmpty() && wanted != claimed;
+    if (reduce && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(wanted);
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    if (reduce && image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 QSize probeImageSize(const QByteArray& bytes)
 {
     if (bytes.isEmpty())

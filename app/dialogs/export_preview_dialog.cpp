@@ -1,6 +1,5 @@
 #include "dialogs/export_preview_dialog.h"
 
-#include "core/image_decode.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
 #include "ui/drop_down.h"
@@ -48,6 +47,7 @@ const QString cancel = QStringLiteral("Cancelar");
 const QString save = QStringLiteral("Salvar");
 const QString saving = QStringLiteral("Salvando...");
 const QString wait = QStringLiteral("Aguarde um instante");
+const QString page = QStringLiteral("Página:");
 } // namespace text
 
 // Glyphs of the icon font that have no name in icons::Icon.
@@ -222,16 +222,23 @@ protected:
     void wheelEvent(QWheelEvent* event) override { event->accept(); }
 };
 
-QProgressBar* busyIndicator(QWidget* parent)
+// A thin bar in the accent colour; without a range it runs back and forth.
+QProgressBar* progressBar(QWidget* parent)
 {
     auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0); // no known end: the bar runs back and forth
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
     bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.12); border: none;"
                                       " border-radius: 3px; }"
                                       "QProgressBar::chunk { background: %1; border-radius: 3px; }")
                            .arg(kAccent.name()));
+    return bar;
+}
+
+QProgressBar* busyIndicator(QWidget* parent)
+{
+    QProgressBar* bar = progressBar(parent);
+    bar->setRange(0, 0); // no known end: the bar runs back and forth
     return bar;
 }
 
@@ -313,6 +320,7 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     layout->addWidget(buildPreviewPanel());
     layout->addWidget(buildChoiceRow());
     layout->addWidget(buildQualityRow());
+    layout->addWidget(buildPageRow());
     layout->addWidget(buildScaleRow());
     layout->addWidget(buildOrientationRow());
 
@@ -478,6 +486,33 @@ QWidget* ExportPreviewDialog::buildQualityRow()
     return m_qualityRow;
 }
 
+QWidget* ExportPreviewDialog::buildPageRow()
+{
+    m_pageRow = new QWidget(m_content);
+    auto* layout = new QHBoxLayout(m_pageRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QLabel* label = bodyLabel(text::page, m_pageRow);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(label);
+    m_page = drop_down::create(text::page, m_pageRow);
+    for (const PdfPageSize page : export_service::pages())
+        m_page->addItem(export_service::pageLabel(page), static_cast<int>(page));
+    m_page->setCurrentIndex(m_page->findData(static_cast<int>(m_data.page)));
+    layout->addWidget(m_page, 0, Qt::AlignLeft);
+    // The printed size of a pixel, so markers can be printed at a known size.
+    m_pageScale = bodyLabel(QString(), m_pageRow);
+    layout->addWidget(m_pageScale);
+    layout->addStretch(1);
+    connect(m_page, &QComboBox::activated, this, [this](int index) {
+        if (m_data.saving)
+            return;
+        m_data.page = static_cast<PdfPageSize>(m_page->itemData(index).toInt());
+        refreshChoices();
+    });
+    return m_pageRow;
+}
+
 QWidget* ExportPreviewDialog::buildScaleRow()
 {
     auto* row = new QWidget(m_content);
@@ -534,7 +569,9 @@ QWidget* ExportPreviewDialog::buildSavingLayer()
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(18, 18, 18, 18);
     cardLayout->setSpacing(10);
-    cardLayout->addWidget(busyIndicator(card));
+    // It runs back and forth until the save reports how far it got.
+    m_saveProgress = busyIndicator(card);
+    cardLayout->addWidget(m_saveProgress);
     auto* saving = bodyLabel(text::saving, card);
     saving->setFont(theme::font(15, QFont::DemiBold));
     saving->setAlignment(Qt::AlignHCenter);
@@ -542,6 +579,17 @@ QWidget* ExportPreviewDialog::buildSavingLayer()
     auto* wait = bodyLabel(text::wait, card);
     wait->setAlignment(Qt::AlignHCenter);
     cardLayout->addWidget(wait);
+    // For a save that takes a while: a way out.
+    m_cancelSave = new QPushButton(text::cancel, card);
+    m_cancelSave->setStyleSheet(dialogTextButtonStyle());
+    m_cancelSave->setCursor(Qt::PointingHandCursor);
+    m_cancelSave->setFont(theme::font(14, QFont::DemiBold));
+    m_cancelSave->hide();
+    cardLayout->addWidget(m_cancelSave, 0, Qt::AlignHCenter);
+    connect(m_cancelSave, &QPushButton::clicked, this, [this] {
+        if (m_data.saving)
+            Q_EMIT cancelSaveRequested();
+    });
     centre->addWidget(card, 0, Qt::AlignCenter);
     layer->hide();
     return layer;
@@ -555,14 +603,14 @@ QString ExportPreviewDialog::formatDisplayName(ExportFormat format)
 QString ExportPreviewDialog::sizeEntryText(ExportSize size) const
 {
     return export_service::sizeLabel(size) + QStringLiteral(" - ") +
-           export_service::sizeText(m_previewPixelSize, size, m_data.exportScale, m_data.landscape);
+           export_service::sizeText(m_data.sourcePixelSize, size, m_data.exportScale, m_data.landscape);
 }
 
 QImage ExportPreviewDialog::shownPreview() const
 {
-    if (m_decodedPreview.isNull())
+    if (m_preview.isNull())
         return {};
-    QImage image = m_decodedPreview;
+    QImage image = m_preview;
     if (m_data.previewIsLandscape != m_data.landscape)
         image = image.transformed(QTransform().rotate(90));
     if (image.width() > kPreviewMaxWidth || image.height() > kPreviewMaxHeight)
@@ -570,13 +618,11 @@ QImage ExportPreviewDialog::shownPreview() const
     return image;
 }
 
-void ExportPreviewDialog::setPreview(std::optional<QByteArray> png)
+void ExportPreviewDialog::setPreview(std::optional<QImage> picture, std::optional<QSize> sourcePixelSize)
 {
-    m_data.previewBytes = std::move(png);
-    m_decodedPreview = m_data.previewBytes ? decodeImageBytes(*m_data.previewBytes) : QImage();
-    m_data.previewIsLandscape =
-        !m_decodedPreview.isNull() && m_decodedPreview.width() >= m_decodedPreview.height();
-    m_previewPixelSize = m_decodedPreview.isNull() ? std::nullopt : std::optional<QSize>(m_decodedPreview.size());
+    m_preview = picture ? std::move(*picture) : QImage();
+    m_data.sourcePixelSize = m_preview.isNull() ? std::nullopt : sourcePixelSize;
+    m_data.previewIsLandscape = !m_preview.isNull() && m_preview.width() >= m_preview.height();
     m_data.previewLoading = false;
     refreshChoices();
     refreshPreview();
@@ -595,15 +641,29 @@ void ExportPreviewDialog::setSaving(bool saving)
         part->setEnabled(!saving);
     m_savingLayer->setGeometry(panel()->rect());
     m_savingLayer->setVisible(saving);
+    m_saveProgress->setRange(0, 0);
+    m_cancelSave->hide();
     if (saving) {
         m_savingLayer->raise();
         setFocus(Qt::OtherFocusReason);
     }
 }
 
+void ExportPreviewDialog::setSaveProgress(int done, int total)
+{
+    if (!m_data.saving)
+        return;
+    m_saveProgress->setRange(0, std::max(total, 1));
+    m_saveProgress->setValue(std::clamp(done, 0, std::max(total, 1)));
+    if (m_cancelSave->isHidden()) {
+        m_cancelSave->show();
+        m_cancelSave->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void ExportPreviewDialog::refreshPreview()
 {
-    if (m_data.previewBytes && !m_decodedPreview.isNull()) {
+    if (!m_preview.isNull()) {
         m_previewPanel->setCurrentIndex(2);
         m_previewPanel->setFixedHeight(kPreviewPanelHeight);
         static_cast<PreviewPicture*>(m_previewImage)->setImage(shownPreview());
@@ -627,6 +687,12 @@ void ExportPreviewDialog::refreshChoices()
 {
     refreshSizeMenu();
     m_qualityRow->setVisible(m_data.selectedFormat == ExportFormat::jpeg);
+    m_pageRow->setVisible(m_data.selectedFormat == ExportFormat::pdf);
+    const auto output = m_data.sourcePixelSize
+                            ? export_service::outputPixelSize(*m_data.sourcePixelSize, m_data.selectedSize,
+                                                              m_data.exportScale, m_data.landscape)
+                            : std::nullopt;
+    m_pageScale->setText(export_service::pageScaleText(output, m_data.page, m_data.landscape));
     const int quality = static_cast<int>(std::trunc(m_data.jpegQuality));
     m_qualityText->setText(QString::number(quality));
     m_quality->setToolTip(QString::number(quality));

@@ -14,6 +14,7 @@ class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -25,11 +26,14 @@ struct ExportDialogData {
     std::vector<ExportFormat> allowedFormats; // the format menu, in order
     ExportFormat selectedFormat = ExportFormat::png;
     ExportSize selectedSize = ExportSize::original;
-    double exportScale = 1.0;               // 0.5..2.0 in steps of 0.1
-    double jpegQuality = 90;                // 10..100 in steps of 5
-    bool landscape = true;                  // "Paisagem"; false for "Retrato"
-    QString fileName;                       // without extension
-    std::optional<QByteArray> previewBytes; // the rendered scene as PNG
+    double exportScale = 1.0;              // 0.5..2.0 in steps of 0.1
+    double jpegQuality = 90;               // 10..100 in steps of 5
+    bool landscape = true;                 // "Paisagem"; false for "Retrato"
+    PdfPageSize page = PdfPageSize::image; // PDF only
+    QString fileName;                      // without extension
+    // The pixel size of the canvas rendering the preview shows: every size
+    // text is worked out from it (export_service::outputPixelSize).
+    std::optional<QSize> sourcePixelSize;
     bool previewLoading = true;
     bool previewIsLandscape = false; // the preview is at least as wide as high
     bool saving = false;
@@ -43,11 +47,14 @@ struct ExportDialogData {
 
 // The export preview dialog: the preview of the rendered scene and the
 // choices of format, size (with the size each choice gives), JPEG quality,
-// scale, orientation and file name, with "Cancelar" and "Salvar". It renders
-// and saves nothing itself: the export part answers retryRequested() and
-// saveRequested() and tells it what happened. A tap outside does not close
-// it; the close button, "Cancelar" and Escape do, except while saving, when
-// a dimming card ("Salvando...") covers it and no control reacts.
+// PDF page (with the printed size of a pixel), scale, orientation and file
+// name, with "Cancelar" and "Salvar". It renders and saves nothing itself:
+// the export part answers retryRequested(), saveRequested() and
+// cancelSaveRequested() and tells it what happened. A tap outside does not
+// close it; the close button, "Cancelar" and Escape do, except while saving,
+// when a dimming card ("Salvando...") covers it and only the card's own
+// progress bar and "Cancelar" button (shown once the save takes a while)
+// react.
 class ExportPreviewDialog : public ModalOverlay {
     Q_OBJECT
 public:
@@ -66,12 +73,18 @@ public:
 
     const ExportDialogData& data() const { return m_data; }
 
-    // A finished preview generation: the PNG bytes, or nothing when it failed.
-    void setPreview(std::optional<QByteArray> png);
+    // A finished preview generation: the picture (the scene as exported, in
+    // the canvas's orientation, fitted into the preview box) and the pixel
+    // size of the canvas rendering, or nothing when it failed.
+    void setPreview(std::optional<QImage> picture, std::optional<QSize> sourcePixelSize);
+    bool hasPreview() const { return !m_preview.isNull(); }
     // A new generation has started ("Tentar novamente").
     void setPreviewLoading();
     // Enters or leaves the saving state.
     void setSaving(bool saving);
+    // Sets the saving card's bar to `done` of `total` bands and shows its
+    // "Cancelar" button; for saves that take a while.
+    void setSaveProgress(int done, int total);
 
     // "PNG", "JPEG" or "PDF (A4)".
     static QString formatDisplayName(ExportFormat format);
@@ -87,6 +100,11 @@ public:
     QToolButton* closeButton() const { return m_close; }
     QComboBox* formatMenu() const { return m_format; }
     QComboBox* sizeMenu() const { return m_size; }
+    QWidget* pageRow() const { return m_pageRow; }
+    QComboBox* pageMenu() const { return m_page; }
+    QLabel* pageScaleText() const { return m_pageScale; }
+    QProgressBar* saveProgressBar() const { return m_saveProgress; }
+    QPushButton* cancelSaveButton() const { return m_cancelSave; }
     QWidget* qualityRow() const { return m_qualityRow; }
     QSlider* qualitySlider() const { return m_quality; }
     QSlider* scaleSlider() const { return m_scale; }
@@ -106,6 +124,7 @@ public:
 Q_SIGNALS:
     void retryRequested();
     void saveRequested();
+    void cancelSaveRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -115,6 +134,7 @@ private:
     QWidget* buildPreviewPanel();
     QWidget* buildChoiceRow();
     QWidget* buildQualityRow();
+    QWidget* buildPageRow();
     QWidget* buildScaleRow();
     QWidget* buildOrientationRow();
     QWidget* buildSavingLayer();
@@ -124,8 +144,7 @@ private:
     void closeUnlessSaving();
 
     ExportDialogData m_data;
-    QImage m_decodedPreview;
-    std::optional<QSize> m_previewPixelSize;
+    QImage m_preview;
 
     QWidget* m_header = nullptr;
     QWidget* m_content = nullptr;
@@ -141,6 +160,11 @@ private:
     QWidget* m_qualityRow = nullptr;
     QSlider* m_quality = nullptr;
     QLabel* m_qualityText = nullptr;
+    QWidget* m_pageRow = nullptr;
+    QComboBox* m_page = nullptr;
+    QLabel* m_pageScale = nullptr;
+    QProgressBar* m_saveProgress = nullptr;
+    QPushButton* m_cancelSave = nullptr;
     QSlider* m_scale = nullptr;
     QLabel* m_scaleText = nullptr;
     QAbstractButton* m_portrait = nullptr;

@@ -3,7 +3,6 @@
 #include "main/headless_export.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 
@@ -12,7 +11,8 @@ namespace {
 const char* const kUsage =
     "Uso: Quellbrix [PROJETO.qbr]\n"
     "     Quellbrix --export PROJETO.qbr SAIDA [--size ROTULO] [--scale S]\n"
-    "               [--landscape | --portrait] [--quality Q] [--canvas LxA] [--dpr R]\n"
+    "               [--landscape | --portrait] [--quality Q] [--page PAGINA]\n"
+    "               [--canvas LxA] [--dpr R]\n"
     "     Quellbrix --help | --version\n"
     "\n"
     "Sem opções, abre o editor (e o projeto .qbr indicado).\n"
@@ -26,6 +26,8 @@ const char* const kUsage =
     "  --landscape     orientação paisagem\n"
     "  --portrait      orientação retrato (padrão: a da tela do projeto)\n"
     "  --quality Q     qualidade JPEG de 10 a 100 (padrão 90)\n"
+    "  --page PAGINA   página do PDF: image (do tamanho da imagem, padrão), a4 ou letter\n"
+    "                  (a imagem centrada dentro de margens de 10 mm, na orientação escolhida)\n"
     "  --canvas LxA    tamanho da tela em pixels lógicos (padrão: o do projeto, ou 1280x720);\n"
     "                  cada lado de 2 a 20000, no máximo 100000000 pixels ao todo (com --dpr)\n"
     "  --dpr R         densidade de pixels, limitada a 1..2 (padrão 1)\n"
@@ -48,15 +50,14 @@ int exportCommand(const QStringList& rest)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    // Image plugins and the painter want an application object; the offscreen
-    // platform needs no display.
-    std::unique_ptr<QGuiApplication> app;
+    // Image plugins want an application object. Drawing into images needs no
+    // window system, platform plugin or fonts, so none is loaded.
+    std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "Quellbrix";
         static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QStringList warnings;
     const int code = runHeadlessExport(*options, error, warnings);

@@ -11,6 +11,9 @@
 
 namespace {
 
+const QString kBackgroundLeftOut =
+    QStringLiteral("a imagem de fundo do projeto não pôde ser usada e foi ignorada");
+
 constexpr double kDefaultCanvasWidth = 1280;
 constexpr double kDefaultCanvasHeight = 720;
 
@@ -94,6 +97,7 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
 {
     HeadlessExportOptions options;
     QStringList positional;
+    bool pageGiven = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         auto value = [&](const char* name) -> std::optional<QString> {
@@ -140,6 +144,21 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
                 return std::nullopt;
             }
             options.jpegQuality = static_cast<int>(std::trunc(*quality));
+        } else if (arg == QLatin1String("--page")) {
+            const auto text = value("--page");
+            if (!text)
+                return std::nullopt;
+            pageGiven = true;
+            if (*text == QLatin1String("image"))
+                options.page = PdfPageSize::image;
+            else if (*text == QLatin1String("a4"))
+                options.page = PdfPageSize::a4;
+            else if (*text == QLatin1String("letter"))
+                options.page = PdfPageSize::letter;
+            else {
+                error = QStringLiteral("--page deve ser image, a4 ou letter");
+                return std::nullopt;
+            }
         } else if (arg == QLatin1String("--canvas")) {
             const auto text = value("--canvas");
             if (!text)
@@ -189,6 +208,10 @@ std::optional<HeadlessExportOptions> parseHeadlessExportArgs(const QStringList& 
         return std::nullopt;
     }
     options.format = *format;
+    if (pageGiven && options.format != ExportFormat::pdf) {
+        error = QStringLiteral("--page só vale para saída .pdf");
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -219,8 +242,8 @@ std::optional<HeadlessExportJob> prepareHeadlessExport(const QByteArray& project
         error = QStringLiteral("projeto inválido: ") + QString::fromUtf8(e.what());
         return std::nullopt;
     }
-    if (backgroundTextDropped(*document, job.scene) || exportBackgroundIsUnusable(job.scene))
-        warnings << QStringLiteral("a imagem de fundo do projeto não pôde ser usada e foi ignorada");
+    if (backgroundTextDropped(*document, job.scene))
+        warnings << kBackgroundLeftOut;
 
     QSizeF canvas(kDefaultCanvasWidth, kDefaultCanvasHeight);
     if (options.canvasWidth && options.canvasHeight)
@@ -237,6 +260,7 @@ std::optional<HeadlessExportJob> prepareHeadlessExport(const QByteArray& project
     job.options.size = options.size;
     job.options.scale = options.scale;
     job.options.jpegQuality = options.jpegQuality;
+    job.options.page = options.page;
     // A portrait project stays portrait unless another orientation is asked for.
     job.options.landscape = options.landscape.value_or(canvas.width() >= canvas.height());
 
@@ -252,12 +276,18 @@ std::optional<HeadlessExportJob> prepareHeadlessExport(const QByteArray& project
 
 int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStringList& warnings)
 {
-    const Result<QByteArray> bytes = readFileBounded(options.projectPath, kMaxProjectFileBytes);
-    if (!bytes) {
-        error = QStringLiteral("não foi possível ler o projeto %1: %2").arg(options.projectPath, bytes.error());
-        return 1;
+    std::optional<HeadlessExportJob> job;
+    {
+        // The project's text goes once the scene is read from it: only the
+        // scene (and its background's encoded bytes) stays for the drawing.
+        const Result<QByteArray> bytes = readFileBounded(options.projectPath, kMaxProjectFileBytes);
+        if (!bytes) {
+            error =
+                QStringLiteral("não foi possível ler o projeto %1: %2").arg(options.projectPath, bytes.error());
+            return 1;
+        }
+        job = prepareHeadlessExport(*bytes, options, error, warnings);
     }
-    const std::optional<HeadlessExportJob> job = prepareHeadlessExport(*bytes, options, error, warnings);
     if (!job)
         return 1;
     const Result<ExportedFile> written =
@@ -266,5 +296,7 @@ int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStr
         error = written.error();
         return 1;
     }
+    if (written->backgroundLeftOut && !warnings.contains(kBackgroundLeftOut))
+        warnings << kBackgroundLeftOut;
     return 0;
 }

@@ -18,6 +18,7 @@ struct HeadlessExportOptions {
     // Forced by --landscape / --portrait; by default the canvas's own.
     std::optional<bool> landscape;
     int jpegQuality = 90;
+    PdfPageSize page = PdfPageSize::image; // --page, PDF only
     std::optional<double> canvasWidth;
     std::optional<double> canvasHeight;
     double devicePixelRatio = 1.0;
@@ -48,7 +49,9 @@ std::optional<HeadlessExportJob> prepareHeadlessExport(const QByteArray& project
 // Returns 0 on success, 1 with `error` naming the cause for an unreadable or
 // invalid project, a scene that cannot be rendered or encoded, or an output
 // that cannot be written (an existing output that is not a regular file is
-// refused). The output is written whole or not at all. `warnings` receives
-// what went wrong without stopping the export (a background image that
-// cannot be used and was left out).
+// refused). The output is written as it is encoded, to a temporary file that
+// takes the output's name only once it is complete, so the output is whole or
+// absent whenever the process ends. `warnings` receives what went wrong
+// without stopping the export (a background image that cannot be used and
+// was left out).
 int runHeadlessExport(const HeadlessExportOptions& options, QString& error, QStringList& warnings);

@@ -1,15 +1,21 @@
 #include "painters/scene_export_renderer.h"
 
 #include "core/canvas_geometry.h"
-#include "core/canvas_render_helpers.h"
 #include "core/export_helpers.h"
+#include "core/image_decode.h"
 #include "painters/scene_painter.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace {
+
+// Rows kept around a marker's square when deciding which bands it touches:
+// anti-aliased edges reach at most one pixel beyond the geometry.
+constexpr int kMarkerRowMargin = 3;
 
 bool usable(QSizeF size)
 {
@@ -21,13 +27,41 @@ double clampedRatio(double ratio)
     return std::isfinite(ratio) ? std::clamp(ratio, 1.0, 2.0) : 1.0;
 }
 
-QImage decodedBackground(const Scene& scene)
+// Whether scene_painter::paintBackground turns an image of `image` pixels on
+// `canvas` (the same rule, needed here before the image is decoded).
+bool backgroundTurns(QSizeF canvas, QSize image)
 {
-    const QByteArray bytes = sceneBackgroundBytes(scene);
-    if (bytes.isEmpty())
-        return {};
-    auto image = decodeUiImageBytes(bytes);
-    return image ? std::move(*image) : QImage();
+    const bool landscapeCanvas = canvas.width() >= canvas.height();
+    return (landscapeCanvas && image.width() < image.height()) ||
+           (!landscapeCanvas && image.width() > image.height());
+}
+
+// The size a background of `image` pixels is decoded at when it is drawn
+// under `transform` (layout to device pixels) on `canvas`: each side no larger
+// than the device pixels it covers, so that no image costs more memory than
+// the picture. An image no larger than that keeps its own size and is drawn
+// exactly as scene_painter draws it.
+QSize drawnBackgroundSize(QSize image, QSizeF canvas, const QTransform& transform)
+{
+    QTransform t = transform;
+    QSizeF target = canvas;
+    if (backgroundTurns(canvas, image)) {
+        t.translate(canvas.width() / 2, canvas.height() / 2);
+        t.rotate(-90);
+        target = canvas.transposed();
+    }
+    const double pixelsWide = target.width() * std::hypot(t.m11(), t.m12());
+    const double pixelsHigh = target.height() * std::hypot(t.m21(), t.m22());
+    if (!std::isfinite(pixelsWide) || !std::isfinite(pixelsHigh) || pixelsWide < 1 || pixelsHigh < 1 ||
+        (image.width() <= std::round(pixelsWide) && image.height() <= std::round(pixelsHigh)))
+        return image;
+    return {static_cast<int>(std::min(std::round(pixelsWide), double(image.width()))),
+            static_cast<int>(std::min(std::round(pixelsHigh), double(image.height())))};
+}
+
+bool namesBackground(const Scene& scene)
+{
+    return !scene.backgroundImageBytes.isEmpty() || !scene.backgroundImagePath.isEmpty();
 }
 
 } // namespace
@@ -62,71 +96,106 @@ std::optional<QSize> exportRenderPixelSize(const ExportCanvas& canvas)
     return QSize(static_cast<int>(pw), static_cast<int>(ph));
 }
 
-std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanvas& canvas)
+std::optional<SceneBandRenderer> SceneBandRenderer::prepare(const Scene& scene, const ExportCanvas& canvas,
+                                                            QSize output, bool turnClockwise)
 {
-    const auto o = exportLayoutSize(canvas);
-    const auto pixels = exportRenderPixelSize(canvas);
-    if (!o || !pixels)
+    const auto layout = exportLayoutSize(canvas);
+    if (!layout || output.isEmpty() || output.width() > kMaxExportRenderSide ||
+        output.height() > kMaxExportRenderSide)
         return std::nullopt;
+    SceneBandRenderer renderer;
+    renderer.m_scene = scene;
+    renderer.m_scene.backgroundImageBytes.clear(); // decoded below; not needed twice
+    renderer.m_layout = *layout;
+    renderer.m_reference = canvas.referenceSize;
+    renderer.m_output = output;
 
-    // The background colour is always drawn opaque: no alpha channel needed.
-    QImage raster(*pixels, QImage::Format_RGB32);
-    if (raster.isNull())
-        return std::nullopt;
-    raster.fill(Qt::black);
+    // The upright picture before the turn: as wide as the output is high when
+    // it is turned. (x, y) of the upright picture lands on (height - y, x).
+    const QSize upright = turnClockwise ? output.transposed() : output;
+    if (turnClockwise) {
+        renderer.m_transform.translate(output.width(), 0);
+        renderer.m_transform.rotate(90);
+    }
+    renderer.m_transform.scale(upright.width() / layout->width(), upright.height() / layout->height());
 
-    QPainter painter(&raster);
-    if (!painter.isActive())
-        return std::nullopt;
-    const double ratio = clampedRatio(canvas.devicePixelRatio);
-    painter.scale(ratio, ratio);
-    // The output size equals the canvas size here (both are usable), so the
-    // scene is laid out on `o` exactly as the editor lays it out on the canvas.
-    scene_painter::paintScene(painter, scene, decodedBackground(scene),
-                              SceneLayout{*o, canvas.referenceSize, false}, false);
-    painter.end();
-    return raster;
+    if (namesBackground(scene)) {
+        const QTransform transform = renderer.m_transform;
+        const QSizeF canvasSize = *layout;
+        renderer.m_background = decodeImageBytesAt(sceneBackgroundBytes(scene), [&](QSize claimed) {
+            return drawnBackgroundSize(claimed, canvasSize, transform);
+        });
+        renderer.m_backgroundLeftOut = renderer.m_background.isNull();
+    }
+
+    const SceneLayout sceneLayout{renderer.m_layout, renderer.m_reference, false};
+    for (size_t i = 0; i < scene.shapes.size(); ++i) {
+        const ShapeItem& shape = scene.shapes[i];
+        if (shape.isHidden || !(shape.size > 0))
+            continue;
+        const double side = canvas_geometry::renderedShapeSize(shape, sceneLayout.canvas, sceneLayout.reference);
+        const QPointF topLeft =
+            canvas_geometry::renderedShapePosition(shape, sceneLayout.canvas, sceneLayout.reference, false);
+        const QRectF device = renderer.m_transform.mapRect(QRectF(topLeft, QSizeF(side, side)));
+        MarkerRows rows;
+        rows.index = i;
+        if (std::isfinite(device.top()) && std::isfinite(device.bottom()) && std::abs(device.top()) < 1e9 &&
+            std::abs(device.bottom()) < 1e9) {
+            rows.first = static_cast<int>(std::floor(device.top())) - kMarkerRowMargin;
+            rows.last = static_cast<int>(std::ceil(device.bottom())) + kMarkerRowMargin;
+        } else {
+            // Geometry too wild to bound: drawn in every band (scene_painter
+            // decides what it makes of it).
+            rows.first = std::numeric_limits<int>::min();
+            rows.last = std::numeric_limits<int>::max();
+        }
+        renderer.m_markers.push_back(rows);
+    }
+    return renderer;
 }
 
-std::optional<QImage> renderSceneForExportAt(const Scene& scene, const ExportCanvas& canvas, QSize output,
-                                             bool turnClockwise, QColor underlay)
+bool SceneBandRenderer::render(QImage& band, int top) const
 {
-    const auto o = exportLayoutSize(canvas);
-    if (!o || output.isEmpty() || output.width() > kMaxExportRenderSide || output.height() > kMaxExportRenderSide)
-        return std::nullopt;
-    try {
-        // The background colour is always drawn opaque, so the picture is:
-        // a raster without alpha is cheaper to paint and to encode.
-        QImage raster(output, QImage::Format_RGB32);
-        if (raster.isNull())
-            return std::nullopt;
-        raster.fill(underlay.alpha() == 255 ? underlay : QColor(Qt::black));
+    if (band.isNull() || band.width() != m_output.width() || band.format() != QImage::Format_RGB32 || top < 0 ||
+        top + band.height() > m_output.height())
+        return false;
+    band.fill(Qt::black);
+    QPainter painter(&band);
+    if (!painter.isActive())
+        return false;
+    painter.translate(0, -top);
+    painter.setTransform(m_transform, true);
+    const SceneLayout layout{m_layout, m_reference, false};
+    // What paintScene draws without the grid, leaving out the markers that
+    // cannot reach these rows.
+    scene_painter::paintBackground(painter, m_layout, m_scene.backgroundColor, m_background);
+    const int bottom = top + band.height() - 1;
+    for (const MarkerRows& rows : m_markers) {
+        if (rows.last < top || rows.first > bottom)
+            continue;
+        scene_painter::paintMarker(painter, m_scene.shapes[rows.index], layout);
+    }
+    painter.end();
+    return true;
+}
 
-        QPainter painter(&raster);
-        if (!painter.isActive())
+std::optional<QImage> renderScenePreview(const Scene& scene, const ExportCanvas& canvas, QSize box)
+{
+    const auto pixels = exportRenderPixelSize(canvas);
+    if (!pixels || box.isEmpty())
+        return std::nullopt;
+    QSize size = *pixels;
+    if (size.width() > box.width() || size.height() > box.height())
+        size = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    try {
+        const auto renderer = SceneBandRenderer::prepare(scene, canvas, size, false);
+        if (!renderer)
             return std::nullopt;
-        // The upright picture before the turn: as wide as the output is high
-        // when it is turned.
-        const QSize upright = turnClockwise ? output.transposed() : output;
-        if (turnClockwise) {
-            // (x, y) of the upright picture lands on (height - y, x): its top
-            // edge becomes the right edge.
-            painter.translate(output.width(), 0);
-            painter.rotate(90);
-        }
-        painter.scale(upright.width() / o->width(), upright.height() / o->height());
-        scene_painter::paintScene(painter, scene, decodedBackground(scene),
-                                  SceneLayout{*o, canvas.referenceSize, false}, false);
-        painter.end();
-        return raster;
+        QImage image(size, QImage::Format_RGB32);
+        if (image.isNull() || !renderer->render(image, 0))
+            return std::nullopt;
+        return image;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-}
-
-bool exportBackgroundIsUnusable(const Scene& scene)
-{
-    if (scene.backgroundImageBytes.isEmpty() && scene.backgroundImagePath.isEmpty())
-        return false;
-    return decodedBackground(scene).isNull();
 }

@@ -2,13 +2,15 @@
 
 #include "core/scene.h"
 
-#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
+#include <QTransform>
 #include <optional>
+#include <vector>
 
-// Largest raster the export rendering will allocate.
+// Largest canvas rendering (canvas size times the device pixel ratio) the
+// export accepts.
 inline constexpr int kMaxExportRenderSide = 20000;
 inline constexpr qint64 kMaxExportRenderPixels = 100'000'000;
 
@@ -26,32 +28,63 @@ struct ExportCanvas {
 // is not usable.
 std::optional<QSizeF> exportLayoutSize(const ExportCanvas& canvas);
 
-// The pixel size renderSceneForExport gives: the layout size times the
-// clamped device pixel ratio, each side rounded half away from zero. Nothing
-// when there is no usable layout or the raster would exceed the limits above.
+// The pixel size of the canvas rendering: the layout size times the clamped
+// device pixel ratio, each side rounded half away from zero. Nothing when
+// there is no usable layout or the raster would exceed the limits above.
+// The export's sizes are derived from it.
 std::optional<QSize> exportRenderPixelSize(const ExportCanvas& canvas);
 
-// Draws the scene again offscreen through scene_painter::paintScene, without
-// grid, selection or handles: the background colour, the background image
-// (turned as the editor canvas turns it) and every visible marker at its
-// rendered place, at the device pixel ratio. At ratio 1 the pixels are those
-// paintScene gives on a canvas of the same size. Returns nothing when no usable
-// size can be found, the raster would be too large, or anything fails.
-std::optional<QImage> renderSceneForExport(const Scene& scene, const ExportCanvas& canvas);
+// The scene prepared for drawing at one output size, band by band: the
+// background colour, the background image (turned as the editor canvas turns
+// it) and every visible marker, drawn as vectors at their final size and
+// place through scene_painter, without grid or selection. The picture is the
+// layout stretched to `output`, after a quarter turn clockwise when
+// `turnClockwise` (then `output` is the turned size). Any band of rows gives
+// exactly the pixels those rows have when the whole picture is drawn at once.
+//
+// The background image is decoded once, straight at the size it is drawn
+// when it is larger (PNG and JPEG decode at the smaller size without holding
+// the whole image; other formats are reduced once after decoding), so a
+// large photo costs no more memory than the picture needs. An image no
+// larger than it is drawn is drawn exactly as scene_painter draws it. Safe to use from several
+// threads at once once prepared.
+class SceneBandRenderer {
+public:
+    // Nothing when no usable layout is found or `output` is empty or has a
+    // side above kMaxExportRenderSide.
+    static std::optional<SceneBandRenderer> prepare(const Scene& scene, const ExportCanvas& canvas, QSize output,
+                                                    bool turnClockwise);
 
-// The scene drawn straight into a raster of `output` pixels: what
-// renderSceneForExport draws, stretched to `output` (after a quarter turn
-// clockwise when `turnClockwise`, in which case `output` is the turned size),
-// but with every marker drawn as a vector at its final size and place and the
-// background image sampled once from its own pixels, so edges stay sharp at
-// any size. `underlay` is painted first (transparent by default; white where
-// the output format has no alpha); the background colour, always drawn
-// opaque, covers it, so the raster has no alpha channel. Safe to call on any thread. Returns
-// nothing when no usable layout is found, `output` is empty or larger than
-// kMaxExportRenderSide per side, or memory runs out.
-std::optional<QImage> renderSceneForExportAt(const Scene& scene, const ExportCanvas& canvas, QSize output,
-                                             bool turnClockwise, QColor underlay = Qt::transparent);
+    QSize outputSize() const { return m_output; }
+    // True when the scene names a background image that could not be decoded
+    // and is left out.
+    bool backgroundLeftOut() const { return m_backgroundLeftOut; }
 
-// True when the scene names a background image (bytes or a path) that cannot
-// be decoded, so that the rendering leaves it out.
-bool exportBackgroundIsUnusable(const Scene& scene);
+    // Draws rows top .. top + band.height() - 1 of the picture into `band`
+    // (Format_RGB32, as wide as the output). Returns false when the painter
+    // cannot work on it.
+    bool render(QImage& band, int top) const;
+
+private:
+    struct MarkerRows {
+        int first = 0; // device rows the marker may touch, margin included
+        int last = -1;
+        size_t index = 0;
+    };
+
+    SceneBandRenderer() = default;
+
+    Scene m_scene;
+    QSizeF m_layout;
+    std::optional<QSizeF> m_reference;
+    QSize m_output;
+    QTransform m_transform; // layout to output pixels
+    QImage m_background;
+    bool m_backgroundLeftOut = false;
+    std::vector<MarkerRows> m_markers;
+};
+
+// The scene drawn as the export draws it, scaled down (never up) to fit
+// `box` and in the canvas's own orientation: the export dialog's preview.
+// Nothing when the canvas has no usable size or memory runs out.
+std::optional<QImage> renderScenePreview(const Scene& scene, const ExportCanvas& canvas, QSize box);

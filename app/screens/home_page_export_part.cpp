@@ -7,7 +7,6 @@
 #include "editor/editing_document.h"
 #include "screens/home_page_host.h"
 #include "services/export_service.h"
-#include "services/png_encoder.h"
 #include "services/whole_file_writer.h"
 #include "ui/bottom_sheet.h"
 #include "ui/icons.h"
@@ -22,6 +21,7 @@
 #include <QInputMethod>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -41,6 +41,7 @@ const QString noPreview = QStringLiteral("Erro ao processar imagem");
 const QString exportFailed = QStringLiteral("Erro ao exportar: ");
 const QString qbrFailed = QStringLiteral("Erro ao exportar .qbr: ");
 const QString cancelled = QStringLiteral("Salvamento cancelado");
+const QString exportCancelled = QStringLiteral("Exportação cancelada");
 const QString qbrShareText = QStringLiteral("Quellbrix - .qbr export");
 } // namespace text
 
@@ -54,6 +55,8 @@ struct HomePageExportPart::PreviewSession {
     ExportCanvas canvas;
     quint64 generation = 0; // a newer generation makes older captures stale
     bool savePending = false;
+    quint64 saves = 0;                      // numbers each save, for its progress timer
+    std::shared_ptr<ExportControl> control; // of the running save
 };
 
 HomePageExportPart::HomePageExportPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host) {}
@@ -67,23 +70,6 @@ ExportCanvas HomePageExportPart::currentExportCanvas() const
     QWidget* page = m_host.pageWidget();
     canvas.devicePixelRatio = page ? page->devicePixelRatioF() : 1.0;
     return canvas;
-}
-
-std::optional<QByteArray> HomePageExportPart::drawCurrentCanvasToPngFallback() const
-{
-    if (!m_host.isPageOpen())
-        return std::nullopt;
-    try {
-        const auto image = renderSceneForExport(m_host.document().scene(), currentExportCanvas());
-        if (!image)
-            return std::nullopt;
-        QByteArray png = encodePng(*image);
-        if (png.isEmpty())
-            return std::nullopt;
-        return png;
-    } catch (...) {
-        return std::nullopt;
-    }
 }
 
 SaveShareContext HomePageExportPart::shareContext()
@@ -157,6 +143,10 @@ ExportPreviewDialog* HomePageExportPart::prepareAndPreviewExport(const QString& 
         }
     });
     connect(dialog, &ExportPreviewDialog::saveRequested, this, [this, session] { save(session); });
+    connect(dialog, &ExportPreviewDialog::cancelSaveRequested, this, [session] {
+        if (session->control)
+            session->control->cancelled = true;
+    });
     loadPreviewIntoDialog(session);
     dialog->open();
     dialog->saveButton()->setFocus(Qt::PopupFocusReason);
@@ -176,18 +166,38 @@ void HomePageExportPart::captureAttempt(const std::shared_ptr<PreviewSession>& s
         // A closed dialog or a newer generation: nothing is shown anywhere.
         if (!session->dialog || session->generation != generation)
             return;
-        const Scene scene = m_host.document().scene();
-        const ExportCanvas canvas = currentExportCanvas();
-        std::optional<QByteArray> png = drawCurrentCanvasToPngFallback();
-        if (!png && attempt + 1 < int(std::size(kCaptureDelays))) {
-            captureAttempt(session, attempt + 1);
+        if (!m_host.isPageOpen()) {
+            session->dialog->setPreview(std::nullopt, std::nullopt);
             return;
         }
-        if (png) {
-            session->scene = scene;
-            session->canvas = canvas;
+        Scene scene = m_host.document().scene();
+        const ExportCanvas canvas = currentExportCanvas();
+        const std::optional<QSize> source = exportRenderPixelSize(canvas);
+        if (!source) {
+            // The canvas may not be laid out yet.
+            if (attempt + 1 < int(std::size(kCaptureDelays)))
+                captureAttempt(session, attempt + 1);
+            else
+                session->dialog->setPreview(std::nullopt, std::nullopt);
+            return;
         }
-        session->dialog->setPreview(std::move(png));
+        // Drawn off the UI thread, once, at the size the preview shows.
+        const QSize box(ExportPreviewDialog::kPreviewMaxWidth, ExportPreviewDialog::kPreviewMaxHeight);
+        auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+        connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this,
+                [watcher, session, generation, scene, canvas, source] {
+                    watcher->deleteLater();
+                    if (!session->dialog || session->generation != generation)
+                        return;
+                    std::optional<QImage> picture = watcher->result();
+                    if (picture) {
+                        session->scene = scene;
+                        session->canvas = canvas;
+                    }
+                    session->dialog->setPreview(std::move(picture), source);
+                });
+        watcher->setFuture(
+            QtConcurrent::run([scene, canvas, box] { return renderScenePreview(scene, canvas, box); }));
     });
 }
 
@@ -197,7 +207,7 @@ void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
     if (!dialog || dialog->data().saving || session->savePending)
         return;
     const ExportDialogData& data = dialog->data();
-    if (!data.previewBytes) {
+    if (!dialog->hasPreview()) {
         m_host.showNotice(text::noPreview);
         return;
     }
@@ -247,20 +257,28 @@ void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& sess
     options.scale = data.exportScale;
     options.landscape = data.landscape;
     options.jpegQuality = static_cast<int>(std::trunc(data.jpegQuality));
+    options.page = data.page;
+    auto control = std::make_shared<ExportControl>();
+    session->control = control;
+    const quint64 save = ++session->saves;
     const QString shareText =
         QStringLiteral("Quellbrix - %1 export").arg(export_service::formatName(options.format));
 
     auto* watcher = new QFutureWatcher<Result<ExportedFile>>(this);
     connect(watcher, &QFutureWatcher<Result<ExportedFile>>::finished, this,
-            [this, watcher, session, path, shareText] {
+            [this, watcher, session, path, shareText, control] {
                 watcher->deleteLater();
                 session->savePending = false;
+                session->control.reset();
                 const Result<ExportedFile> result = watcher->result();
                 ExportPreviewDialog* dialog = session->dialog;
                 if (!result) {
                     if (dialog)
                         dialog->setSaving(false);
-                    m_host.showNotice(text::exportFailed + result.error());
+                    // A cancelled save wrote nothing and says so; the dialog
+                    // stays open for another try.
+                    m_host.showNotice(control->cancelled.load() ? text::exportCancelled
+                                                                : text::exportFailed + result.error());
                     return;
                 }
                 if (dialog) {
@@ -270,8 +288,17 @@ void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& sess
                 Q_EMIT fileSaved(path);
                 saveThenOptionalShare(shareContext(), path, shareText);
             });
-    watcher->setFuture(
-        export_service::exportSceneToFileInBackground(session->scene, session->canvas, options, path));
+    watcher->setFuture(m_exportRunner(session->scene, session->canvas, options, path, control));
+    m_host.scheduler().schedule(kProgressAfter, this, [this, session, save] { followProgress(session, save); });
+}
+
+void HomePageExportPart::followProgress(const std::shared_ptr<PreviewSession>& session, quint64 save)
+{
+    // Only the save that set this timer, while it runs.
+    if (!session->dialog || !session->control || session->saves != save)
+        return;
+    session->dialog->setSaveProgress(session->control->bandsDone.load(), session->control->bandsTotal.load());
+    m_host.scheduler().schedule(kProgressInterval, this, [this, session, save] { followProgress(session, save); });
 }
 
 // ---- the project file

@@ -2,8 +2,10 @@
 
 #include "dialogs/save_then_optional_share.h"
 #include "painters/scene_export_renderer.h"
+#include "services/export_service.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +18,6 @@ class BottomSheet;
 class ExportPreviewDialog;
 class HomePageHost;
 class QbrFileNameDialog;
-struct Scene;
 
 // The editor's export: the export menu, the preview dialog that saves PNG,
 // JPEG and PDF files through the export service on a background worker, and
@@ -30,12 +31,22 @@ public:
         std::chrono::milliseconds(10), std::chrono::milliseconds(30), std::chrono::milliseconds(60)};
     // Lets the keyboard focus (and an on-screen keyboard) go before saving.
     static constexpr std::chrono::milliseconds kFocusSettle{120};
+    // A save still running after this long shows its progress and "Cancelar".
+    static constexpr std::chrono::milliseconds kProgressAfter{300};
+    // How often the progress shown is brought up to date.
+    static constexpr std::chrono::milliseconds kProgressInterval{100};
 
     // The part acts on `host`, which must outlive it.
     explicit HomePageExportPart(HomePageHost& host, QObject* parent = nullptr);
 
     // Replaces the system's save dialog (for tests).
     void setSaveDialog(SaveDialogFunction dialog) { m_saveDialog = std::move(dialog); }
+
+    // What runs a save: export_service::exportSceneToFileInBackground unless
+    // replaced (tests hold a save back this way).
+    using ExportRunner = std::function<QFuture<Result<ExportedFile>>(Scene, ExportCanvas, ExportOptions, QString,
+                                                                     std::shared_ptr<ExportControl>)>;
+    void setExportRunner(ExportRunner runner) { m_exportRunner = std::move(runner); }
 
     // Opens the export menu ("Exportar cenário" with the PNG / JPEG, PDF and
     // .qbr entries) and returns its sheet; while one is open, that one. Each
@@ -58,9 +69,6 @@ public:
     // the size stored coordinates refer to, the window size and the window's
     // device pixel ratio.
     ExportCanvas currentExportCanvas() const;
-    // The scene rendered offscreen and encoded as PNG, or nothing when the
-    // page has closed or the rendering fails.
-    std::optional<QByteArray> drawCurrentCanvasToPngFallback() const;
 
 Q_SIGNALS:
     // A file was written and reported (before the share question is answered).
@@ -73,11 +81,13 @@ private:
     void captureAttempt(const std::shared_ptr<PreviewSession>& session, int attempt);
     void save(const std::shared_ptr<PreviewSession>& session);
     void startSaving(const std::shared_ptr<PreviewSession>& session, const QString& path);
+    void followProgress(const std::shared_ptr<PreviewSession>& session, quint64 save);
     void writeQbr(const QString& fileName, const Scene& scene, QSizeF canvasSize);
     SaveShareContext shareContext();
 
     HomePageHost& m_host;
     SaveDialogFunction m_saveDialog = systemSaveDialog;
+    ExportRunner m_exportRunner = export_service::exportSceneToFileInBackground;
     QPointer<BottomSheet> m_sheet;
     bool m_previewOpen = false;
 };

@@ -1,15 +1,18 @@
 #include "services/export_service.h"
 
 #include "core/export_helpers.h"
+#include "services/band_pipeline.h"
 #include "services/image_export_encoder.h"
 #include "services/pdf_writer.h"
 #include "services/png_encoder.h"
 #include "services/whole_file_writer.h"
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 
 namespace export_service {
 
@@ -33,24 +36,232 @@ const ExportSizePreset& presetOf(ExportSize size)
     return exportSizePresets().at(static_cast<size_t>(row == std::end(kRows) ? 0 : row->presetIndex));
 }
 
-Result<ExportedFile> encodeRaster(const QImage& raster, const ExportOptions& options)
+// Each band is about this many bytes of 32-bit pixels: small enough to stay
+// in the cache while it is packed, filtered and compressed.
+constexpr qint64 kBandBytes = 3 * 1024 * 1024;
+constexpr int kMinBandRows = 8;
+constexpr int kMaxBandRows = 1024;
+
+const QString kCancelled = QStringLiteral("exportação cancelada");
+
+int bandRowsFor(int width)
 {
-    QByteArray bytes;
-    switch (options.format) {
-    case ExportFormat::png:
-        bytes = encodePng(raster);
-        break;
-    case ExportFormat::jpeg:
-        bytes = encodeJpeg(raster, std::clamp(options.jpegQuality, 10, 100));
-        break;
-    case ExportFormat::pdf:
-        bytes = buildSingleImagePdf(raster);
-        break;
+    return static_cast<int>(
+        std::clamp<qint64>(kBandBytes / (std::max(width, 1) * 4ll), kMinBandRows, kMaxBandRows));
+}
+
+int workerCount()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+// The colours of a picture that holds at most 256, sorted: its PNG is
+// written with a palette, one byte a pixel instead of three.
+using Palette = std::vector<QRgb>;
+constexpr size_t kMaxPaletteColours = 256;
+
+// What one worker thread draws and packs into: a band of pixels (one row
+// more than a band, for the row above it that the PNG filters look at) and
+// the band's rows as packed samples: RGB, or indices into `palette`.
+struct BandWorker {
+    BandWorker(int width, int bandRows, const Palette* palette = nullptr)
+        : raster(width, bandRows + 1, QImage::Format_RGB32),
+          rowBytes(static_cast<qsizetype>(width) * (palette ? 1 : 3)),
+          packed(static_cast<size_t>(rowBytes) * (bandRows + 1)), palette(palette)
+    {
+        if (raster.isNull())
+            throw std::bad_alloc();
     }
-    if (bytes.isEmpty())
-        return Result<ExportedFile>::failure(
-            QStringLiteral("falha ao codificar %1").arg(formatName(options.format)));
-    return Result<ExportedFile>::success(ExportedFile{bytes, raster.size()});
+
+    // Draws `count` rows from `top`.
+    const QImage& draw(const SceneBandRenderer& renderer, int top, int count)
+    {
+        view = QImage(raster.bits(), raster.width(), count, raster.bytesPerLine(), QImage::Format_RGB32);
+        if (!renderer.render(view, top))
+            throw std::runtime_error("o desenho da faixa falhou");
+        return view;
+    }
+
+    // Draws `count` rows from `top` and packs them.
+    void drawPacked(const SceneBandRenderer& renderer, int top, int count)
+    {
+        draw(renderer, top, count);
+        for (int y = 0; y < count; ++y) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(view.constScanLine(y));
+            uchar* out = packed.data() + y * rowBytes;
+            if (!palette) {
+                packRgbRow(pixels, view.width(), out);
+                continue;
+            }
+            QRgb last = pixels[0] + 1;
+            uchar index = 0;
+            for (int x = 0; x < view.width(); ++x) {
+                if (pixels[x] != last) {
+                    last = pixels[x];
+                    index = static_cast<uchar>(std::lower_bound(palette->begin(), palette->end(), last) -
+                                               palette->begin());
+                }
+                out[x] = index;
+            }
+        }
+    }
+
+    QImage raster;
+    QImage view;
+    qsizetype rowBytes;
+    std::vector<uchar> packed;
+    const Palette* palette;
+    std::unique_ptr<FilteredRowCompressor> compressor;
+};
+
+struct Band {
+    int top = 0;
+    int count = 0;
+};
+
+Band bandAt(int index, int bandRows, int height)
+{
+    const int top = index * bandRows;
+    return {top, std::min(bandRows, height - top)};
+}
+
+// Why the bands stopped early, when they did.
+struct Stop {
+    bool cancelled = false;
+    bool sinkFailed = false;
+    bool encoderFailed = false;
+};
+
+// The sorted colours of the bands' pixels, or nothing as soon as there are
+// more than a palette holds. Bands are drawn on the workers as for the file.
+std::optional<Palette> probePalette(const SceneBandRenderer& renderer, ExportControl* control, Stop& stop)
+{
+    const QSize size = renderer.outputSize();
+    const int bandRows = bandRowsFor(size.width());
+    const int bands = (size.height() + bandRows - 1) / bandRows;
+    Palette all;
+    bool fits = true;
+    // Merges `colours` into the sorted `into`; false past the palette's size.
+    auto merge = [](Palette& into, QRgb colour) {
+        const auto at = std::lower_bound(into.begin(), into.end(), colour);
+        if (at == into.end() || *at != colour) {
+            if (into.size() == kMaxPaletteColours)
+                return false;
+            into.insert(at, colour);
+        }
+        return true;
+    };
+    runBandsInOrder<BandWorker, std::optional<Palette>>(
+        bands, workerCount(), workerCount() + 2,
+        [&] { return std::make_unique<BandWorker>(size.width(), bandRows); },
+        [&](BandWorker& worker, int index) -> std::optional<Palette> {
+            const Band band = bandAt(index, bandRows, size.height());
+            const QImage& pixels = worker.draw(renderer, band.top, band.count);
+            Palette colours;
+            for (int y = 0; y < band.count; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+                QRgb last = row[0] + 1;
+                for (int x = 0; x < pixels.width(); ++x) {
+                    if (row[x] == last)
+                        continue;
+                    last = row[x];
+                    if (!merge(colours, last))
+                        return std::nullopt;
+                }
+            }
+            return colours;
+        },
+        [&](int, std::optional<Palette>& colours) {
+            if (control && control->cancelled.load()) {
+                stop.cancelled = true;
+                return false;
+            }
+            if (colours) {
+                for (const QRgb colour : *colours)
+                    if (!merge(all, colour))
+                        fits = false;
+            }
+            fits = fits && colours.has_value();
+            return fits;
+        });
+    if (!fits || stop.cancelled)
+        return std::nullopt;
+    return all;
+}
+
+// The PNG or PDF: every band filtered and compressed on its own worker, the
+// runs joined in order into one stream.
+bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palette,
+                        const std::function<bool(const DeflatedRows&)>& add, ExportControl* control, Stop& stop)
+{
+    const QSize size = renderer.outputSize();
+    const int bandRows = bandRowsFor(size.width());
+    const int bands = (size.height() + bandRows - 1) / bandRows;
+    return runBandsInOrder<BandWorker, DeflatedRows>(
+        bands, workerCount(), workerCount() + 2,
+        [&] {
+            auto worker = std::make_unique<BandWorker>(size.width(), bandRows, palette);
+            worker->compressor = std::make_unique<FilteredRowCompressor>(size.width(), palette ? 1 : 3);
+            return worker;
+        },
+        [&](BandWorker& worker, int index) {
+            const Band band = bandAt(index, bandRows, size.height());
+            // The row above the band is drawn again: the filters of the
+            // band's first row look at it.
+            const int above = band.top > 0 ? 1 : 0;
+            worker.drawPacked(renderer, band.top - above, band.count + above);
+            const uchar* first = worker.packed.data() + above * worker.rowBytes;
+            return worker.compressor->compress(first, worker.rowBytes, band.count,
+                                               above ? worker.packed.data() : nullptr, index + 1 == bands);
+        },
+        [&](int index, DeflatedRows& piece) {
+            if (!add(piece)) {
+                stop.sinkFailed = true;
+                return false;
+            }
+            if (control) {
+                control->bandsTotal = bands;
+                control->bandsDone = index + 1;
+            }
+            if (control && control->cancelled.load()) {
+                stop.cancelled = true;
+                return false;
+            }
+            return true;
+        });
+}
+
+// The JPEG: bands drawn and packed on the workers, compressed in order here.
+bool writeJpegBands(const SceneBandRenderer& renderer, JpegStreamWriter& jpeg, ExportControl* control, Stop& stop)
+{
+    const QSize size = renderer.outputSize();
+    const int bandRows = bandRowsFor(size.width());
+    const int bands = (size.height() + bandRows - 1) / bandRows;
+    return runBandsInOrder<BandWorker, QByteArray>(
+        bands, workerCount(), workerCount() + 2,
+        [&] { return std::make_unique<BandWorker>(size.width(), bandRows); },
+        [&](BandWorker& worker, int index) {
+            const Band band = bandAt(index, bandRows, size.height());
+            worker.drawPacked(renderer, band.top, band.count);
+            return QByteArray(reinterpret_cast<const char*>(worker.packed.data()), worker.rowBytes * band.count);
+        },
+        [&](int index, QByteArray& rows) {
+            const qsizetype rowBytes = static_cast<qsizetype>(size.width()) * 3;
+            if (!jpeg.add(reinterpret_cast<const uchar*>(rows.constData()), rowBytes,
+                          static_cast<int>(rows.size() / rowBytes))) {
+                stop.encoderFailed = true;
+                return false;
+            }
+            if (control) {
+                control->bandsTotal = bands;
+                control->bandsDone = index + 1;
+            }
+            if (control && control->cancelled.load()) {
+                stop.cancelled = true;
+                return false;
+            }
+            return true;
+        });
 }
 
 } // namespace
@@ -132,54 +343,150 @@ QString sizeText(std::optional<QSize> source, ExportSize size, double scale, boo
     return QStringLiteral("%1 x %2 px").arg(output->width()).arg(output->height());
 }
 
-Result<ExportedFile> exportScene(const Scene& scene, const ExportCanvas& canvas, const ExportOptions& options)
+Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canvas, const ExportOptions& options,
+                                   const ByteSink& sink, ExportControl* control)
 {
+    using Outcome = Result<ExportedFile>;
     try {
         const auto source = exportRenderPixelSize(canvas);
         if (!source)
-            return Result<ExportedFile>::failure(QStringLiteral("a tela não tem um tamanho utilizável"));
+            return Outcome::failure(QStringLiteral("a tela não tem um tamanho utilizável"));
         const auto output = outputPixelSize(*source, options.size, options.scale, options.landscape);
         if (!output)
-            return Result<ExportedFile>::failure(QStringLiteral("tamanho de exportação inválido"));
+            return Outcome::failure(QStringLiteral("tamanho de exportação inválido"));
         // The picture is turned when the requested orientation differs from
         // the rendering's (a square counts as landscape).
         const bool turn = (source->width() >= source->height()) != options.landscape;
-        // JPEG has no alpha: what is translucent is seen over white, as PDF
-        // viewers show it.
-        const QColor underlay = options.format == ExportFormat::jpeg ? QColor(Qt::white) : QColor(Qt::transparent);
-        const auto raster = renderSceneForExportAt(scene, canvas, *output, turn, underlay);
-        if (!raster)
-            return Result<ExportedFile>::failure(
-                QStringLiteral("memória insuficiente para uma imagem de %1 x %2 px")
-                    .arg(output->width())
-                    .arg(output->height()));
-        return encodeRaster(*raster, options);
+        const auto renderer = SceneBandRenderer::prepare(scene, canvas, *output, turn);
+        if (!renderer)
+            return Outcome::failure(QStringLiteral("memória insuficiente para uma imagem de %1 x %2 px")
+                                        .arg(output->width())
+                                        .arg(output->height()));
+        qint64 written = 0;
+        const ByteSink counted = [&](const char* data, qsizetype size) {
+            written += size;
+            return sink(data, size);
+        };
+        Stop stop;
+        bool complete = false;
+        // A picture of at most 256 colours is written with a palette: the
+        // same pixels in a third of the samples.
+        std::optional<Palette> palette;
+        if (options.format != ExportFormat::jpeg) {
+            palette = probePalette(*renderer, control, stop);
+            if (stop.cancelled)
+                return Outcome::failure(kCancelled);
+        }
+        const Palette none;
+        const Palette& colours = palette ? *palette : none;
+        switch (options.format) {
+        case ExportFormat::png: {
+            PngStreamWriter png(counted);
+            complete = png.begin(*output, colours) &&
+                       writeDeflatedBands(
+                           *renderer, palette ? &*palette : nullptr,
+                           [&](const DeflatedRows& piece) { return png.add(piece); }, control, stop) &&
+                       png.finish();
+            break;
+        }
+        case ExportFormat::pdf: {
+            PdfStreamWriter pdf(counted);
+            complete = pdf.begin(*output, pdfPagePlacement(*output, options.page, options.landscape), colours) &&
+                       writeDeflatedBands(
+                           *renderer, palette ? &*palette : nullptr,
+                           [&](const DeflatedRows& piece) { return pdf.add(piece); }, control, stop) &&
+                       pdf.finish();
+            break;
+        }
+        case ExportFormat::jpeg: {
+            JpegStreamWriter jpeg(counted);
+            complete = jpeg.begin(*output, std::clamp(options.jpegQuality, 10, 100)) &&
+                       writeJpegBands(*renderer, jpeg, control, stop) && jpeg.finish();
+            if (!complete && !stop.cancelled && !jpeg.error().isEmpty())
+                return Outcome::failure(QStringLiteral("falha ao codificar JPEG: ") + jpeg.error());
+            break;
+        }
+        }
+        if (stop.cancelled)
+            return Outcome::failure(kCancelled);
+        if (!complete)
+            return Outcome::failure(QStringLiteral("falha ao codificar %1").arg(formatName(options.format)));
+        return Outcome::success(ExportedFile{written, *output, renderer->backgroundLeftOut()});
     } catch (const std::bad_alloc&) {
-        return Result<ExportedFile>::failure(QStringLiteral("memória insuficiente"));
+        return Outcome::failure(QStringLiteral("memória insuficiente"));
     } catch (const std::exception& e) {
-        return Result<ExportedFile>::failure(QString::fromUtf8(e.what()));
+        return Outcome::failure(QString::fromUtf8(e.what()));
     }
 }
 
-Result<ExportedFile> exportSceneToFile(const Scene& scene, const ExportCanvas& canvas,
-                                       const ExportOptions& options, const QString& path)
+Result<QByteArray> exportSceneBytes(const Scene& scene, const ExportCanvas& canvas, const ExportOptions& options)
 {
-    Result<ExportedFile> file = exportScene(scene, canvas, options);
+    QByteArray bytes;
+    const Result<ExportedFile> file = exportSceneTo(scene, canvas, options, [&](const char* data, qsizetype size) {
+        bytes.append(data, size);
+        return true;
+    });
     if (!file)
-        return file;
-    const Result<qint64> written = writeWholeFile(path, file->bytes);
-    if (!written)
-        return Result<ExportedFile>::failure(
-            QStringLiteral("não foi possível gravar %1: %2").arg(path, written.error()));
-    return file;
+        return Result<QByteArray>::failure(file.error());
+    return Result<QByteArray>::success(bytes);
+}
+
+Result<ExportedFile> exportSceneToFile(const Scene& scene, const ExportCanvas& canvas,
+                                       const ExportOptions& options, const QString& path, ExportControl* control)
+{
+    const auto cannotWrite = [&](const QString& reason) {
+        return Result<ExportedFile>::failure(QStringLiteral("não foi possível gravar %1: %2").arg(path, reason));
+    };
+    Result<std::unique_ptr<AtomicFileWriter>> opened = AtomicFileWriter::open(path);
+    if (!opened)
+        return cannotWrite(opened.error());
+    AtomicFileWriter& file = *opened.value();
+    Result<ExportedFile> exported = exportSceneTo(
+        scene, canvas, options, [&](const char* data, qsizetype size) { return file.write(data, size); }, control);
+    // What the file refused is the cause, whatever the encoder made of it.
+    if (!file.error().isEmpty())
+        return cannotWrite(file.error());
+    if (!exported)
+        return exported; // the temporary file goes with the writer
+    const Result<qint64> committed = file.commit();
+    if (!committed)
+        return cannotWrite(committed.error());
+    return exported;
 }
 
 QFuture<Result<ExportedFile>> exportSceneToFileInBackground(Scene scene, ExportCanvas canvas,
-                                                            ExportOptions options, QString path)
+                                                            ExportOptions options, QString path,
+                                                            std::shared_ptr<ExportControl> control)
 {
-    return QtConcurrent::run([scene = std::move(scene), canvas, options, path = std::move(path)] {
-        return exportSceneToFile(scene, canvas, options, path);
+    return QtConcurrent::run([scene = std::move(scene), canvas, options, path = std::move(path), control] {
+        return exportSceneToFile(scene, canvas, options, path, control.get());
     });
+}
+
+QString pageScaleText(std::optional<QSize> output, PdfPageSize page, bool landscape)
+{
+    if (!output || output->isEmpty())
+        return QStringLiteral("—");
+    return pdfPixelScaleText(pdfPagePlacement(*output, page, landscape));
+}
+
+const std::vector<PdfPageSize>& pages()
+{
+    static const std::vector<PdfPageSize> all{PdfPageSize::image, PdfPageSize::a4, PdfPageSize::letter};
+    return all;
+}
+
+QString pageLabel(PdfPageSize page)
+{
+    switch (page) {
+    case PdfPageSize::image:
+        return QStringLiteral("Tamanho da imagem");
+    case PdfPageSize::a4:
+        return QStringLiteral("A4");
+    case PdfPageSize::letter:
+        return QStringLiteral("Carta");
+    }
+    return {};
 }
 
 } // namespace export_service

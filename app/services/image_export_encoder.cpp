@@ -1,17 +1,12 @@
 #include "services/image_export_encoder.h"
 
-#include "core/image_decode.h"
-#include "services/image_resampler.h"
-#include "services/png_encoder.h"
-
-#include <QBuffer>
-#include <QImageWriter>
-#include <QPainter>
-#include <QTransform>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -23,12 +18,7 @@ std::optional<int> roundClamped(double value, int low, int high)
     return static_cast<int>(std::clamp(std::round(value), static_cast<double>(low), static_cast<double>(high)));
 }
 
-QByteArray failed(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
-    return {};
-}
+constexpr size_t kJpegOutBytes = 256 * 1024;
 
 } // namespace
 
@@ -64,77 +54,127 @@ std::optional<QSize> exportTargetSize(QSize size, std::optional<int> presetValue
     return landscape ? QSize(*outW, *outH) : QSize(*outH, *outW);
 }
 
-QImage flattenOverWhite(const QImage& image)
-{
-    if (image.isNull() || !image.hasAlphaChannel())
-        return image;
-    QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull())
-        return {};
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat;
-}
+// libjpeg reports errors through error_exit, which must not return: it jumps
+// back to the call into libjpeg that failed (no C++ object lives between the
+// two), which then reports the message.
+struct JpegStreamWriter::State {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    jpeg_destination_mgr destination{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = {};
+    std::vector<JOCTET> buffer = std::vector<JOCTET>(kJpegOutBytes);
+    ByteSink sink;
+    bool sinkFailed = false;
+    bool created = false;
+    bool started = false;
 
-QByteArray encodeJpeg(const QImage& image, int quality)
-{
-    const QImage flat = flattenOverWhite(image);
-    if (flat.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return {};
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(std::clamp(quality, 0, 100));
-    if (!writer.write(flat))
-        return {};
-    return bytes;
-}
+    static State& of(j_common_ptr info) { return *static_cast<State*>(info->client_data); }
 
-QByteArray encodeImage(const EncodeRequest& request, QString* error)
-{
-    try {
-        QImage image = decodeImageBytes(request.bytes);
-        if (image.isNull())
-            return failed(error, QStringLiteral("a imagem de origem não pôde ser lida"));
-
-        const auto target = exportTargetSize(image.size(), request.presetValue, request.scale, request.landscape);
-        if (!target)
-            return failed(error, QStringLiteral("tamanho de exportação inválido"));
-
-        const bool imageLandscape = image.width() >= image.height();
-        if (imageLandscape != request.landscape) {
-            // In image coordinates (y down) a positive angle turns clockwise.
-            image = image.transformed(QTransform().rotate(90));
-            if (image.isNull())
-                return failed(error, QStringLiteral("memória insuficiente para girar a imagem"));
-        }
-
-        if (*target != image.size()) {
-            const bool large = target->width() >= kBilinearFromSide || target->height() >= kBilinearFromSide;
-            image = resampleImage(image, target->width(), target->height(),
-                                  large ? ResampleFilter::bilinear : ResampleFilter::bicubic);
-            if (image.isNull())
-                return failed(error, QStringLiteral("memória insuficiente para redimensionar a imagem"));
-        }
-
-        const bool png = request.format == QLatin1String("png");
-        const QByteArray encoded = png ? encodePng(image) : encodeJpeg(image, request.jpegQuality);
-        if (encoded.isEmpty())
-            return failed(error, png ? QStringLiteral("falha ao codificar PNG")
-                                     : QStringLiteral("falha ao codificar JPEG"));
-        return encoded;
-    } catch (const std::bad_alloc&) {
-        return failed(error, QStringLiteral("memória insuficiente"));
-    } catch (const std::exception& e) {
-        return failed(error, QString::fromUtf8(e.what()));
+    static void errorExit(j_common_ptr info)
+    {
+        State& state = of(info);
+        info->err->format_message(info, state.message);
+        std::longjmp(state.jump, 1);
     }
+    static void outputMessage(j_common_ptr) {}
+
+    static void initDestination(j_compress_ptr info)
+    {
+        State& state = of(reinterpret_cast<j_common_ptr>(info));
+        state.destination.next_output_byte = state.buffer.data();
+        state.destination.free_in_buffer = state.buffer.size();
+    }
+    static boolean emptyBuffer(j_compress_ptr info)
+    {
+        State& state = of(reinterpret_cast<j_common_ptr>(info));
+        // libjpeg hands over a full buffer whatever free_in_buffer says.
+        state.pass(state.buffer.size());
+        initDestination(info);
+        return TRUE;
+    }
+    static void termDestination(j_compress_ptr info)
+    {
+        State& state = of(reinterpret_cast<j_common_ptr>(info));
+        state.pass(state.buffer.size() - state.destination.free_in_buffer);
+    }
+    void pass(size_t count)
+    {
+        if (!sinkFailed && count > 0 &&
+            !sink(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(count)))
+            sinkFailed = true;
+    }
+};
+
+JpegStreamWriter::JpegStreamWriter(ByteSink sink) : m_state(std::make_unique<State>())
+{
+    m_state->sink = std::move(sink);
 }
 
-QFuture<QByteArray> encodeImageInBackground(EncodeRequest request)
+JpegStreamWriter::~JpegStreamWriter()
 {
-    return QtConcurrent::run([request = std::move(request)] { return encodeImage(request); });
+    if (m_state->created)
+        jpeg_destroy_compress(&m_state->info);
+}
+
+bool JpegStreamWriter::begin(QSize size, int quality)
+{
+    State& s = *m_state;
+    if (size.isEmpty() || s.started)
+        return false;
+    s.info.err = jpeg_std_error(&s.errors);
+    s.errors.error_exit = State::errorExit;
+    s.errors.output_message = State::outputMessage;
+    s.info.client_data = &s;
+    if (setjmp(s.jump)) {
+        m_error = QString::fromLocal8Bit(s.message);
+        return false;
+    }
+    jpeg_create_compress(&s.info);
+    s.created = true;
+    s.destination.init_destination = State::initDestination;
+    s.destination.empty_output_buffer = State::emptyBuffer;
+    s.destination.term_destination = State::termDestination;
+    s.info.dest = &s.destination;
+    s.info.image_width = static_cast<JDIMENSION>(size.width());
+    s.info.image_height = static_cast<JDIMENSION>(size.height());
+    s.info.input_components = 3;
+    s.info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&s.info);
+    jpeg_set_quality(&s.info, std::clamp(quality, 0, 100), TRUE);
+    jpeg_start_compress(&s.info, TRUE);
+    s.started = true;
+    return !s.sinkFailed;
+}
+
+bool JpegStreamWriter::add(const uchar* rows, qsizetype stride, int count)
+{
+    State& s = *m_state;
+    if (!s.started || s.sinkFailed)
+        return false;
+    if (setjmp(s.jump)) {
+        m_error = QString::fromLocal8Bit(s.message);
+        s.started = false;
+        return false;
+    }
+    for (int y = 0; y < count; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(rows + y * stride);
+        jpeg_write_scanlines(&s.info, &row, 1);
+    }
+    return !s.sinkFailed;
+}
+
+bool JpegStreamWriter::finish()
+{
+    State& s = *m_state;
+    if (!s.started || s.sinkFailed)
+        return false;
+    if (setjmp(s.jump)) {
+        m_error = QString::fromLocal8Bit(s.message);
+        s.started = false;
+        return false;
+    }
+    jpeg_finish_compress(&s.info);
+    s.started = false;
+    return !s.sinkFailed;
 }

@@ -1,29 +1,17 @@
 #pragma once
 
-#include <QByteArray>
-#include <QFuture>
-#include <QImage>
+#include "services/png_encoder.h"
+
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Every side of an exported image lies within 1..kMaxExportSide pixels; a
 // target width lies within kMinExportTargetWidth..kMaxExportSide.
 inline constexpr int kMaxExportSide = 10000;
 inline constexpr int kMinExportTargetWidth = 100;
-// From this many pixels on a side resizing uses the cheaper bilinear filter.
-inline constexpr int kBilinearFromSide = 3000;
-
-// What the export dialog asks of the encoder.
-struct EncodeRequest {
-    QByteArray bytes;               // source PNG
-    QString format;                 // "png" gives PNG, anything else JPEG
-    std::optional<int> presetValue; // target width, none for "Original"
-    double scale = 1.0;
-    int jpegQuality = 90;
-    bool landscape = true;
-};
 
 // Output dimensions for a source of `size` (as rendered, not turned). The
 // export is defined in landscape form first: the source's longer side taken
@@ -37,22 +25,25 @@ struct EncodeRequest {
 // Nothing when a value is not finite or the size is empty.
 std::optional<QSize> exportTargetSize(QSize size, std::optional<int> presetValue, double scale, bool landscape);
 
-// The image composited over opaque white (what a viewer shows for a format
-// without alpha); opaque images come back unchanged.
-QImage flattenOverWhite(const QImage& image);
+// Writes a baseline JPEG (libjpeg, 4:2:0) of 8-bit RGB rows as they arrive.
+class JpegStreamWriter {
+public:
+    explicit JpegStreamWriter(ByteSink sink);
+    ~JpegStreamWriter();
+    JpegStreamWriter(const JpegStreamWriter&) = delete;
+    JpegStreamWriter& operator=(const JpegStreamWriter&) = delete;
 
-// JPEG bytes of the image at `quality` (alpha composited over white first),
-// or empty bytes when the encoder fails.
-QByteArray encodeJpeg(const QImage& image, int quality);
+    // Starts a picture of `size` at `quality` (clamped to 0..100).
+    bool begin(QSize size, int quality);
+    // The next `count` rows of packed RGB, `stride` bytes apart.
+    bool add(const uchar* rows, qsizetype stride, int count);
+    bool finish();
+    // Why a call returned false.
+    const QString& error() const { return m_error; }
 
-// Decodes the source, turns it a quarter turn clockwise when the requested
-// orientation differs from the image's (a square counts as landscape),
-// resizes it to exportTargetSize (bilinear when a side is 3000 or more,
-// bicubic otherwise) and encodes PNG or JPEG (over white) with the requested
-// quality. Returns the encoded bytes; on any failure (a source that does not
-// decode, a non-finite size, an encoder error, memory running out) returns
-// empty bytes and, when `error` is given, sets it to the reason.
-QByteArray encodeImage(const EncodeRequest& request, QString* error = nullptr);
+    struct State; // libjpeg's state (defined in the source)
 
-// Runs encodeImage on a background worker over its own copy of the request.
-QFuture<QByteArray> encodeImageInBackground(EncodeRequest request);
+private:
+    std::unique_ptr<State> m_state;
+    QString m_error;
+};

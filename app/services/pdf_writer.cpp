@@ -1,15 +1,18 @@
 #include "services/pdf_writer.h"
 
-#include "services/png_encoder.h"
-
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstdio>
 
 namespace {
 
 // Common readers refuse a page side above this many units (200 inches).
 constexpr double kMaxPageUnits = 14400;
+constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+constexpr double kMarginMillimetres = 10;
+
+// Object numbers of the document, in file order.
+enum Object { catalog = 1, pages, page, contents, picture, pictureLength, objectCount = pictureLength };
 
 // A number as PDF writes it: up to four decimals, no trailing zeros.
 QByteArray pdfNumber(double value)
@@ -19,131 +22,145 @@ QByteArray pdfNumber(double value)
         text.chop(1);
     if (text.endsWith('.'))
         text.chop(1);
+    if (text == "-0")
+        text = "0";
     return text;
 }
 
-// Collects numbered objects and writes the cross-reference table for them.
-class PdfDocument {
-public:
-    // /UserUnit came with PDF 1.6.
-    explicit PdfDocument(bool userUnit)
-    {
-        m_out.append(userUnit ? "%PDF-1.6\n" : "%PDF-1.4\n");
-        // The comment of high bytes marks the file as binary for transfer tools.
-        m_out.append("%\xE2\xE3\xCF\xD3\n");
-    }
-
-    // Reserves the next object number.
-    int reserve()
-    {
-        m_offsets.push_back(-1);
-        return static_cast<int>(m_offsets.size());
-    }
-
-    void addObject(int number, const QByteArray& body)
-    {
-        beginObject(number);
-        m_out.append(body);
-        m_out.append("\nendobj\n");
-    }
-
-    void addStream(int number, const QByteArray& dictionaryEntries, const QByteArray& data)
-    {
-        beginObject(number);
-        m_out.append("<< ");
-        m_out.append(dictionaryEntries);
-        m_out.append(" /Length ");
-        m_out.append(QByteArray::number(data.size()));
-        m_out.append(" >>\nstream\n");
-        m_out.append(data);
-        m_out.append("\nendstream\nendobj\n");
-    }
-
-    QByteArray finish(int rootNumber)
-    {
-        const qsizetype xref = m_out.size();
-        m_out.append("xref\n0 ");
-        m_out.append(QByteArray::number(static_cast<qsizetype>(m_offsets.size()) + 1));
-        m_out.append("\n0000000000 65535 f \n");
-        for (const qsizetype offset : m_offsets) {
-            m_out.append(QByteArray::number(offset).rightJustified(10, '0'));
-            m_out.append(" 00000 n \n");
-        }
-        m_out.append("trailer\n<< /Size ");
-        m_out.append(QByteArray::number(static_cast<qsizetype>(m_offsets.size()) + 1));
-        m_out.append(" /Root ");
-        m_out.append(reference(rootNumber));
-        m_out.append(" >>\nstartxref\n");
-        m_out.append(QByteArray::number(xref));
-        m_out.append("\n%%EOF\n");
-        return m_out;
-    }
-
-    static QByteArray reference(int number) { return QByteArray::number(number) + " 0 R"; }
-
-private:
-    void beginObject(int number)
-    {
-        m_offsets[static_cast<size_t>(number - 1)] = m_out.size();
-        m_out.append(QByteArray::number(number));
-        m_out.append(" 0 obj\n");
-    }
-
-    QByteArray m_out;
-    std::vector<qsizetype> m_offsets;
-};
-
-// The dictionary entries of an 8-bit image compressed as PNG-filtered rows.
-QByteArray imageEntries(int width, int height, int colors, const char* colorSpace)
+QByteArray reference(int number)
 {
-    const QByteArray w = QByteArray::number(width);
-    return "/Type /XObject /Subtype /Image /Width " + w + " /Height " + QByteArray::number(height) +
-           " /ColorSpace " + colorSpace +
-           " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
-           QByteArray::number(colors) + " /BitsPerComponent 8 /Columns " + w + " >>";
+    return QByteArray::number(number) + " 0 R";
 }
 
 } // namespace
 
-QByteArray buildSingleImagePdf(const QImage& image)
+PdfPagePlacement pdfPagePlacement(QSize pixels, PdfPageSize page, bool landscape)
 {
-    if (image.isNull())
-        return {};
-    const int width = image.width();
-    const int height = image.height();
-    const bool translucent = hasTranslucentPixels(image);
+    PdfPagePlacement placement;
+    const double w = std::max(pixels.width(), 1);
+    const double h = std::max(pixels.height(), 1);
+    if (page == PdfPageSize::image) {
+        const double longest = std::max(w, h);
+        placement.unit = longest > kMaxPageUnits ? std::ceil(longest / kMaxPageUnits * 10000) / 10000 : 1.0;
+        placement.page = QSizeF(w, h);
+        placement.image = QRectF(0, 0, w, h);
+        return placement;
+    }
+    QSizeF sheet = page == PdfPageSize::a4 ? QSizeF(210 * kPointsPerMillimetre, 297 * kPointsPerMillimetre)
+                                           : QSizeF(8.5 * 72, 11 * 72);
+    if (landscape)
+        sheet.transpose();
+    const double margin = kMarginMillimetres * kPointsPerMillimetre;
+    const QSizeF room(sheet.width() - 2 * margin, sheet.height() - 2 * margin);
+    const double scale = std::min(room.width() / w, room.height() / h);
+    const QSizeF shown(w * scale, h * scale);
+    placement.page = sheet;
+    placement.pointsPerPixel = scale;
+    placement.image =
+        QRectF(QPointF((sheet.width() - shown.width()) / 2, (sheet.height() - shown.height()) / 2), shown);
+    return placement;
+}
 
-    // A page larger than readers accept gets a larger unit (a multiple of
-    // 1/72 inch): the same pixels on a page of at most kMaxPageUnits units.
-    const int longest = std::max(width, height);
-    const double unit = longest > kMaxPageUnits ? std::ceil(longest / kMaxPageUnits * 10000) / 10000 : 1.0;
-    const bool userUnit = unit != 1.0;
+QString pdfPixelScaleText(const PdfPagePlacement& placement)
+{
+    // Two decimals, three below a tenth of a millimetre, with a decimal comma.
+    const double mm = placement.millimetresPerPixel();
+    return QStringLiteral("1 px = %1 mm").arg(QString::number(mm, 'f', mm < 0.1 ? 3 : 2).replace(u'.', u','));
+}
 
-    PdfDocument pdf(userUnit);
-    const int catalog = pdf.reserve();
-    const int pages = pdf.reserve();
-    const int page = pdf.reserve();
-    const int contents = pdf.reserve();
-    const int picture = pdf.reserve();
-    const int mask = translucent ? pdf.reserve() : 0;
+PdfStreamWriter::PdfStreamWriter(ByteSink sink) : m_sink(std::move(sink)), m_offsets(objectCount, 0) {}
 
-    const QByteArray w = pdfNumber(width / unit);
-    const QByteArray h = pdfNumber(height / unit);
-    const QByteArray unitEntry = userUnit ? " /UserUnit " + pdfNumber(unit) : QByteArray();
-    pdf.addObject(catalog, "<< /Type /Catalog /Pages " + PdfDocument::reference(pages) + " >>");
-    pdf.addObject(pages, "<< /Type /Pages /Kids [" + PdfDocument::reference(page) + "] /Count 1 >>");
-    pdf.addObject(page, "<< /Type /Page /Parent " + PdfDocument::reference(pages) + " /MediaBox [0 0 " + w + " " +
-                            h + "]" + unitEntry + " /Resources << /XObject << /Im0 " +
-                            PdfDocument::reference(picture) + " >> >> /Contents " +
-                            PdfDocument::reference(contents) + " >>");
-    // The image space is the unit square; scale it over the whole page.
-    pdf.addStream(contents, QByteArray(), "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q");
+bool PdfStreamWriter::put(const QByteArray& bytes)
+{
+    m_offset += bytes.size();
+    return m_sink(bytes.constData(), bytes.size());
+}
 
-    QByteArray entries = imageEntries(width, height, 3, "/DeviceRGB");
-    if (translucent)
-        entries += " /SMask " + PdfDocument::reference(mask);
-    pdf.addStream(picture, entries, deflateFilteredRows(image, 3));
-    if (translucent)
-        pdf.addStream(mask, imageEntries(width, height, 1, "/DeviceGray"), deflateFilteredRows(image, 1));
-    return pdf.finish(catalog);
+bool PdfStreamWriter::beginObject(int number)
+{
+    m_offsets[static_cast<size_t>(number - 1)] = m_offset;
+    return put(QByteArray::number(number) + " 0 obj\n");
+}
+
+bool PdfStreamWriter::begin(QSize pixels, const PdfPagePlacement& placement, const std::vector<QRgb>& palette)
+{
+    if (pixels.isEmpty() || palette.size() > 256)
+        return false;
+    const bool userUnit = placement.unit != 1.0;
+    // /UserUnit came with PDF 1.6. The comment of high bytes marks the file
+    // as binary for transfer tools.
+    if (!put(QByteArray(userUnit ? "%PDF-1.6\n" : "%PDF-1.4\n") + "%\xE2\xE3\xCF\xD3\n"))
+        return false;
+
+    const QByteArray pageW = pdfNumber(placement.page.width() / placement.unit);
+    const QByteArray pageH = pdfNumber(placement.page.height() / placement.unit);
+    const QByteArray unitEntry = userUnit ? " /UserUnit " + pdfNumber(placement.unit) : QByteArray();
+    if (!beginObject(catalog) || !put("<< /Type /Catalog /Pages " + reference(pages) + " >>\nendobj\n"))
+        return false;
+    if (!beginObject(pages) || !put("<< /Type /Pages /Kids [" + reference(page) + "] /Count 1 >>\nendobj\n"))
+        return false;
+    if (!beginObject(page) ||
+        !put("<< /Type /Page /Parent " + reference(pages) + " /MediaBox [0 0 " + pageW + " " + pageH + "]" +
+             unitEntry + " /Resources << /XObject << /Im0 " + reference(picture) + " >> >> /Contents " +
+             reference(contents) + " >>\nendobj\n"))
+        return false;
+
+    // The image space is the unit square; the matrix stretches it over the
+    // picture's rectangle (PDF's y axis goes up).
+    const QRectF r(placement.image.topLeft() / placement.unit, placement.image.size() / placement.unit);
+    const double bottom = placement.page.height() / placement.unit - r.bottom();
+    const QByteArray draw = "q " + pdfNumber(r.width()) + " 0 0 " + pdfNumber(r.height()) + " " +
+                            pdfNumber(r.left()) + " " + pdfNumber(bottom) + " cm /Im0 Do Q";
+    if (!beginObject(contents) ||
+        !put("<< /Length " + QByteArray::number(draw.size()) + " >>\nstream\n" + draw + "\nendstream\nendobj\n"))
+        return false;
+
+    const QByteArray w = QByteArray::number(pixels.width());
+    QByteArray colourSpace = "/DeviceRGB";
+    int colours = 3;
+    if (!palette.empty()) {
+        colours = 1;
+        QByteArray table;
+        for (const QRgb colour : palette) {
+            char hex[7];
+            std::snprintf(hex, sizeof(hex), "%02X%02X%02X", qRed(colour), qGreen(colour), qBlue(colour));
+            table.append(hex, 6);
+        }
+        colourSpace = "[/Indexed /DeviceRGB " + QByteArray::number(static_cast<int>(palette.size()) - 1) + " <" +
+                      table + ">]";
+    }
+    if (!beginObject(picture) ||
+        !put("<< /Type /XObject /Subtype /Image /Width " + w + " /Height " + QByteArray::number(pixels.height()) +
+             " /ColorSpace " + colourSpace +
+             " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
+             QByteArray::number(colours) + " /BitsPerComponent 8 /Columns " + w + " >> /Length " +
+             reference(pictureLength) + " >>\nstream\n"))
+        return false;
+    m_streamStart = m_offset;
+    return put(ZlibStreamJoiner::header());
+}
+
+bool PdfStreamWriter::add(const DeflatedRows& piece)
+{
+    m_joiner.add(piece);
+    return piece.data.isEmpty() || put(piece.data);
+}
+
+bool PdfStreamWriter::finish()
+{
+    if (!put(m_joiner.trailer()))
+        return false;
+    const qint64 length = m_offset - m_streamStart;
+    if (!put("\nendstream\nendobj\n"))
+        return false;
+    if (!beginObject(pictureLength) || !put(QByteArray::number(length) + "\nendobj\n"))
+        return false;
+
+    const qint64 xref = m_offset;
+    QByteArray table = "xref\n0 " + QByteArray::number(objectCount + 1) + "\n0000000000 65535 f \n";
+    for (const qint64 offset : m_offsets)
+        table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    table += "trailer\n<< /Size " + QByteArray::number(objectCount + 1) + " /Root " + reference(catalog) +
+             " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return put(table);
 }

@@ -1,7 +1,5 @@
 #include "services/png_encoder.h"
 
-#include <QMutex>
-#include <QThread>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -14,10 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 #include <vector>
@@ -33,72 +29,11 @@ constexpr int kDeflateStrategy = Z_RLE;
 // re-bases it whenever the window slides, and that cost grows with its size.
 constexpr int kDeflateMemLevel = 5;
 
-// Rows are compressed in pieces of about this many filtered bytes; each piece
-// is primed with the 32 KiB that precede it, so splitting costs little.
-constexpr qint64 kPieceBytes = 2 * 1024 * 1024;
-constexpr int kWindowBytes = 32 * 1024;
-constexpr int kFeedBytes = 128 * 1024;
 constexpr int kOutBytes = 64 * 1024;
-constexpr int kIdatChunkBytes = 1024 * 1024;
-
-// Brings any image into one of the three 32-bit layouts the row reader knows.
-// Those three are taken as they are (a shallow copy).
-QImage rowReadable(const QImage& image)
-{
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return image;
-    default:
-        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    }
-}
-
-// Reads rows of a rowReadable() image as packed 8-bit samples.
-class RowReader {
-public:
-    RowReader(const QImage& image, int channels) : m_image(image), m_channels(channels) {}
-
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
-    int rowBytes() const { return m_image.width() * m_channels; }
-
-    void read(int y, uchar* out) const
-    {
-        const auto* pixels = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
-        const int width = m_image.width();
-        const bool premultiplied = m_image.format() == QImage::Format_ARGB32_Premultiplied;
-        const bool opaqueFormat = m_image.format() == QImage::Format_RGB32;
-        switch (m_channels) {
-        case 1:
-            for (int x = 0; x < width; ++x)
-                out[x] = opaqueFormat ? 0xFF : static_cast<uchar>(qAlpha(pixels[x]));
-            break;
-        case 3:
-            for (int x = 0; x < width; ++x) {
-                const QRgb p = premultiplied ? qUnpremultiply(pixels[x]) : pixels[x];
-                out[3 * x] = static_cast<uchar>(qRed(p));
-                out[3 * x + 1] = static_cast<uchar>(qGreen(p));
-                out[3 * x + 2] = static_cast<uchar>(qBlue(p));
-            }
-            break;
-        default:
-            for (int x = 0; x < width; ++x) {
-                const QRgb p = premultiplied ? qUnpremultiply(pixels[x]) : pixels[x];
-                out[4 * x] = static_cast<uchar>(qRed(p));
-                out[4 * x + 1] = static_cast<uchar>(qGreen(p));
-                out[4 * x + 2] = static_cast<uchar>(qBlue(p));
-                out[4 * x + 3] = opaqueFormat ? 0xFF : static_cast<uchar>(qAlpha(p));
-            }
-            break;
-        }
-    }
-
-private:
-    QImage m_image;
-    int m_channels;
-};
+// The compressed stream goes out in IDAT chunks of about this size.
+constexpr qsizetype kIdatChunkBytes = 1024 * 1024;
+// Filtered rows are handed to zlib in portions of about this size.
+constexpr size_t kFeedBytes = 128 * 1024;
 
 inline int paethPredictor(int a, int b, int c)
 {
@@ -389,109 +324,6 @@ private:
     std::array<std::vector<uchar>, 5> m_candidates;
 };
 
-// One independently compressed run of rows: raw deflate data that ends on a
-// byte boundary (sync flush) unless it is the last piece of the stream.
-struct Piece {
-    QByteArray data;
-    uLong adler = 1;
-    qint64 length = 0;
-};
-
-class Deflater {
-public:
-    Deflater()
-    {
-        std::memset(&m_stream, 0, sizeof(m_stream));
-        const int result =
-            deflateInit2(&m_stream, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy);
-        if (result != Z_OK)
-            throw std::bad_alloc();
-        m_out.resize(kOutBytes);
-    }
-    ~Deflater() { deflateEnd(&m_stream); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    void setDictionary(const uchar* data, int length)
-    {
-        if (length > 0)
-            deflateSetDictionary(&m_stream, data, static_cast<uInt>(length));
-    }
-
-    void feed(const uchar* data, size_t length, int flush, QByteArray& sink)
-    {
-        m_stream.next_in = const_cast<Bytef*>(data);
-        m_stream.avail_in = static_cast<uInt>(length);
-        for (;;) {
-            m_stream.next_out = m_out.data();
-            m_stream.avail_out = static_cast<uInt>(m_out.size());
-            const int result = deflate(&m_stream, flush);
-            if (result == Z_STREAM_ERROR)
-                throw std::bad_alloc();
-            const size_t produced = m_out.size() - m_stream.avail_out;
-            if (produced > 0)
-                sink.append(reinterpret_cast<const char*>(m_out.data()), static_cast<qsizetype>(produced));
-            if (result == Z_STREAM_END || result == Z_BUF_ERROR)
-                break;
-            if (m_stream.avail_out != 0 && m_stream.avail_in == 0)
-                break;
-        }
-    }
-
-private:
-    z_stream m_stream;
-    std::vector<uchar> m_out;
-};
-
-Piece compressRows(const RowReader& reader, int channels, int firstRow, int endRow, bool lastPiece)
-{
-    const int rowBytes = reader.rowBytes();
-    const size_t filteredBytes = static_cast<size_t>(rowBytes) + 1;
-    RowFilter filter(rowBytes, channels);
-    std::vector<uchar> cur(static_cast<size_t>(rowBytes));
-    std::vector<uchar> prev(static_cast<size_t>(rowBytes));
-    Deflater deflater;
-    Piece piece;
-
-    // Rebuild the filtered bytes just before this piece to prime the window,
-    // so that the pieces compress almost as well as one stream.
-    if (firstRow > 0) {
-        const int primeRows =
-            std::min<int>(firstRow, static_cast<int>((kWindowBytes + filteredBytes - 1) / filteredBytes));
-        std::vector<uchar> window;
-        window.reserve(static_cast<size_t>(primeRows) * filteredBytes);
-        const int start = firstRow - primeRows;
-        if (start > 0)
-            reader.read(start - 1, prev.data());
-        for (int y = start; y < firstRow; ++y) {
-            reader.read(y, cur.data());
-            const uchar* filtered = filter.filter(cur.data(), y > 0 ? prev.data() : nullptr);
-            window.insert(window.end(), filtered, filtered + filteredBytes);
-            std::swap(cur, prev);
-        }
-        const size_t keep = std::min<size_t>(window.size(), kWindowBytes);
-        deflater.setDictionary(window.data() + (window.size() - keep), static_cast<int>(keep));
-    }
-
-    std::vector<uchar> feed;
-    feed.reserve(std::max<size_t>(kFeedBytes, filteredBytes));
-    for (int y = firstRow; y < endRow; ++y) {
-        reader.read(y, cur.data());
-        const uchar* filtered = filter.filter(cur.data(), y > 0 ? prev.data() : nullptr);
-        feed.insert(feed.end(), filtered, filtered + filteredBytes);
-        std::swap(cur, prev);
-        const bool lastRow = y + 1 == endRow;
-        if (feed.size() >= kFeedBytes || lastRow) {
-            piece.adler = updateAdler32(piece.adler, feed.data(), feed.size());
-            piece.length += static_cast<qint64>(feed.size());
-            const int flush = lastRow ? (lastPiece ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
-            deflater.feed(feed.data(), feed.size(), flush, piece.data);
-            feed.clear();
-        }
-    }
-    return piece;
-}
-
 char zlibHeaderFlags()
 {
     // FLEVEL for the compression level, with FCHECK making the header a
@@ -505,145 +337,176 @@ char zlibHeaderFlags()
     return static_cast<char>(0xDA);
 }
 
-void appendBigEndian32(QByteArray& out, quint32 value)
+QByteArray bigEndian32(quint32 value)
 {
     char bytes[4];
     qToBigEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-void appendChunk(QByteArray& out, const char type[4], const char* data, qsizetype length)
-{
-    appendBigEndian32(out, static_cast<quint32>(length));
-    const qsizetype start = out.size();
-    out.append(type, 4);
-    if (length > 0)
-        out.append(data, length);
-    const uLong crc =
-        crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start), static_cast<uInt>(out.size() - start));
-    appendBigEndian32(out, static_cast<quint32>(crc));
+    return QByteArray(bytes, 4);
 }
 
 } // namespace
 
-void runTasksOnCores(int taskCount, const std::function<void(int)>& work)
+struct FilteredRowCompressor::State {
+    State(int rowBytes, int bpp) : filter(rowBytes, bpp) {}
+    RowFilter filter;
+    z_stream stream{};
+    std::vector<uchar> out;
+    std::vector<uchar> feed;
+};
+
+FilteredRowCompressor::FilteredRowCompressor(int width, int bytesPerPixel)
+    : m_rowBytes(std::max(width, 0) * bytesPerPixel), m_state(std::make_unique<State>(m_rowBytes, bytesPerPixel))
 {
-    if (taskCount <= 0)
-        return;
-    const int threadCount = std::min(taskCount, std::max(1, QThread::idealThreadCount()));
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    QMutex failureMutex;
-    auto loop = [&] {
-        for (int index = next++; index < taskCount && !failed; index = next++) {
-            try {
-                work(index);
-            } catch (...) {
-                QMutexLocker lock(&failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                failed = true;
-            }
+    std::memset(&m_state->stream, 0, sizeof(m_state->stream));
+    if (deflateInit2(&m_state->stream, kDeflateLevel, Z_DEFLATED, -15, kDeflateMemLevel, kDeflateStrategy) != Z_OK)
+        throw std::bad_alloc();
+    m_state->out.resize(kOutBytes);
+}
+
+FilteredRowCompressor::~FilteredRowCompressor()
+{
+    deflateEnd(&m_state->stream);
+}
+
+DeflatedRows FilteredRowCompressor::compress(const uchar* rows, qsizetype stride, int count, const uchar* previous,
+                                             bool last)
+{
+    DeflatedRows piece;
+    z_stream& stream = m_state->stream;
+    if (deflateReset(&stream) != Z_OK)
+        throw std::bad_alloc();
+    const size_t filteredBytes = static_cast<size_t>(m_rowBytes) + 1;
+    std::vector<uchar>& feed = m_state->feed;
+    feed.clear();
+    feed.reserve(std::max<size_t>(kFeedBytes, filteredBytes));
+    auto push = [&](int flush) {
+        piece.adler = static_cast<quint32>(updateAdler32(piece.adler, feed.data(), feed.size()));
+        piece.length += static_cast<qint64>(feed.size());
+        stream.next_in = feed.data();
+        stream.avail_in = static_cast<uInt>(feed.size());
+        for (;;) {
+            stream.next_out = m_state->out.data();
+            stream.avail_out = static_cast<uInt>(m_state->out.size());
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR)
+                throw std::bad_alloc();
+            const size_t produced = m_state->out.size() - stream.avail_out;
+            if (produced > 0)
+                piece.data.append(reinterpret_cast<const char*>(m_state->out.data()),
+                                  static_cast<qsizetype>(produced));
+            if (result == Z_STREAM_END || result == Z_BUF_ERROR)
+                break;
+            if (stream.avail_out != 0 && stream.avail_in == 0)
+                break;
         }
+        feed.clear();
     };
-    // Tasks are taken from a shared counter, so a helper that fails to start
-    // only leaves more for the others.
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (int t = 1; t < threadCount; ++t) {
-        std::unique_ptr<QThread> helper(QThread::create(loop));
-        helper->start();
-        helpers.push_back(std::move(helper));
+    const uchar* above = previous;
+    for (int y = 0; y < count; ++y) {
+        const uchar* row = rows + y * stride;
+        const uchar* filtered = m_state->filter.filter(row, above);
+        feed.insert(feed.end(), filtered, filtered + filteredBytes);
+        above = row;
+        const bool lastRow = y + 1 == count;
+        if (feed.size() >= kFeedBytes || lastRow)
+            push(lastRow ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
     }
-    loop();
-    for (const auto& helper : helpers)
-        helper->wait();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (count == 0 && last)
+        push(Z_FINISH);
+    return piece;
 }
 
-bool hasTranslucentPixels(const QImage& image)
+QByteArray ZlibStreamJoiner::header()
 {
-    if (image.isNull() || !image.hasAlphaChannel())
+    QByteArray bytes;
+    bytes.append(0x78);
+    bytes.append(zlibHeaderFlags());
+    return bytes;
+}
+
+void ZlibStreamJoiner::add(const DeflatedRows& piece)
+{
+    m_adler = static_cast<quint32>(adler32_combine(m_adler, piece.adler, static_cast<z_off_t>(piece.length)));
+}
+
+QByteArray ZlibStreamJoiner::trailer() const
+{
+    return bigEndian32(m_adler);
+}
+
+void packRgbRow(const QRgb* pixels, int width, uchar* out)
+{
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = pixels[x];
+        out[3 * x] = static_cast<uchar>(qRed(p));
+        out[3 * x + 1] = static_cast<uchar>(qGreen(p));
+        out[3 * x + 2] = static_cast<uchar>(qBlue(p));
+    }
+}
+
+PngStreamWriter::PngStreamWriter(ByteSink sink) : m_sink(std::move(sink)) {}
+
+bool PngStreamWriter::chunk(const char type[4], const QByteArray& data)
+{
+    QByteArray bytes = bigEndian32(static_cast<quint32>(data.size()));
+    bytes.append(type, 4);
+    bytes.append(data);
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + 4), static_cast<uInt>(bytes.size() - 4));
+    bytes.append(bigEndian32(static_cast<quint32>(crc)));
+    return m_sink(bytes.constData(), bytes.size());
+}
+
+bool PngStreamWriter::begin(QSize size, const std::vector<QRgb>& palette)
+{
+    if (size.isEmpty() || palette.size() > 256)
         return false;
-    const QImage readable = rowReadable(image);
-    if (readable.format() == QImage::Format_RGB32)
+    if (!m_sink("\x89PNG\r\n\x1a\n", 8))
         return false;
-    const int width = readable.width();
-    const int height = readable.height();
-    for (int y = 0; y < height; ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(readable.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (qAlpha(pixels[x]) != 0xFF)
-                return true;
-        }
-    }
-    return false;
-}
-
-QByteArray deflateFilteredRows(const QImage& image, int channels)
-{
-    if (image.isNull() || (channels != 1 && channels != 3 && channels != 4))
-        return {};
-    const RowReader reader(rowReadable(image), channels);
-    const int height = reader.height();
-    const qint64 filteredBytes = static_cast<qint64>(reader.rowBytes()) + 1;
-    const qint64 totalBytes = filteredBytes * height;
-    const int pieceCount =
-        static_cast<int>(std::clamp<qint64>((totalBytes + kPieceBytes - 1) / kPieceBytes, 1, height));
-
-    std::vector<Piece> pieces(static_cast<size_t>(pieceCount));
-    runTasksOnCores(pieceCount, [&](int index) {
-        const int firstRow = static_cast<int>(static_cast<qint64>(height) * index / pieceCount);
-        const int endRow = static_cast<int>(static_cast<qint64>(height) * (index + 1) / pieceCount);
-        pieces[static_cast<size_t>(index)] =
-            compressRows(reader, channels, firstRow, endRow, index + 1 == pieceCount);
-    });
-
-    qsizetype total = 6;
-    for (const Piece& piece : pieces)
-        total += piece.data.size();
-    QByteArray stream;
-    stream.reserve(total);
-    stream.append(0x78);
-    stream.append(zlibHeaderFlags());
-    uLong adler = 1;
-    for (Piece& piece : pieces) {
-        stream.append(piece.data);
-        adler = adler32_combine(adler, piece.adler, static_cast<z_off_t>(piece.length));
-        piece.data = QByteArray();
-    }
-    appendBigEndian32(stream, static_cast<quint32>(adler));
-    return stream;
-}
-
-QByteArray encodePng(const QImage& image)
-{
-    if (image.isNull())
-        return {};
-    const bool translucent = hasTranslucentPixels(image);
-    const QByteArray stream = deflateFilteredRows(image, translucent ? 4 : 3);
-    if (stream.isEmpty())
-        return {};
-
-    QByteArray png;
-    png.reserve(stream.size() + 64 + (stream.size() / kIdatChunkBytes + 1) * 12);
-    png.append("\x89PNG\r\n\x1a\n", 8);
-
     char header[13];
-    qToBigEndian(static_cast<quint32>(image.width()), header);
-    qToBigEndian(static_cast<quint32>(image.height()), header + 4);
-    header[8] = 8;                   // bit depth
-    header[9] = translucent ? 6 : 2; // colour type: RGBA or RGB
-    header[10] = 0;                  // deflate
-    header[11] = 0;                  // adaptive filtering
-    header[12] = 0;                  // no interlace
-    appendChunk(png, "IHDR", header, sizeof(header));
-
-    for (qsizetype offset = 0; offset < stream.size(); offset += kIdatChunkBytes) {
-        const qsizetype length = std::min<qsizetype>(kIdatChunkBytes, stream.size() - offset);
-        appendChunk(png, "IDAT", stream.constData() + offset, length);
+    qToBigEndian(static_cast<quint32>(size.width()), header);
+    qToBigEndian(static_cast<quint32>(size.height()), header + 4);
+    header[8] = 8;                       // bit depth
+    header[9] = palette.empty() ? 2 : 3; // colour type: RGB or indexed
+    header[10] = 0;                      // deflate
+    header[11] = 0;                      // adaptive filtering
+    header[12] = 0;                      // no interlace
+    if (!chunk("IHDR", QByteArray(header, sizeof(header))))
+        return false;
+    if (!palette.empty()) {
+        QByteArray entries;
+        for (const QRgb colour : palette) {
+            entries.append(static_cast<char>(qRed(colour)));
+            entries.append(static_cast<char>(qGreen(colour)));
+            entries.append(static_cast<char>(qBlue(colour)));
+        }
+        if (!chunk("PLTE", entries))
+            return false;
     }
-    appendChunk(png, "IEND", nullptr, 0);
-    return png;
+    m_started = false;
+    return true;
+}
+
+bool PngStreamWriter::add(const DeflatedRows& piece)
+{
+    if (!m_started) {
+        m_pending = ZlibStreamJoiner::header();
+        m_started = true;
+    }
+    m_joiner.add(piece);
+    m_pending.append(piece.data);
+    // Few large chunks: each costs twelve bytes.
+    if (m_pending.size() < kIdatChunkBytes)
+        return true;
+    const bool written = chunk("IDAT", m_pending);
+    m_pending.clear();
+    return written;
+}
+
+bool PngStreamWriter::finish()
+{
+    m_pending.append(m_joiner.trailer());
+    const bool written = chunk("IDAT", m_pending) && chunk("IEND", QByteArray());
+    m_pending = QByteArray();
+    return written;
 }

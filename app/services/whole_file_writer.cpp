@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <climits>
@@ -18,6 +19,15 @@
 #endif
 
 namespace {
+
+// Pieces larger than this go to the file in several calls, so that an error
+// is seen (with its error number) at the call that met it.
+constexpr qint64 kWritePiece = 4 * 1024 * 1024;
+
+QString refusalText(const QString& path)
+{
+    return QStringLiteral("%1 existe e não é um arquivo comum").arg(path);
+}
 
 // The text for a failed step: the system's words for the error number the
 // step left behind, else what Qt reported (Qt's text for an error that
@@ -30,106 +40,219 @@ QString failureText(int savedErrno, const QSaveFile& file)
     return reported.isEmpty() ? QStringLiteral("erro desconhecido ao gravar") : reported;
 }
 
+} // namespace
+
+// Where the pieces go: Qt's save file, or (for a name that keeps bytes that
+// are not text, which Qt's file classes cannot reach) the system's calls on
+// the name's own bytes.
+struct AtomicFileWriter::Backend {
+    virtual ~Backend() = default;
+    // Writes all of the bytes; the reason on failure.
+    virtual std::optional<QString> write(const char* data, qint64 size) = 0;
+    virtual std::optional<QString> commit() = 0;
+    virtual void discard() = 0;
+};
+
+namespace {
+
+class SaveFileBackend : public AtomicFileWriter::Backend {
+public:
+    explicit SaveFileBackend(const QString& path) : m_file(path) {}
+
+    std::optional<QString> open()
+    {
+        errno = 0;
+        if (m_file.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        const int saved = errno;
+        const QString reported = m_file.errorString();
+        return reported.isEmpty() || reported == QLatin1String("Unknown error") ? failureText(saved, m_file)
+                                                                                : reported;
+    }
+
+    std::optional<QString> write(const char* data, qint64 size) override
+    {
+        for (qint64 offset = 0; offset < size;) {
+            const qint64 n = std::min(kWritePiece, size - offset);
+            errno = 0;
+            const qint64 written = m_file.write(data + offset, n);
+            if (written <= 0 || !m_file.flush())
+                return failureText(errno, m_file);
+            offset += written;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QString> commit() override
+    {
+        errno = 0;
+        if (!m_file.commit())
+            return failureText(errno, m_file);
+        return std::nullopt;
+    }
+
+    void discard() override { m_file.cancelWriting(); }
+
+private:
+    QSaveFile m_file;
+};
+
 #ifndef Q_OS_WIN
-// writeWholeFile for a name that Qt's file classes cannot reach (it keeps
-// bytes that are not text): the same steps with the system's calls on the
-// name's own bytes. The temporary file is created with the permissions a new
-// file gets (0666 less the umask), or the replaced file's.
-Result<qint64> writeWholeFileNative(const QString& path, const QByteArray& bytes)
-{
-    const auto failure = [](int error) { return Result<qint64>::failure(qt_error_string(error)); };
-    QByteArray target = nativefilename::toNative(path);
-    mode_t mode = 0666;
-    struct stat info {};
-    if (::stat(target.constData(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            return Result<qint64>::failure(QStringLiteral("%1 existe e não é um arquivo comum").arg(path));
-        mode = info.st_mode & 07777;
-        // A symbolic link is written through: its target gets the new contents.
-        char resolved[PATH_MAX];
-        if (::realpath(target.constData(), resolved))
-            target = QByteArray(resolved);
+// The temporary file is created with the permissions a new file gets (0666
+// less the umask), or the replaced file's.
+class NativeBackend : public AtomicFileWriter::Backend {
+public:
+    ~NativeBackend() override { discard(); }
+
+    std::optional<QString> open(const QString& path)
+    {
+        m_target = nativefilename::toNative(path);
+        mode_t mode = 0666;
+        struct stat info {};
+        if (::stat(m_target.constData(), &info) == 0) {
+            if (!S_ISREG(info.st_mode))
+                return refusalText(path);
+            mode = info.st_mode & 07777;
+            // A symbolic link is written through: its target gets the new contents.
+            char resolved[PATH_MAX];
+            if (::realpath(m_target.constData(), resolved))
+                m_target = QByteArray(resolved);
+        }
+        for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
+            m_temporary = m_target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (m_fd < 0 && errno != EEXIST)
+                return qt_error_string(errno);
+        }
+        if (m_fd < 0)
+            return qt_error_string(EEXIST);
+        return std::nullopt;
     }
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            return failure(errno);
+
+    std::optional<QString> write(const char* data, qint64 size) override
+    {
+        for (qint64 offset = 0; offset < size;) {
+            const ssize_t n = ::write(m_fd, data + offset, size_t(std::min(kWritePiece, size - offset)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return qt_error_string(n < 0 ? errno : EIO);
+            offset += n;
+        }
+        return std::nullopt;
     }
-    if (fd < 0)
-        return failure(EEXIST);
-    const auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return failure(error);
-    };
-    for (qint64 offset = 0; offset < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + offset, size_t(bytes.size() - offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return abandon(n < 0 ? errno : EIO);
-        offset += n;
+
+    std::optional<QString> commit() override
+    {
+        if (::fsync(m_fd) != 0)
+            return qt_error_string(errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(m_temporary.constData());
+            m_temporary.clear();
+            return qt_error_string(error);
+        }
+        if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
+            const int error = errno;
+            ::unlink(m_temporary.constData());
+            m_temporary.clear();
+            return qt_error_string(error);
+        }
+        m_temporary.clear();
+        return std::nullopt;
     }
-    if (::fsync(fd) != 0)
-        return abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return failure(error);
+
+    void discard() override
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (!m_temporary.isEmpty()) {
+            ::unlink(m_temporary.constData());
+            m_temporary.clear();
+        }
     }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return failure(error);
-    }
-    return Result<qint64>::success(bytes.size());
-}
+
+private:
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
 #endif
 
 } // namespace
 
-Result<qint64> writeWholeFile(const QString& path, const QByteArray& bytes)
+AtomicFileWriter::AtomicFileWriter(std::unique_ptr<Backend> backend) : m_backend(std::move(backend)) {}
+
+AtomicFileWriter::~AtomicFileWriter()
 {
+    if (!m_done)
+        m_backend->discard();
+}
+
+Result<std::unique_ptr<AtomicFileWriter>> AtomicFileWriter::open(const QString& path)
+{
+    using Opened = Result<std::unique_ptr<AtomicFileWriter>>;
     if (path.isEmpty())
-        return Result<qint64>::failure(QStringLiteral("caminho de saída vazio"));
+        return Opened::failure(QStringLiteral("caminho de saída vazio"));
 #ifndef Q_OS_WIN
-    if (nativefilename::needsNativeAccess(path))
-        return writeWholeFileNative(path, bytes);
+    if (nativefilename::needsNativeAccess(path)) {
+        auto backend = std::make_unique<NativeBackend>();
+        if (const auto error = backend->open(path))
+            return Opened::failure(*error);
+        return Opened::success(std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(std::move(backend))));
+    }
 #endif
     // exists() and isFile() follow symbolic links: a link to a device is
     // refused like the device itself, a link to a regular file is fine.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return Result<qint64>::failure(QStringLiteral("%1 existe e não é um arquivo comum").arg(path));
+        return Opened::failure(refusalText(path));
+    auto backend = std::make_unique<SaveFileBackend>(path);
+    if (const auto error = backend->open())
+        return Opened::failure(*error);
+    return Opened::success(std::unique_ptr<AtomicFileWriter>(new AtomicFileWriter(std::move(backend))));
+}
 
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int saved = errno;
-        const QString reported = file.errorString();
-        return Result<qint64>::failure(reported.isEmpty() || reported == QLatin1String("Unknown error")
-                                           ? failureText(saved, file)
-                                           : reported);
+bool AtomicFileWriter::write(const char* data, qsizetype size)
+{
+    if (m_done || !m_error.isEmpty())
+        return false;
+    if (const auto error = m_backend->write(data, size)) {
+        m_error = *error;
+        return false;
     }
-    // Write in pieces without Qt's buffer in between, so that an error is
-    // seen (with its error number) at the call that met it.
-    constexpr qint64 kPiece = 4 * 1024 * 1024;
-    for (qint64 offset = 0; offset < bytes.size();) {
-        const qint64 n = std::min(kPiece, bytes.size() - offset);
-        errno = 0;
-        const qint64 written = file.write(bytes.constData() + offset, n);
-        if (written <= 0 || !file.flush()) {
-            const int saved = errno;
-            file.cancelWriting();
-            return Result<qint64>::failure(failureText(saved, file));
-        }
-        offset += written;
+    m_written += size;
+    return true;
+}
+
+Result<qint64> AtomicFileWriter::commit()
+{
+    if (m_done)
+        return Result<qint64>::failure(QStringLiteral("arquivo já concluído"));
+    if (!m_error.isEmpty()) {
+        m_backend->discard();
+        m_done = true;
+        return Result<qint64>::failure(m_error);
     }
-    errno = 0;
-    if (!file.commit())
-        return Result<qint64>::failure(failureText(errno, file));
-    return Result<qint64>::success(bytes.size());
+    m_done = true;
+    if (const auto error = m_backend->commit()) {
+        m_backend->discard();
+        return Result<qint64>::failure(*error);
+    }
+    return Result<qint64>::success(m_written);
+}
+
+Result<qint64> writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    Result<std::unique_ptr<AtomicFileWriter>> opened = AtomicFileWriter::open(path);
+    if (!opened)
+        return Result<qint64>::failure(opened.error());
+    AtomicFileWriter& file = *opened.value();
+    if (!file.write(bytes.constData(), bytes.size()))
+        return Result<qint64>::failure(file.error());
+    return file.commit();
 }

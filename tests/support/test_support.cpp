@@ -61,3 +61,25 @@ bool isFullyShown(const QWidget* widget)
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+std::vector<DeflatedRows> deflatedRuns(const QImage& image, int runRows)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const qsizetype rowBytes = qsizetype(rgb.width()) * 3;
+    std::vector<uchar> packed(size_t(rowBytes) * rgb.height());
+    for (int y = 0; y < rgb.height(); ++y)
+        packRgbRow(reinterpret_cast<const QRgb*>(rgb.constScanLine(y)), rgb.width(), packed.data() + y * rowBytes);
+    FilteredRowCompressor compressor(rgb.width(), 3);
+    std::vector<DeflatedRows> runs;
+    for (int top = 0; top < rgb.height(); top += runRows) {
+        const int count = std::min(runRows, rgb.height() - top);
+        runs.push_back(compressor.compress(packed.data() + top * rowBytes, rowBytes, count,
+                                           top > 0 ? packed.data() + (top - 1) * rowBytes : nullptr,
+                                           top + count == rgb.height()));
+    }
+    return runs;
+}
+
+} // namespace testsupport

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <vector>
+
+#include "services/png_encoder.h"
 
 class QWidget;
 
@@ -15,6 +18,10 @@ QString programPath();
 
 // Encodes an image as PNG with Qt's own writer (a neutral reference).
 QByteArray qtPng(const QImage& image);
+
+// The opaque image's rows as PNG runs (FilteredRowCompressor), `runRows`
+// rows a run, packed as RGB.
+std::vector<DeflatedRows> deflatedRuns(const QImage& image, int runRows);
 
 // A solid image of the given size and colour.
 QImage solidImage(int width, int height, QColor color, QImage::Format format = QImage::Format_ARGB32);
