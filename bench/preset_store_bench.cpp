@@ -1,11 +1,17 @@
 // Storing the preset list: saving it to and loading it from the preference
-// store, side by side with writing and reading the same bytes as a plain file,
+// store, side by side with writing and reading the same bytes as plain files,
 // for 100 user presets with thumbnails plus the 15 templates, and for 100
-// user presets each carrying a 1 MB background image. The "ratio" counter is
-// the store's time over the plain file's; the target is at most 3. The
+// user presets each carrying a 1 MB background image (each photo is stored
+// once, in its own row). The "ratio" counter is the store's time over the
+// plain files'; for opening a store with the 100 photo presets (the opening
+// check, the list and every photo) the target is at most 2. The
 // "design_ratio" counter compares with keeping the list in a plain file
 // instead: the same encoding and writing, or reading and decoding, with the
 // file in place of the store.
+//
+// Renaming one of the 100 photo presets through the settings service: the
+// time until the change is on disk (target at most 50 ms), and the time the
+// asking thread spends (it hands the list over and goes on).
 //
 // Where the store's time goes, stage by stage.
 //
@@ -20,8 +26,9 @@
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_preview_part.h"
 #include "services/preference_store.h"
+#include "services/preset_list_storage.h"
 #include "services/scene_settings.h"
-#include "services/wake_lock.h"
+#include "services/settings_service.h"
 #include "services/whole_file_writer.h"
 #include "ui/scheduler.h"
 
@@ -44,13 +51,6 @@ namespace {
 
 constexpr int kUserPresets = 100;
 constexpr qsizetype kImageBytes = 1024 * 1024;
-
-class NoWakeLock : public WakeLock {
-public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
-    bool isHeld() const override { return false; }
-};
 
 std::vector<ShapeItem> someMarkers(int count)
 {
@@ -125,10 +125,16 @@ std::vector<PresetItem> presetList(bool withTemplates, bool withImages)
     return list;
 }
 
-// The bytes the store holds for the list (compact JSON, UTF-8).
+// The list in its older stored form: compact JSON, photos inline.
 QByteArray storedBytes(const std::vector<PresetItem>& presets)
 {
     return presetListToJsonUtf8(presets);
+}
+
+// The list as the store holds it (photos as keys).
+QByteArray storedList(PreferenceStore& store)
+{
+    return store.readUtf8(QStringLiteral("presets")).value.value_or(QByteArray());
 }
 
 void reportRatio(benchmark::State& state, double storeMs, double plainMs, double designMs, qsizetype bytes)
@@ -150,7 +156,11 @@ void BM_SavePresetList(benchmark::State& state)
     EditingDocument document;
     document.setPresets(presetList(!images, images));
     document.setPresetsLoaded(true);
-    const QByteArray bytes = storedBytes(document.presets());
+    // The photos are stored by the first save; each save after it writes the
+    // list.
+    PresetListStorage storage;
+    storage.write(store, document.presets());
+    const QByteArray bytes = storedList(store);
     const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
 
     double storeMs = 0;
@@ -159,7 +169,7 @@ void BM_SavePresetList(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QString> error = savePresets(store, document);
+        const std::optional<QString> error = storage.write(store, document.presets());
         const double saved = timer.nsecsElapsed() / 1e6;
         if (error)
             state.SkipWithError(error->toStdString().c_str());
@@ -168,7 +178,7 @@ void BM_SavePresetList(benchmark::State& state)
         const double plain = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(written);
         timer.restart();
-        const Result<qint64> designed = writeWholeFile(plainPath, presetListToJsonUtf8(document.presets()));
+        const Result<qint64> designed = writeWholeFile(plainPath, storedBytes(document.presets()));
         const double design = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(designed);
         storeMs += saved;
@@ -184,42 +194,56 @@ void BM_LoadPresetList(benchmark::State& state)
     const bool images = state.range(0) != 0;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("prefs"));
-    QByteArray bytes;
+    // The same bytes as plain files: the list, and each photo in its own.
+    QStringList plainPaths;
+    qsizetype bytes = 0;
     {
         PreferenceStore store(folder);
         store.open();
         EditingDocument document;
         document.setPresets(presetList(!images, images));
         document.setPresetsLoaded(true);
-        bytes = storedBytes(document.presets());
         savePresets(store, document);
+        const QByteArray list = storedList(store);
+        plainPaths << dir.filePath(QStringLiteral("plain.json"));
+        writeWholeFile(plainPaths.last(), list);
+        bytes += list.size();
+        const Result<QSet<QString>> keys = store.photoKeys();
+        for (const QString& key : keys.value()) {
+            const QByteArray photo = store.readPhoto(key).value();
+            plainPaths << dir.filePath(key);
+            writeWholeFile(plainPaths.last(), photo);
+            bytes += photo.size();
+        }
     }
-    const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
-    writeWholeFile(plainPath, bytes);
-    NoWakeLock wakeLock;
-    PreferenceStore store(folder);
-    store.open();
 
     double storeMs = 0;
     double plainMs = 0;
     double designMs = 0;
     for (auto _ : state) {
-        EditingDocument document;
         QElapsedTimer timer;
         timer.start();
-        const SceneSettingsLoad load = loadSceneSettings(store, document, wakeLock);
+        // Opening (with its check) is part of it.
+        PreferenceStore store(folder);
+        const StoredSettings stored = readStoredSettings(store);
         const double loaded = timer.nsecsElapsed() / 1e6;
-        if (!load.presetsRead || document.presets().size() != size_t(kUserPresets + (images ? 0 : 15)))
+        if (stored.presetList != StoredSettings::PresetList::read ||
+            stored.presets.size() != size_t(kUserPresets + (images ? 0 : 15)) ||
+            (images && !stored.presets.back().backgroundImageB64))
             state.SkipWithError("the list did not load");
         timer.restart();
-        QFile file(plainPath);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray read = file.readAll();
+        qsizetype read = 0;
+        for (const QString& path : plainPaths) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            read += file.readAll().size();
+        }
         const double plain = timer.nsecsElapsed() / 1e6;
-        benchmark::DoNotOptimize(read.size());
-        // Reading the file again and decoding it as the load does.
+        benchmark::DoNotOptimize(read);
+        // The older design: the whole list, photos inline, in one file,
+        // read and decoded as the load does.
         timer.restart();
-        QFile again(plainPath);
+        QFile again(plainPaths.first());
         again.open(QIODevice::ReadOnly);
         const QByteArray text = again.readAll();
         const std::optional<Json> parsed =
@@ -234,7 +258,44 @@ void BM_LoadPresetList(benchmark::State& state)
         designMs += design;
         state.SetIterationTime(loaded / 1000.0);
     }
-    reportRatio(state, storeMs, plainMs, designMs, bytes.size());
+    reportRatio(state, storeMs, plainMs, designMs, bytes);
+}
+
+// Renaming one of 100 photo presets through the settings service, until the
+// change is on disk.
+void BM_RenameOnePhotoPreset(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("prefs"));
+    {
+        PreferenceStore store(folder);
+        store.open();
+        EditingDocument document;
+        document.setPresets(presetList(false, true));
+        document.setPresetsLoaded(true);
+        savePresets(store, document);
+    }
+    SettingsService service(folder, dir.filePath(QStringLiteral("docs")));
+    std::vector<PresetItem> presets = service.waitForLoad().presets;
+    if (presets.size() != size_t(kUserPresets))
+        state.SkipWithError("the list did not load");
+    double askMs = 0;
+    double worstMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        presets[size_t(round % kUserPresets)].name = QStringLiteral("Dia 1 • Renomeado %1").arg(round);
+        ++round;
+        QElapsedTimer timer;
+        timer.start();
+        service.savePresets(presets);
+        askMs += timer.nsecsElapsed() / 1e6;
+        service.waitForWrites();
+        const double durable = timer.nsecsElapsed() / 1e6;
+        worstMs = std::max(worstMs, durable);
+        state.SetIterationTime(durable / 1000.0);
+    }
+    state.counters["asking_thread_ms"] = askMs / double(state.iterations());
+    state.counters["worst_ms"] = worstMs;
 }
 
 // One back-fill step: the preview of a stored user preset that has none.
@@ -277,11 +338,11 @@ void BM_StoreStages(benchmark::State& state)
         };
         timer.start();
         const QByteArray text = presetListToJsonUtf8(presets);
-        lap("save_encode_ms");
-        store.writeUtf8(QStringLiteral("presets"), text);
-        lap("save_store_ms");
-        const PreferenceRead<QByteArray> read = store.readUtf8(QStringLiteral("presets"));
-        lap("load_store_ms");
+        lap("older_form_encode_ms");
+        store.writeUtf8(QStringLiteral("older"), text);
+        lap("older_form_store_ms");
+        const PreferenceRead<QByteArray> read = store.readUtf8(QStringLiteral("older"));
+        lap("older_form_load_store_ms");
         const std::optional<Json> parsed =
             parseJsonBounded(std::string_view(read.value->constData(), size_t(read.value->size())));
         lap("load_parse_ms");
@@ -386,6 +447,7 @@ BENCHMARK(BM_LoadPresetList)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameOnePhotoPreset)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackfillStep)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

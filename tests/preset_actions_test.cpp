@@ -3,11 +3,14 @@
 #include "features/presets/preset_helpers.h"
 #include "screens/home_page_preset_actions_part.h"
 #include "screens/home_page_preset_preview_part.h"
+#include "screens/home_page_settings_part.h"
 #include "screens/preset_create_page.h"
 #include "screens/preset_edit_page.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
 #include "services/scene_settings.h"
+#include "services/settings_service.h"
+#include "services/wake_lock.h"
 #include "ui/dialog_frame.h"
 
 #include "support/fake_home_page_host.h"
@@ -395,49 +398,86 @@ TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
 
 // ---- official templates at start-up
 
-TEST_F(PresetActions, FirstStartGeneratesTheFifteenTemplatesAndWritesTheFlag)
+// The settings of the fake page, loaded from the fixture's store as the page
+// loads them; the templates check reads the flag they loaded.
+class TemplatesAtStartUp : public PresetActions {
+protected:
+    class NoWakeLock : public WakeLock {
+    public:
+        std::optional<QString> acquire() override { return std::nullopt; }
+        std::optional<QString> release() override { return std::nullopt; }
+        bool isHeld() const override { return false; }
+    };
+    NoWakeLock wakeLock;
+    SettingsService service{dir.path(), dir.filePath(QStringLiteral("docs"))};
+    HomePageSettingsPart settings{host, service, wakeLock};
+
+    // Loads the settings (a list already in the document stays when none is
+    // stored) and runs the check; the writes it asks for are done on return.
+    bool ensure()
+    {
+        if (!settings.hasLoaded())
+            settings.loadConfig();
+        const bool generated = actions.ensureOfficialTrackingTemplates(settings);
+        service.waitForWrites();
+        return generated;
+    }
+};
+
+TEST_F(TemplatesAtStartUp, FirstStartGeneratesTheFifteenTemplatesAndWritesTheFlag)
 {
-    ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
+    ASSERT_TRUE(ensure());
     ASSERT_EQ(doc().presets().size(), 15u);
     EXPECT_EQ(doc().presets()[0].name, QStringLiteral("TEMPLATE • Chroma Green • Básico (5 pontos)"));
     EXPECT_EQ(storedNames().size(), 15);
     EXPECT_EQ(store.readBool(prefkeys::officialTrackingTemplatesAdded.key()).value, true);
 
-    // Flag set and templates there: nothing happens.
-    const int saves = host.presetSaves;
-    EXPECT_FALSE(actions.ensureOfficialTrackingTemplates(store));
-    EXPECT_EQ(host.presetSaves, saves);
+    // Flag set and templates there: nothing happens at the next start.
+    SettingsService again(dir.path(), dir.filePath(QStringLiteral("docs")));
+    HomePageSettingsPart restarted(host, again, wakeLock);
+    restarted.loadConfig();
+    EXPECT_FALSE(actions.ensureOfficialTrackingTemplates(restarted));
+    EXPECT_EQ(doc().presets().size(), 15u);
 }
 
-TEST_F(PresetActions, TemplatesGoInFrontOfTheUsersPresets)
+TEST_F(TemplatesAtStartUp, TemplatesGoInFrontOfTheUsersPresets)
 {
     ASSERT_FALSE(store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true));
     PresetItem lookalike = userPreset(QStringLiteral("TEMPLATE • mine"));
     doc().setPresets(
         {userPreset(QStringLiteral("Dia 2 • B")), lookalike, userPreset(QStringLiteral("Dia 1 • A"))});
-    ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
+    ASSERT_TRUE(ensure());
     ASSERT_EQ(doc().presets().size(), 18u);
     EXPECT_EQ(names({doc().presets().begin() + 15, doc().presets().end()}),
               (QStringList{QStringLiteral("Dia 2 • B"), QStringLiteral("TEMPLATE • mine"),
                            QStringLiteral("Dia 1 • A")}));
 }
 
-TEST_F(PresetActions, NeverGeneratesOverAStoredListThatWasNotRead)
+TEST_F(TemplatesAtStartUp, NeverGeneratesOverAStoredListThatWasNotRead)
 {
     ASSERT_FALSE(store.writeString(prefkeys::presets.key(), QStringLiteral("[{\"name\": 5}]")));
     doc().setPresetsLoaded(false);
-    EXPECT_FALSE(actions.ensureOfficialTrackingTemplates(store));
+    EXPECT_FALSE(ensure());
     EXPECT_TRUE(doc().presets().empty());
     EXPECT_EQ(store.readString(prefkeys::presets.key()).value, QStringLiteral("[{\"name\": 5}]"));
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
 }
 
-TEST_F(PresetActions, AFailedSaveLeavesTheFlagUnwritten)
+TEST_F(TemplatesAtStartUp, AFailedSaveLeavesTheFlagUnwrittenAndSaysWhy)
 {
-    host.savePresetsHook = [] { return false; };
-    ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
+    settings.loadConfig();
+    // Another connection holds the store's write lock until the save has
+    // given up.
+    ASSERT_FALSE(store.inTransaction([&]() -> std::optional<QString> {
+        EXPECT_TRUE(ensure());
+        return std::nullopt;
+    }));
     EXPECT_EQ(doc().presets().size(), 15u);
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
+    EXPECT_FALSE(store.contains(prefkeys::presets.key()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !host.notices.isEmpty(); }));
+    EXPECT_TRUE(host.notices.last().startsWith(QStringLiteral("Erro ao salvar: ")))
+        << host.notices.last().toStdString();
 }
 
 // ---- back-fill

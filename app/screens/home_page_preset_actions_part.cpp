@@ -7,10 +7,10 @@
 #include "features/presets/preset_helpers.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_preview_part.h"
+#include "screens/home_page_settings_part.h"
 #include "screens/preset_create_page.h"
 #include "screens/preset_edit_page.h"
-#include "services/preference_keys.h"
-#include "services/preference_store.h"
+#include "services/shell_log.h"
 #include "ui/dialog_frame.h"
 #include "ui/scheduler.h"
 #include "ui/tab_stops.h"
@@ -292,25 +292,25 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     return dialog;
 }
 
-bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(PreferenceStore& store)
+bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(HomePageSettingsPart& settings)
 {
     EditingDocument& document = m_host.document();
     if (!document.presetsLoaded())
         return false;
-    if (store.open().error)
+    const Result<bool>& flag = settings.templatesAdded();
+    if (!flag) {
+        qCWarning(lcSettings).noquote()
+            << "the official templates are not checked: their flag cannot be read:" << flag.error();
         return false;
-    const PreferenceRead<bool> flag = store.readBool(prefkeys::officialTrackingTemplatesAdded.key());
-    if (flag.error)
-        return false;
-    if (!official_templates::needsGeneration(flag.value.value_or(false), document.presets()))
+    }
+    if (!official_templates::needsGeneration(flag.value(), document.presets()))
         return false;
 
     const std::vector<PresetItem> templates = official_templates::buildAll(m_host.windowSize());
     document.setPresets(official_templates::replaceTemplates(document.presets(), templates));
-    // The flag is written only once the list with the templates is stored, so
-    // that a failed save is tried again at the next start.
-    if (m_host.savePresets())
-        store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true);
+    // The flag goes with the list that holds the templates: a failed write
+    // leaves both, and the next start tries again.
+    settings.savePresets(true);
     Q_EMIT presetsChanged();
     return true;
 }

@@ -15,7 +15,7 @@
 class DialogFrame;
 class HomePageHost;
 class HomePagePresetPreviewPart;
-class PreferenceStore;
+class HomePageSettingsPart;
 class PresetCreatePage;
 class PresetEditPage;
 class PresetFormPage;
@@ -89,12 +89,14 @@ public:
     // question has closed.
     DialogFrame* deletePreset(int index, std::function<void()> done = {});
 
-    // Generates the fifteen official templates when the stored flag is not set
-    // or the list has no official template left: they replace the old ones
-    // at the front of the list, the list is saved, then the flag is written.
-    // Never runs while the stored list has not been read (it would be saved
-    // without the user's presets). True when templates were generated.
-    bool ensureOfficialTrackingTemplates(PreferenceStore& store);
+    // Generates the fifteen official templates when the stored flag (as
+    // `settings` loaded it) is not set or the list has no official template
+    // left: they replace the old ones at the front of the list, and the list
+    // is saved with the flag, both or neither. Never runs while the stored
+    // list has not been read (it would be saved without the user's presets)
+    // or the flag could not be read (that is logged). True when templates
+    // were generated.
+    bool ensureOfficialTrackingTemplates(HomePageSettingsPart& settings);
 
 Q_SIGNALS:
     // The preset list or the current preset changed through this part.

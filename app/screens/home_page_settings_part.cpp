@@ -2,8 +2,9 @@
 
 #include "core/editing_document.h"
 #include "screens/home_page_host.h"
-#include "services/preference_store.h"
-#include "services/scene_settings.h"
+#include "services/settings_service.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -13,41 +14,52 @@ const QString kSaved = QStringLiteral("Configuração salva");
 
 } // namespace
 
-HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder,
-                                           QString documentsFolder, WakeLock& wakeLock)
-    : m_host(host), m_store(std::make_unique<PreferenceStore>(preferencesFolder)),
-      m_documentsFolder(std::move(documentsFolder)), m_wakeLock(wakeLock)
+HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, SettingsService& service, WakeLock& wakeLock)
+    : m_host(host), m_service(service), m_wakeLock(wakeLock)
 {
+    QObject::connect(
+        &m_service, &SettingsService::presetsWriteFailed, m_host.pageWidget(),
+        [this](const QString& error) { m_host.showNotice(kSaveFailed + error, NoticeDuration::twoSeconds); });
 }
-
-HomePageSettingsPart::~HomePageSettingsPart() = default;
 
 void HomePageSettingsPart::loadConfig()
 {
-    SceneSettingsLoad result = loadSceneSettings(*m_store, m_host.document(), m_wakeLock);
+    const StoredSettings& stored = m_service.waitForLoad();
+    SceneSettingsLoad result = applyStoredSettings(stored, m_host.document(), m_wakeLock);
     m_loaded = result.completed;
-    m_held = std::move(result.held);
+    m_templatesAdded = stored.templatesAdded;
+    m_service.setHeld(std::move(result.held));
     if (result.error)
         m_host.showNotice(kLoadFailed + *result.error, NoticeDuration::twoSeconds);
 }
 
 bool HomePageSettingsPart::saveConfig(bool showNotices)
 {
-    const std::optional<QString> error =
-        saveSceneSettings(*m_store, m_host.document(), m_documentsFolder, &m_held);
+    EditingDocument& document = m_host.document();
+    const Result<SceneSave> saved = m_service.saveSceneAndWait(SceneValues::of(document));
+    if (saved) {
+        if (!saved->backgroundCopyPath.isEmpty())
+            document.setBackgroundImageFileCopy(saved->backgroundCopyPath);
+        document.markChanged(false);
+    }
     if (showNotices) {
-        if (error)
-            m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
+        if (!saved)
+            m_host.showNotice(kSaveFailed + saved.error(), NoticeDuration::twoSeconds);
         else
             m_host.showNotice(kSaved, NoticeDuration::oneSecond);
     }
-    return !error;
+    return saved.ok();
 }
 
-bool HomePageSettingsPart::savePresets()
+bool HomePageSettingsPart::savePresets(bool markTemplatesAdded)
 {
-    const std::optional<QString> error = ::savePresets(*m_store, m_host.document());
-    if (error)
-        m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
-    return !error;
+    const EditingDocument& document = m_host.document();
+    if (!document.presetsLoaded()) {
+        m_host.showNotice(kSaveFailed + QStringLiteral("a lista de presets guardada não foi lida; nada foi "
+                                                       "gravado para não apagá-la"),
+                          NoticeDuration::twoSeconds);
+        return false;
+    }
+    m_service.savePresets(document.presets(), markTemplatesAdded);
+    return true;
 }
