@@ -23,12 +23,14 @@
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_preview_helpers.h"
 #include "models/json_helpers.h"
+#include "screens/home_page.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_preview_part.h"
 #include "services/preference_store.h"
 #include "services/preset_list_storage.h"
 #include "services/scene_settings.h"
 #include "services/settings_service.h"
+#include "services/wake_lock.h"
 #include "services/whole_file_writer.h"
 #include "ui/scheduler.h"
 
@@ -51,6 +53,13 @@ namespace {
 
 constexpr int kUserPresets = 100;
 constexpr qsizetype kImageBytes = 1024 * 1024;
+
+class NoWakeLock : public WakeLock {
+public:
+    std::optional<QString> acquire() override { return std::nullopt; }
+    std::optional<QString> release() override { return std::nullopt; }
+    bool isHeld() const override { return false; }
+};
 
 std::vector<ShapeItem> someMarkers(int count)
 {
@@ -232,14 +241,16 @@ void BM_LoadPresetList(benchmark::State& state)
             (images && !stored.presets.back().backgroundImageB64))
             state.SkipWithError("the list did not load");
         timer.restart();
-        qsizetype read = 0;
+        // Kept, as a load keeps what it read.
+        std::vector<QByteArray> read;
+        read.reserve(size_t(plainPaths.size()));
         for (const QString& path : plainPaths) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
-            read += file.readAll().size();
+            read.push_back(file.readAll());
         }
         const double plain = timer.nsecsElapsed() / 1e6;
-        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(read.data());
         // The older design: the whole list, photos inline, in one file,
         // read and decoded as the load does.
         timer.restart();
@@ -259,6 +270,67 @@ void BM_LoadPresetList(benchmark::State& state)
         state.SetIterationTime(loaded / 1000.0);
     }
     reportRatio(state, storeMs, plainMs, designMs, bytes);
+}
+
+// Start-up with a large store: 2000 markers on the canvas and 100 presets
+// with a 1 MB photo each. "load_ms": the settings service opening and reading
+// the store on its worker (during the splash); "page_ms": building the editor
+// page over the loaded settings until it has painted.
+void BM_EditorReadyWithLargeStore(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("prefs"));
+    {
+        PreferenceStore store(folder);
+        store.open();
+        EditingDocument document;
+        std::vector<ShapeItem> shapes;
+        for (int i = 0; i < 2000; ++i) {
+            ShapeItem s;
+            s.type = ShapeType(i % 6);
+            s.position = QPointF(20 + (i % 50) * 36, 20 + (i / 50) * 22);
+            s.size = 20;
+            s.color = 0xFFFFFFFFu;
+            shapes.push_back(s);
+        }
+        document.setShapes(shapes);
+        document.setPresets(presetList(true, true));
+        document.setPresetsLoaded(true);
+        saveSceneSettings(store, document, dir.filePath(QStringLiteral("docs")));
+        savePresets(store, document);
+    }
+    NoWakeLock wakeLock;
+    double loadMs = 0;
+    double pageMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        SettingsService service(folder, dir.filePath(QStringLiteral("docs")));
+        service.startLoad();
+        service.waitForLoad();
+        const double loaded = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        HomePageEnvironment environment;
+        environment.preferencesFolder = folder;
+        environment.documentsFolder = dir.filePath(QStringLiteral("docs"));
+        environment.wakeLock = &wakeLock;
+        environment.settings = &service;
+        {
+            MyHomePage page(std::nullopt, nullptr, environment);
+            page.resize(1920, 1080);
+            page.show();
+            QCoreApplication::processEvents();
+            page.repaint();
+            const double built = timer.nsecsElapsed() / 1e6;
+            if (page.document().shapeCount() != 2000 || page.document().presets().size() != 115)
+                state.SkipWithError("not loaded");
+            loadMs += loaded;
+            pageMs += built;
+            state.SetIterationTime((loaded + built) / 1000.0);
+        }
+    }
+    state.counters["load_ms"] = loadMs / double(state.iterations());
+    state.counters["page_ms"] = pageMs / double(state.iterations());
 }
 
 // Renaming one of 100 photo presets through the settings service, until the
@@ -447,6 +519,7 @@ BENCHMARK(BM_LoadPresetList)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorReadyWithLargeStore)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameOnePhotoPreset)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackfillStep)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

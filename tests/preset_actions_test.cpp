@@ -128,6 +128,22 @@ TEST_F(PresetActions, UserPresetIsRescaledToTheCanvasAsOneUndoStep)
     EXPECT_FALSE(doc().canUndo());
 }
 
+TEST_F(PresetActions, APresetWhosePhotoCouldNotBeReadIsAppliedWithItsColourAndSaysSo)
+{
+    doc().setBackgroundImageBytes(testsupport::qtPng(testsupport::solidImage(4, 4, Qt::red)));
+    PresetItem p = userPreset(QStringLiteral("Dia 1 • A"), {marker(640, 316, 60)}, 1280, 632);
+    p.backgroundImageKey = QStringLiteral("0123abcd");
+    doc().setPresets({p});
+
+    ASSERT_TRUE(actions.applyPreset(0));
+    EXPECT_TRUE(doc().backgroundImageBytes().isEmpty());
+    EXPECT_TRUE(doc().backgroundImagePath().isEmpty());
+    EXPECT_EQ(doc().backgroundColor(), 0xFF101010u);
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.notices.first().contains(QStringLiteral("cor de fundo")));
+    EXPECT_EQ(doc().presets()[0].backgroundImageKey, QStringLiteral("0123abcd"));
+}
+
 TEST_F(PresetActions, OutOfRangeOrUnreadablePresetsChangeNothing)
 {
     PresetItem broken = userPreset(QStringLiteral("Dia 1 • A"));

@@ -29,6 +29,8 @@ const QString deleteTitle = QStringLiteral("Excluir preset");
 const QString cancel = QStringLiteral("Cancelar");
 const QString remove = QStringLiteral("Excluir");
 const QString removed = QStringLiteral("Preset excluído");
+const QString photoUnavailable =
+    QStringLiteral("A foto de fundo deste preset não pôde ser lida; ele foi aplicado com a cor de fundo");
 } // namespace text
 
 std::optional<QString> trimmedOrNothing(const QString& text)
@@ -97,6 +99,8 @@ bool HomePagePresetActionsPart::applyPreset(int index)
     document.applyScene(scene);
     document.markChanged();
     m_currentPresetIndex = index;
+    if (preset.backgroundImageKey && !preset.backgroundImageB64)
+        m_host.showNotice(text::photoUnavailable, NoticeDuration::twoSeconds);
 
     ++m_applyGeneration;
     m_appliedRevision = document.revision();

@@ -64,8 +64,10 @@ public:
     // rebuilt, fitted and enlarged (templates) for currentEditPresetTarget().
     // A template's layout is rebuilt again after kRefreshDelays, each time only
     // while the page is open, the UI shown, and the scene still the one this
-    // apply produced (no edit, undo or other apply since). False, with nothing
-    // changed, for an index outside the list or markers that cannot be read.
+    // apply produced (no edit, undo or other apply since). A preset whose
+    // stored photo could not be read is applied with its colour and a notice
+    // says so. False, with nothing changed, for an index outside the list or
+    // markers that cannot be read.
     bool applyPreset(int index);
 
     // Opens "Criar preset" for the current canvas (folder: the selected one,

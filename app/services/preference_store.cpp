@@ -205,8 +205,11 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
     };
     if (sqlite3_db_readonly(m_db, "main") == 1)
         return readOnly(QStringLiteral("attempt to write a readonly database"));
+    // Large pages for a new file (a file that has pages keeps their size):
+    // a photo then spans a few dozen pages, not hundreds.
     for (const char* sql :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+         {"PRAGMA page_size=65536", "PRAGMA journal_mode=WAL", "PRAGMA journal_size_limit=8388608",
+          "PRAGMA synchronous=FULL",
           "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)",
           "CREATE TABLE IF NOT EXISTS photos(key TEXT PRIMARY KEY, base64 BLOB NOT NULL)"})
         if (auto failed = run(sql)) {
@@ -678,4 +681,29 @@ std::optional<QString> PreferenceStore::removePhotosExcept(const QSet<QString>& 
             return QStringLiteral("não foi possível remover a foto %1: %2").arg(key.left(12), lastError());
     }
     return std::nullopt;
+}
+
+std::optional<QString> PreferenceStore::compact()
+{
+    if (!isOpen())
+        return QStringLiteral("as configurações não estão abertas");
+    if (m_readOnly)
+        return cannotWriteText();
+    const auto run = [&](const char* sql) -> std::optional<QString> {
+        Statement statement(m_db, sql);
+        if (!statement.prepared())
+            return lastError();
+        int code;
+        while ((code = statement.step()) == SQLITE_ROW) {
+        }
+        return code == SQLITE_DONE ? std::nullopt : std::optional<QString>(lastError());
+    };
+    // The page size of a file in WAL mode is fixed: out of it for the rewrite.
+    std::optional<QString> error = run("PRAGMA journal_mode=DELETE");
+    if (!error)
+        error = run("PRAGMA page_size=65536");
+    if (!error)
+        error = run("VACUUM");
+    const std::optional<QString> wal = run("PRAGMA journal_mode=WAL");
+    return error ? error : wal;
 }

@@ -130,6 +130,10 @@ public:
     // Removes every photo whose key is not in `keep`.
     std::optional<QString> removePhotosExcept(const QSet<QString>& keep);
 
+    // Rewrites the file without its free pages, in large pages (as a new
+    // store has them). All or nothing; the values stay as they are.
+    std::optional<QString> compact();
+
 private:
     enum class ValueType { integer, boolean, real, text };
 

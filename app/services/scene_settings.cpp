@@ -230,6 +230,9 @@ StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* pre
                 stored.presetListUpgradeError = error;
                 qCWarning(lcSettings).noquote()
                     << "the preset list could not be changed to the current stored form:" << *error;
+            } else if (std::optional<QString> compacted = store.compact()) {
+                // The old list's pages stay free in the file; nothing is lost.
+                qCWarning(lcSettings).noquote() << "the store could not be compacted:" << *compacted;
             }
         }
         break;

@@ -83,14 +83,7 @@ void SettingsService::startLoad()
             m_loadDone = true;
         }
         m_idle.notify_all();
-        deliver([this] { Q_EMIT loaded(); });
     });
-}
-
-bool SettingsService::hasLoaded() const
-{
-    std::unique_lock lock(m_mutex);
-    return m_loadDone;
 }
 
 const StoredSettings& SettingsService::waitForLoad()
@@ -125,8 +118,6 @@ void SettingsService::savePresets(std::vector<PresetItem> presets, bool markTemp
         if (error) {
             qCWarning(lcSettings).noquote() << "the preset list could not be saved:" << *error;
             deliver([this, error] { Q_EMIT presetsWriteFailed(*error); });
-        } else {
-            deliver([this] { Q_EMIT presetsWritten(); });
         }
     });
 }

@@ -34,13 +34,10 @@ public:
     SettingsService(const SettingsService&) = delete;
     SettingsService& operator=(const SettingsService&) = delete;
 
-    QString preferencesFolder() const { return m_preferencesFolder; }
-
     // ---- start-up
     // Opens the store and reads everything (see readStoredSettings()) on the
-    // worker; once, later calls do nothing. Emits loaded() when done.
+    // worker; once, later calls do nothing.
     void startLoad();
-    bool hasLoaded() const;
     // What the load read, waiting for it (and starting it) when needed.
     const StoredSettings& waitForLoad();
     // What must not be written over, once the load has been applied
@@ -55,14 +52,12 @@ public:
     Result<SceneSave> saveSceneAndWait(SceneValues values);
     // Writes the preset list (PresetListStorage::write()), and the templates
     // flag with it when `markTemplatesAdded`. A failure is announced with
-    // presetsWriteFailed(); success with presetsWritten().
+    // presetsWriteFailed() (and logged with its reason).
     void savePresets(std::vector<PresetItem> presets, bool markTemplatesAdded = false);
     // Waits until every write asked for so far is on disk (or has failed).
     void waitForWrites();
 
 Q_SIGNALS:
-    void loaded();
-    void presetsWritten();
     void presetsWriteFailed(const QString& error);
 
 private:
