@@ -1,11 +1,17 @@
 // Storing the preset list: saving it to and loading it from the preference
-// store, side by side with writing and reading the same bytes as a plain file,
+// store, side by side with writing and reading the same bytes as plain files,
 // for 100 user presets with thumbnails plus the 15 templates, and for 100
-// user presets each carrying a 1 MB background image. The "ratio" counter is
-// the store's time over the plain file's; the target is at most 3. The
+// user presets each carrying a 1 MB background image (each photo is stored
+// once, in its own row). The "ratio" counter is the store's time over the
+// plain files'; for opening a store with the 100 photo presets (the opening
+// check, the list and every photo) the target is at most 2. The
 // "design_ratio" counter compares with keeping the list in a plain file
 // instead: the same encoding and writing, or reading and decoding, with the
 // file in place of the store.
+//
+// Renaming one of the 100 photo presets through the settings service: the
+// time until the change is on disk (target at most 50 ms), and the time the
+// asking thread spends (it hands the list over and goes on).
 //
 // Where the store's time goes, stage by stage.
 //
@@ -18,11 +24,14 @@
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_preview_helpers.h"
 #include "models/json_helpers.h"
+#include "screens/home_page.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_preview_part.h"
 #include "services/keep_screen_on.h"
 #include "services/preference_store.h"
+#include "services/preset_list_storage.h"
 #include "services/scene_settings.h"
+#include "services/settings_service.h"
 #include "services/wake_lock.h"
 #include "services/whole_file_writer.h"
 #include "ui/scheduler.h"
@@ -127,10 +136,16 @@ std::vector<PresetItem> presetList(bool withTemplates, bool withImages)
     return list;
 }
 
-// The bytes the store holds for the list (compact JSON, UTF-8).
+// The list in its older stored form: compact JSON, photos inline.
 QByteArray storedBytes(const std::vector<PresetItem>& presets)
 {
     return presetListToJsonUtf8(presets);
+}
+
+// The list as the store holds it (photos as keys).
+QByteArray storedList(PreferenceStore& store)
+{
+    return store.readUtf8(QStringLiteral("presets")).value.value_or(QByteArray());
 }
 
 void reportRatio(benchmark::State& state, double storeMs, double plainMs, double designMs, qsizetype bytes)
@@ -151,7 +166,11 @@ void BM_SavePresetList(benchmark::State& state)
     store.open();
     PresetLibrary library;
     library.load(presetList(!images, images));
-    const QByteArray bytes = storedBytes(library.presets());
+    // The photos are stored by the first save; each save after it writes the
+    // list.
+    PresetListStorage storage;
+    storage.write(store, library.presets());
+    const QByteArray bytes = storedList(store);
     const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
 
     double storeMs = 0;
@@ -160,7 +179,7 @@ void BM_SavePresetList(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QString> error = savePresets(store, library);
+        const std::optional<QString> error = storage.write(store, library.presets());
         const double saved = timer.nsecsElapsed() / 1e6;
         if (error)
             state.SkipWithError(error->toStdString().c_str());
@@ -169,7 +188,7 @@ void BM_SavePresetList(benchmark::State& state)
         const double plain = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(written);
         timer.restart();
-        const Result<qint64> designed = writeWholeFile(plainPath, presetListToJsonUtf8(library.presets()));
+        const Result<qint64> designed = writeWholeFile(plainPath, storedBytes(library.presets()));
         const double design = timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(designed);
         storeMs += saved;
@@ -185,43 +204,57 @@ void BM_LoadPresetList(benchmark::State& state)
     const bool images = state.range(0) != 0;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("prefs"));
-    QByteArray bytes;
+    // The same bytes as plain files: the list, and each photo in its own.
+    QStringList plainPaths;
+    qsizetype bytes = 0;
     {
         PreferenceStore store(folder);
         store.open();
         PresetLibrary library;
         library.load(presetList(!images, images));
-        bytes = storedBytes(library.presets());
         savePresets(store, library);
+        const QByteArray list = storedList(store);
+        plainPaths << dir.filePath(QStringLiteral("plain.json"));
+        writeWholeFile(plainPaths.last(), list);
+        bytes += list.size();
+        const Result<QSet<QString>> keys = store.photoKeys();
+        for (const QString& key : keys.value()) {
+            const QByteArray photo = store.readPhoto(key).value();
+            plainPaths << dir.filePath(key);
+            writeWholeFile(plainPaths.last(), photo);
+            bytes += photo.size();
+        }
     }
-    const QString plainPath = dir.filePath(QStringLiteral("plain.json"));
-    writeWholeFile(plainPath, bytes);
-    NoWakeLock wakeLock;
-    KeepScreenOn keepScreenOn(wakeLock);
-    PreferenceStore store(folder);
-    store.open();
 
     double storeMs = 0;
     double plainMs = 0;
     double designMs = 0;
     for (auto _ : state) {
-        EditingDocument document;
-        PresetLibrary library;
         QElapsedTimer timer;
         timer.start();
-        const SceneSettingsLoad load = loadSceneSettings(store, document, library, keepScreenOn);
+        // Opening (with its check) is part of it.
+        PreferenceStore store(folder);
+        const StoredSettings stored = readStoredSettings(store);
         const double loaded = timer.nsecsElapsed() / 1e6;
-        if (!load.presetsRead || library.presets().size() != size_t(kUserPresets + (images ? 0 : 15)))
+        if (stored.presetList != StoredSettings::PresetList::read ||
+            stored.presets.size() != size_t(kUserPresets + (images ? 0 : 15)) ||
+            (images && !stored.presets.back().backgroundImageB64))
             state.SkipWithError("the list did not load");
         timer.restart();
-        QFile file(plainPath);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray read = file.readAll();
+        // Kept, as a load keeps what it read.
+        std::vector<QByteArray> read;
+        read.reserve(size_t(plainPaths.size()));
+        for (const QString& path : plainPaths) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            read.push_back(file.readAll());
+        }
         const double plain = timer.nsecsElapsed() / 1e6;
-        benchmark::DoNotOptimize(read.size());
-        // Reading the file again and decoding it as the load does.
+        benchmark::DoNotOptimize(read.data());
+        // The older design: the whole list, photos inline, in one file,
+        // read and decoded as the load does.
         timer.restart();
-        QFile again(plainPath);
+        QFile again(plainPaths.first());
         again.open(QIODevice::ReadOnly);
         const QByteArray text = again.readAll();
         const std::optional<Json> parsed =
@@ -236,7 +269,108 @@ void BM_LoadPresetList(benchmark::State& state)
         designMs += design;
         state.SetIterationTime(loaded / 1000.0);
     }
-    reportRatio(state, storeMs, plainMs, designMs, bytes.size());
+    reportRatio(state, storeMs, plainMs, designMs, bytes);
+}
+
+// Start-up with a large store: 2000 markers on the canvas and 100 presets
+// with a 1 MB photo each. "load_ms": the settings service opening and reading
+// the store on its worker (during the splash); "page_ms": building the editor
+// page over the loaded settings until it has painted.
+void BM_EditorReadyWithLargeStore(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("prefs"));
+    {
+        PreferenceStore store(folder);
+        store.open();
+        EditingDocument document;
+        std::vector<ShapeItem> shapes;
+        for (int i = 0; i < 2000; ++i) {
+            ShapeItem s;
+            s.type = ShapeType(i % 6);
+            s.position = QPointF(20 + (i % 50) * 36, 20 + (i / 50) * 22);
+            s.size = 20;
+            s.color = 0xFFFFFFFFu;
+            shapes.push_back(s);
+        }
+        Scene scene;
+        scene.shapes = shapes;
+        document.load(scene, NewShapeDefaults{});
+        PresetLibrary library;
+        library.load(presetList(true, true));
+        NoWakeLock noLock;
+        const KeepScreenOn keepScreenOn(noLock);
+        saveSceneSettings(store, document, keepScreenOn, dir.filePath(QStringLiteral("docs")));
+        savePresets(store, library);
+    }
+    NoWakeLock wakeLock;
+    double loadMs = 0;
+    double pageMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        SettingsService service(folder, dir.filePath(QStringLiteral("docs")));
+        service.startLoad();
+        service.waitForLoad();
+        const double loaded = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        HomePageEnvironment environment;
+        environment.preferencesFolder = folder;
+        environment.documentsFolder = dir.filePath(QStringLiteral("docs"));
+        environment.wakeLock = &wakeLock;
+        environment.settings = &service;
+        {
+            MyHomePage page(std::nullopt, nullptr, environment);
+            page.resize(1920, 1080);
+            page.show();
+            QCoreApplication::processEvents();
+            page.repaint();
+            const double built = timer.nsecsElapsed() / 1e6;
+            if (page.document().shapeCount() != 2000 || page.presetLibrary().presets().size() != 115)
+                state.SkipWithError("not loaded");
+            loadMs += loaded;
+            pageMs += built;
+            state.SetIterationTime((loaded + built) / 1000.0);
+        }
+    }
+    state.counters["load_ms"] = loadMs / double(state.iterations());
+    state.counters["page_ms"] = pageMs / double(state.iterations());
+}
+
+// Renaming one of 100 photo presets through the settings service, until the
+// change is on disk.
+void BM_RenameOnePhotoPreset(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("prefs"));
+    {
+        PreferenceStore store(folder);
+        store.open();
+        PresetLibrary library;
+        library.load(presetList(false, true));
+        savePresets(store, library);
+    }
+    SettingsService service(folder, dir.filePath(QStringLiteral("docs")));
+    std::vector<PresetItem> presets = service.waitForLoad().presets;
+    if (presets.size() != size_t(kUserPresets))
+        state.SkipWithError("the list did not load");
+    double askMs = 0;
+    double worstMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        presets[size_t(round % kUserPresets)].name = QStringLiteral("Dia 1 • Renomeado %1").arg(round);
+        ++round;
+        QElapsedTimer timer;
+        timer.start();
+        service.savePresets(presets);
+        askMs += timer.nsecsElapsed() / 1e6;
+        service.waitForWrites();
+        const double durable = timer.nsecsElapsed() / 1e6;
+        worstMs = std::max(worstMs, durable);
+        state.SetIterationTime(durable / 1000.0);
+    }
+    state.counters["asking_thread_ms"] = askMs / double(state.iterations());
+    state.counters["worst_ms"] = worstMs;
 }
 
 // One back-fill step: the preview of a stored user preset that has none.
@@ -279,11 +413,11 @@ void BM_StoreStages(benchmark::State& state)
         };
         timer.start();
         const QByteArray text = presetListToJsonUtf8(presets);
-        lap("save_encode_ms");
-        store.writeUtf8(QStringLiteral("presets"), text);
-        lap("save_store_ms");
-        const PreferenceRead<QByteArray> read = store.readUtf8(QStringLiteral("presets"));
-        lap("load_store_ms");
+        lap("older_form_encode_ms");
+        store.writeUtf8(QStringLiteral("older"), text);
+        lap("older_form_store_ms");
+        const PreferenceRead<QByteArray> read = store.readUtf8(QStringLiteral("older"));
+        lap("older_form_load_store_ms");
         const std::optional<Json> parsed =
             parseJsonBounded(std::string_view(read.value->constData(), size_t(read.value->size())));
         lap("load_parse_ms");
@@ -392,6 +526,8 @@ BENCHMARK(BM_LoadPresetList)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorReadyWithLargeStore)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameOnePhotoPreset)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackfillStep)->ArgName("photo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

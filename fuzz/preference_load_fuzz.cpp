@@ -185,7 +185,9 @@ struct Row {
 struct Contents {
     bool readable = false;
     bool hasPreferences = false;
-    bool ownForm = false;                           // WAL journal and a table of the store's shape
+    bool hasPhotos = false;
+    bool ownForm = false;                           // WAL journal and the store's tables of their shape
+    bool inlinePhotos = false;                      // a preset list that may hold photos inline
     std::map<QString, std::vector<QString>> tables; // every table's rows, as text
     std::multimap<QString, Row> preferences;        // text keys only
 };
@@ -239,8 +241,16 @@ Contents readContents(const QByteArray& bytes)
         bool wal = false;
         if (query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next())
             wal = query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-        contents.ownForm = wal && contents.hasPreferences &&
-                           query.exec(QStringLiteral("SELECT key, type, value FROM preferences LIMIT 1"));
+        contents.hasPhotos = contents.tables.count(QStringLiteral("photos")) > 0;
+        contents.ownForm = wal && contents.hasPreferences && contents.hasPhotos &&
+                           query.exec(QStringLiteral("SELECT key, type, value FROM preferences LIMIT 1")) &&
+                           query.exec(QStringLiteral("SELECT key, base64 FROM photos LIMIT 1"));
+        // A list in the older form is rewritten with its photos in their
+        // own table.
+        const auto presets = contents.preferences.find(QStringLiteral("presets"));
+        contents.inlinePhotos =
+            presets != contents.preferences.end() &&
+            presets->second.value.toString().contains(QLatin1String("\"backgroundImageB64\":\""));
         contents.readable = true;
     });
     return contents;
@@ -419,7 +429,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The store is closed: the file is as it was.
     const QByteArray after = fileBytes(file);
-    if (before.ownForm)
+    if (before.ownForm && !before.inlinePhotos)
         FUZZ_CHECK(after == original);
     if (before.readable) {
         Contents now = readContents(after);
@@ -429,7 +439,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(now.tables[QStringLiteral("preferences")].empty());
             now.tables.erase(QStringLiteral("preferences"));
         }
-        FUZZ_CHECK(now.tables == before.tables);
+        if (!before.hasPhotos && now.hasPhotos) {
+            // And its photo table, which only a converted preset list fills.
+            FUZZ_CHECK(now.tables[QStringLiteral("photos")].empty() || before.inlinePhotos);
+            now.tables.erase(QStringLiteral("photos"));
+        }
+        Contents was = before;
+        if (before.inlinePhotos) {
+            // The list's row changed form and its photos moved; the other
+            // rows did not change.
+            for (Contents* contents : {&now, &was}) {
+                std::erase_if(contents->tables[QStringLiteral("preferences")], [](const QString& row) {
+                    return row.startsWith(QLatin1String("QString:presets|"));
+                });
+                contents->tables.erase(QStringLiteral("photos"));
+            }
+        }
+        FUZZ_CHECK(now.tables == was.tables);
     }
     return 0;
 }

@@ -211,7 +211,8 @@ TEST_F(PageImport, StartUpProjectIsAskedAboutAfterTheStoredSceneAndReplacesIt)
     EXPECT_EQ(page->document().backgroundColor(), 0xFFFFEB3Bu);
 
     // The import saved it: the store holds the imported scene, not the earlier one.
-    PreferenceStore& store = page->settings().store();
+    PreferenceStore store(folders.filePath("prefs"));
+    ASSERT_FALSE(store.open().error);
     EXPECT_EQ(store.readInt("backgroundColor").value, qint64(0xFFFFEB3B));
     const std::optional<QString> shapes = store.readString("shapes").value;
     ASSERT_TRUE(shapes);
@@ -234,5 +235,7 @@ TEST_F(PageImport, CancelledStartUpProjectLeavesTheStoredSceneAlone)
     QTest::keyClick(question, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !page->importPart().receivedQuestion(); }));
     EXPECT_EQ(page->document().shapeCount(), 0);
-    EXPECT_EQ(page->settings().store().readInt("backgroundColor").value, qint64(0xFF2196F3));
+    PreferenceStore store(folders.filePath("prefs"));
+    ASSERT_FALSE(store.open().error);
+    EXPECT_EQ(store.readInt("backgroundColor").value, qint64(0xFF2196F3));
 }

@@ -3,11 +3,13 @@
 #include "features/presets/preset_helpers.h"
 #include "screens/home_page_preset_actions_part.h"
 #include "screens/home_page_preset_preview_part.h"
+#include "screens/home_page_settings_part.h"
 #include "screens/preset_create_page.h"
 #include "screens/preset_edit_page.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
 #include "services/scene_settings.h"
+#include "services/settings_service.h"
 #include "support/document_setup.h"
 #include "ui/dialog_frame.h"
 
@@ -128,6 +130,23 @@ TEST_F(PresetActions, UserPresetIsRescaledToTheCanvasAsOneUndoStep)
     EXPECT_EQ(doc().shapes(), std::vector<ShapeItem>{marker(1, 1, 10)});
     EXPECT_TRUE(doc().backgroundImageBytes().isEmpty());
     EXPECT_FALSE(doc().canUndo());
+}
+
+TEST_F(PresetActions, APresetWhosePhotoCouldNotBeReadIsAppliedWithItsColourAndSaysSo)
+{
+    testsupport::loadBackgroundBytes(doc(), testsupport::qtPng(testsupport::solidImage(4, 4, Qt::red)));
+    PresetItem p = userPreset(QStringLiteral("Dia 1 • A"), {marker(640, 316, 60)}, 1280, 632);
+    p.backgroundImageKey = QStringLiteral("0123abcd");
+    host.library.setPresets({p});
+
+    ASSERT_TRUE(actions.applyPreset(0));
+    EXPECT_TRUE(doc().backgroundImageBytes().isEmpty());
+    EXPECT_TRUE(doc().backgroundImage().isNull());
+    EXPECT_TRUE(doc().backgroundImagePath().isEmpty());
+    EXPECT_EQ(doc().backgroundColor(), 0xFF101010u);
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.notices.first().contains(QStringLiteral("cor de fundo")));
+    EXPECT_EQ(host.library.presets()[0].backgroundImageKey, QStringLiteral("0123abcd"));
 }
 
 TEST_F(PresetActions, OutOfRangeOrUnreadablePresetsChangeNothing)
@@ -401,51 +420,87 @@ TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
 
 // ---- official templates at start-up
 
-TEST_F(PresetActions, FirstStartGeneratesTheFifteenTemplatesAndWritesTheFlag)
+// The settings of the fake page, loaded from the fixture's store as the page
+// loads them; the templates check reads the flag they loaded.
+class TemplatesAtStartUp : public PresetActions {
+protected:
+    SettingsService service{dir.path(), dir.filePath(QStringLiteral("docs"))};
+    HomePageSettingsPart settings{host, service};
+
+    // Loads the settings (a list already in the library stays when none is
+    // stored) and runs the check; the writes it asks for are done on return.
+    bool ensure()
+    {
+        if (!settings.hasLoaded())
+            settings.loadConfig();
+        const bool generated = actions.ensureOfficialTrackingTemplates(settings);
+        service.waitForWrites();
+        return generated;
+    }
+};
+
+TEST_F(TemplatesAtStartUp, FirstStartGeneratesTheFifteenTemplatesAndWritesTheFlag)
 {
-    ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
+    ASSERT_TRUE(ensure());
     ASSERT_EQ(host.library.presets().size(), 15u);
     EXPECT_EQ(host.library.presets()[0].name, QStringLiteral("TEMPLATE • Chroma Green • Básico (5 pontos)"));
     EXPECT_EQ(storedNames().size(), 15);
     EXPECT_EQ(store.readBool(prefkeys::officialTrackingTemplatesAdded.key()).value, true);
 
-    // Flag set and templates there: nothing happens.
-    const int saves = host.presetSaves;
-    EXPECT_FALSE(actions.ensureOfficialTrackingTemplates(store));
-    EXPECT_EQ(host.presetSaves, saves);
+    // Flag set and templates there: nothing happens at the next start.
+    SettingsService again(dir.path(), dir.filePath(QStringLiteral("docs")));
+    HomePageSettingsPart restarted(host, again);
+    restarted.loadConfig();
+    EXPECT_FALSE(actions.ensureOfficialTrackingTemplates(restarted));
+    EXPECT_EQ(host.library.presets().size(), 15u);
 }
 
-TEST_F(PresetActions, TemplatesGoInFrontOfTheUsersPresets)
+TEST_F(TemplatesAtStartUp, TemplatesGoInFrontOfTheUsersPresets)
 {
     ASSERT_FALSE(store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true));
     PresetItem lookalike = userPreset(QStringLiteral("TEMPLATE • mine"));
     host.library.setPresets(
         {userPreset(QStringLiteral("Dia 2 • B")), lookalike, userPreset(QStringLiteral("Dia 1 • A"))});
-    ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
+    ASSERT_TRUE(ensure());
     ASSERT_EQ(host.library.presets().size(), 18u);
     EXPECT_EQ(names({host.library.presets().begin() + 15, host.library.presets().end()}),
               (QStringList{QStringLiteral("Dia 2 • B"), QStringLiteral("TEMPLATE • mine"),
                            QStringLiteral("Dia 1 • A")}));
 }
 
-TEST_F(PresetActions, NeverGeneratesOverAStoredListThatWasNotRead)
+TEST_F(TemplatesAtStartUp, NeverGeneratesOverAStoredListThatWasNotRead)
 {
     ASSERT_FALSE(store.writeString(prefkeys::presets.key(), QStringLiteral("[{\"name\": 5}]")));
-    testsupport::FakeHomePageHost unread; // its preset list was never loaded
+    // A page whose load finds the list unreadable: its library is never
+    // loaded.
+    testsupport::FakeHomePageHost unread;
     HomePagePresetPreviewPart unreadPreview{unread};
     HomePagePresetActionsPart unreadActions{unread, unreadPreview};
-    EXPECT_FALSE(unreadActions.ensureOfficialTrackingTemplates(store));
+    HomePageSettingsPart unreadSettings{unread, service};
+    unreadSettings.loadConfig();
+    EXPECT_FALSE(unread.library.isLoaded());
+    EXPECT_FALSE(unreadActions.ensureOfficialTrackingTemplates(unreadSettings));
+    service.waitForWrites();
     EXPECT_TRUE(unread.library.presets().empty());
     EXPECT_EQ(store.readString(prefkeys::presets.key()).value, QStringLiteral("[{\"name\": 5}]"));
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
 }
 
-TEST_F(PresetActions, AFailedSaveLeavesTheFlagUnwritten)
+TEST_F(TemplatesAtStartUp, AFailedSaveLeavesTheFlagUnwrittenAndSaysWhy)
 {
-    host.savePresetsHook = [] { return false; };
-    ASSERT_TRUE(actions.ensureOfficialTrackingTemplates(store));
+    settings.loadConfig();
+    // Another connection holds the store's write lock until the save has
+    // given up.
+    ASSERT_FALSE(store.inTransaction([&]() -> std::optional<QString> {
+        EXPECT_TRUE(ensure());
+        return std::nullopt;
+    }));
     EXPECT_EQ(host.library.presets().size(), 15u);
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
+    EXPECT_FALSE(store.contains(prefkeys::presets.key()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !host.notices.isEmpty(); }));
+    EXPECT_TRUE(host.notices.last().startsWith(QStringLiteral("Erro ao salvar: ")))
+        << host.notices.last().toStdString();
 }
 
 // ---- back-fill

@@ -7,6 +7,7 @@
 #include "screens/preset_create_page.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
+#include "services/settings_service.h"
 #include "services/wake_lock.h"
 #include "ui/bottom_sheet.h"
 
@@ -54,6 +55,12 @@ protected:
         return *page;
     }
     const std::vector<PresetItem>& presets() { return page->presetLibrary().presets(); }
+    std::optional<bool> storedBool(const QString& key)
+    {
+        PreferenceStore store(preferences());
+        EXPECT_FALSE(store.open().error);
+        return store.readBool(key).value;
+    }
     // Writes straight to the store of a page that is not running.
     void storeString(const char* key, const QString& value)
     {
@@ -68,7 +75,8 @@ TEST_F(PresetStartup, TemplatesAppearOnFirstStartAndUserPresetsSurviveARestart)
     start();
     ASSERT_TRUE(waitUntil([&] { return presets().size() == 15; }));
     EXPECT_EQ(presets()[0].name, QStringLiteral("TEMPLATE • Chroma Green • Básico (5 pontos)"));
-    EXPECT_EQ(page->settings().store().readBool(prefkeys::officialTrackingTemplatesAdded.key()).value, true);
+    page->settings().service().waitForWrites();
+    EXPECT_EQ(storedBool(prefkeys::officialTrackingTemplatesAdded.key()), true);
 
     PresetCreatePage* create = page->presetActions().createPreset();
     ASSERT_NE(create, nullptr);
@@ -117,7 +125,9 @@ TEST_F(PresetStartup, OlderPresetsGetTheirPreviewAfterStartUp)
         [&] { return presets().size() == 16 && presets()[15].thumbnailB64 && presets()[15].canvasWidth; }));
     EXPECT_EQ(presets()[15].name, QStringLiteral("Dia 1 • Velho"));
     EXPECT_GT(*presets()[15].canvasWidth, 1);
-    PreferenceStore& store = page->settings().store();
+    page->settings().service().waitForWrites();
+    PreferenceStore store(preferences());
+    ASSERT_FALSE(store.open().error);
     const auto stored = store.readString(QStringLiteral("presets"));
     ASSERT_TRUE(stored.value);
     EXPECT_TRUE(stored.value->contains(QStringLiteral("\"thumbnailB64\":\"iVBOR")));

@@ -257,6 +257,10 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
          "shapes", 1},
         {"an inline image that is not Base64", [](PreferenceStore& s) { s.writeString("backgroundImage", "%%%"); },
          "backgroundImage", 2},
+        {"an inline image of another type", [](PreferenceStore& s) { s.writeInt("backgroundImage", 7); },
+         "backgroundImage", 2},
+        {"an image path of another type", [](PreferenceStore& s) { s.writeInt("backgroundImagePath", 7); },
+         "backgroundImagePath", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,19 +4,24 @@
 #include "screens/home_page.h"
 #include "screens/splash_screen.h"
 #include "services/qbr_path_channel.h"
+#include "services/settings_service.h"
 #include "services/shell_log.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QTimer>
 
 MyApp::MyApp(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrPathStream, Scheduler& scheduler,
              PageFactory pageFactory)
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         theme::apply(*app);
-    if (!pageFactory) {
-        pageFactory = [](const std::optional<QString>& path, QbrPathChannel* stream) -> QWidget* {
-            return new MyHomePage(path, stream);
+    const bool ownPage = !pageFactory;
+    if (ownPage) {
+        pageFactory = [this](const std::optional<QString>& path, QbrPathChannel* stream) -> QWidget* {
+            HomePageEnvironment environment = HomePageEnvironment::system();
+            environment.settings = m_settings.get();
+            return new MyHomePage(path, stream, environment);
         };
     }
     m_window = std::make_unique<RootWindow>();
@@ -30,6 +35,21 @@ MyApp::MyApp(std::optional<QString> initialQbrPath, QbrPathChannel* externalQbrP
         m_window->setPage(next);
         qCInfo(lcShell) << "editor page shown";
     });
+    if (ownPage) {
+        // Nothing of the settings runs before the splash's first frame; the
+        // page waits for the load only if it is still running when the
+        // splash ends.
+        connect(m_splash, &SplashScreen::firstFramePainted, this, [this] {
+            // Once that frame has gone out, not within its painting.
+            QTimer::singleShot(0, this, [this] {
+                if (m_settings)
+                    return;
+                const HomePageEnvironment folders = HomePageEnvironment::system();
+                m_settings = std::make_unique<SettingsService>(folders.preferencesFolder, folders.documentsFolder);
+                m_settings->startLoad();
+            });
+        });
+    }
     m_window->setPage(m_splash);
 }
 

@@ -231,18 +231,26 @@ template <typename Text> qsizetype textSize(const std::optional<Text>& text)
 
 } // namespace
 
-QByteArray presetListToJsonUtf8(const std::vector<PresetItem>& presets)
+QByteArray presetListToJsonUtf8(const std::vector<PresetItem>& presets,
+                                const std::vector<std::optional<QString>>* photoKeys)
 {
     // Room for the long strings up front: one allocation for the list.
     qsizetype estimate = 2;
-    for (const PresetItem& preset : presets)
-        estimate += 400 + textSize(preset.backgroundImageB64) + textSize(preset.thumbnailB64) +
-                    textSize(preset.backgroundImagePath) + 64 * qsizetype(preset.shapesJson.size());
+    for (size_t index = 0; index < presets.size(); ++index) {
+        const PresetItem& preset = presets[index];
+        const bool photoElsewhere = photoKeys && index < photoKeys->size() && (*photoKeys)[index];
+        estimate += 400 + (photoElsewhere ? 80 : textSize(preset.backgroundImageB64)) +
+                    textSize(preset.thumbnailB64) + textSize(preset.backgroundImagePath) +
+                    64 * qsizetype(preset.shapesJson.size());
+    }
     QByteArray out;
     out.reserve(estimate);
     out.append('[');
     bool first = true;
-    for (const PresetItem& preset : presets) {
+    for (size_t index = 0; index < presets.size(); ++index) {
+        const PresetItem& preset = presets[index];
+        const std::optional<QString> photoKey =
+            photoKeys && index < photoKeys->size() ? (*photoKeys)[index] : std::nullopt;
         if (!first)
             out.append(',');
         first = false;
@@ -259,7 +267,12 @@ QByteArray presetListToJsonUtf8(const std::vector<PresetItem>& presets)
             appendJson(out, preset.shapesJson[i]);
         }
         out.append("],\"backgroundImageB64\":");
-        appendText(out, preset.backgroundImageB64);
+        if (photoKey) {
+            out.append("null,\"backgroundImageKey\":");
+            appendText(out, photoKey);
+        } else {
+            appendText(out, preset.backgroundImageB64);
+        }
         out.append(",\"backgroundImagePath\":");
         appendText(out, preset.backgroundImagePath);
         out.append(",\"thumbnailB64\":");

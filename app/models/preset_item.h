@@ -24,6 +24,11 @@ struct PresetItem {
     bool snapToGrid = false;
     double gridSize = 16.0;
     bool isTemplate = false;
+    // The key of the stored photo this preset refers to, set only while that
+    // photo could not be read (its row missing or damaged): the preset then
+    // has no background image, and the reference is stored back as it was.
+    // Not part of the JSON object.
+    std::optional<QString> backgroundImageKey;
 
     // All thirteen keys in declaration order; absent optionals as null; grid and
     // canvas sizes as floating-point numbers.
@@ -39,4 +44,9 @@ struct PresetItem {
 // The stored form of a preset list: the compact JSON text of the array of
 // their toJson() objects, in UTF-8, the same text a JSON library prints for
 // it, written straight into one buffer (Base64 images are copied in bulk).
-QByteArray presetListToJsonUtf8(const std::vector<PresetItem>& presets);
+//
+// With `photoKeys` (one entry per preset), a preset whose entry is set has its
+// photo stored elsewhere: its "backgroundImageB64" is written as null and
+// followed by "backgroundImageKey" with the entry.
+QByteArray presetListToJsonUtf8(const std::vector<PresetItem>& presets,
+                                const std::vector<std::optional<QString>>* photoKeys = nullptr);

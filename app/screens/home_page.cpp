@@ -19,6 +19,7 @@
 #include "screens/home_page_undo_mixin.h"
 #include "screens/title_bar.h"
 #include "services/qbr_path_channel.h"
+#include "services/settings_service.h"
 #include "services/share_service.h"
 #include "services/wake_lock.h"
 #include "services/window_manager.h"
@@ -95,8 +96,12 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     }
     m_keepScreenOn = std::make_unique<KeepScreenOn>(*m_environment.wakeLock);
 
-    m_settings = std::make_unique<HomePageSettingsPart>(*this, m_environment.preferencesFolder,
-                                                        m_environment.documentsFolder);
+    if (!m_environment.settings) {
+        m_ownSettings =
+            std::make_unique<SettingsService>(m_environment.preferencesFolder, m_environment.documentsFolder);
+        m_environment.settings = m_ownSettings.get();
+    }
+    m_settings = std::make_unique<HomePageSettingsPart>(*this, *m_environment.settings);
     m_undo = std::make_unique<HomePageUndoMixin>(*this);
     m_presentation = new HomePageFullscreenPart(
         *this, windowManager(),
@@ -275,7 +280,7 @@ void MyHomePage::showEvent(QShowEvent* event)
         m_import->handleInitialDesktopQbrOpenIfNeeded(m_initialQbrPath);
         // The official templates (never over a stored preset list that could
         // not be read), then the previews older presets lack.
-        m_presetActions->ensureOfficialTrackingTemplates(m_settings->store());
+        m_presetActions->ensureOfficialTrackingTemplates(*m_settings);
         m_presetPreview->backfillUserPresetPreviewDataIfNeeded();
     });
 }

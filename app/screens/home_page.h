@@ -27,6 +27,7 @@ class HomePageKeyboardPart;
 class HomePageSettingsPart;
 class HomePageUndoMixin;
 class QbrPathChannel;
+class SettingsService;
 class ShareService;
 class RoundIconButton;
 class TitleBar;
@@ -42,6 +43,9 @@ struct HomePageEnvironment {
     WakeLock* wakeLock = nullptr;           // default: the system's
     Scheduler* scheduler = nullptr;         // default: the event loop's timers
     ShareService* shareService = nullptr;   // default: the system's share sheet
+    // The stored settings; default: the page's own over preferencesFolder and
+    // documentsFolder, loaded as the page is built.
+    SettingsService* settings = nullptr;
 
     // The application-data and Documents folders of this user.
     static HomePageEnvironment system();
@@ -147,6 +151,7 @@ private:
     HomePageEnvironment m_environment;
     std::unique_ptr<WindowManager> m_ownWindowManager;
     std::unique_ptr<WakeLock> m_ownWakeLock;
+    std::unique_ptr<SettingsService> m_ownSettings;
 
     EditingDocument m_document;
     PresetLibrary m_presetLibrary;

@@ -60,8 +60,9 @@ public:
     virtual void openExportMenu() = 0;
     virtual void openShareDialog() = 0;
 
-    // Writes the preset list to the preference store. False when nothing was
-    // written: the stored list was never read, or the write failed.
+    // Hands the preset list to be written to the preference store (the write
+    // happens off the UI thread; a failure shows a notice). False when
+    // nothing will be written: the stored list was never read.
     virtual bool savePresets() { return false; }
 
     // Tells the canvas whether the export preview is open (taps on the empty

@@ -8,10 +8,10 @@
 #include "features/presets/preset_helpers.h"
 #include "screens/home_page_host.h"
 #include "screens/home_page_preset_preview_part.h"
+#include "screens/home_page_settings_part.h"
 #include "screens/preset_create_page.h"
 #include "screens/preset_edit_page.h"
-#include "services/preference_keys.h"
-#include "services/preference_store.h"
+#include "services/shell_log.h"
 #include "ui/dialog_frame.h"
 #include "ui/scheduler.h"
 #include "ui/tab_stops.h"
@@ -30,6 +30,8 @@ const QString deleteTitle = QStringLiteral("Excluir preset");
 const QString cancel = QStringLiteral("Cancelar");
 const QString remove = QStringLiteral("Excluir");
 const QString removed = QStringLiteral("Preset excluído");
+const QString photoUnavailable =
+    QStringLiteral("A foto de fundo deste preset não pôde ser lida; ele foi aplicado com a cor de fundo");
 } // namespace text
 
 std::optional<QString> trimmedOrNothing(const QString& text)
@@ -86,6 +88,8 @@ bool HomePagePresetActionsPart::applyPreset(int index)
     // here, where it is chosen.
     document.applyScene(scene, BackgroundPicture::read(scene));
     library.setCurrentIndex(index);
+    if (preset.backgroundImageKey && !preset.backgroundImageB64)
+        m_host.showNotice(text::photoUnavailable, NoticeDuration::twoSeconds);
 
     ++m_applyGeneration;
     m_appliedRevision = document.revision();
@@ -281,25 +285,25 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     return dialog;
 }
 
-bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(PreferenceStore& store)
+bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(HomePageSettingsPart& settings)
 {
     PresetLibrary& library = m_host.presetLibrary();
     if (!library.isLoaded())
         return false;
-    if (store.open().error)
+    const Result<bool>& flag = settings.templatesAdded();
+    if (!flag) {
+        qCWarning(lcSettings).noquote()
+            << "the official templates are not checked: their flag cannot be read:" << flag.error();
         return false;
-    const PreferenceRead<bool> flag = store.readBool(prefkeys::officialTrackingTemplatesAdded.key());
-    if (flag.error)
-        return false;
-    if (!official_templates::needsGeneration(flag.value.value_or(false), library.presets()))
+    }
+    if (!official_templates::needsGeneration(flag.value(), library.presets()))
         return false;
 
     const std::vector<PresetItem> templates = official_templates::buildAll(m_host.windowSize());
     library.setPresets(official_templates::replaceTemplates(library.presets(), templates));
-    // The flag is written only once the list with the templates is stored, so
-    // that a failed save is tried again at the next start.
-    if (m_host.savePresets())
-        store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true);
+    // The flag goes with the list that holds the templates: a failed write
+    // leaves both, and the next start tries again.
+    settings.savePresets(true);
     Q_EMIT presetsChanged();
     return true;
 }

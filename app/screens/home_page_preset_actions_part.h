@@ -16,7 +16,7 @@ enum class OutsideEdit;
 class DialogFrame;
 class HomePageHost;
 class HomePagePresetPreviewPart;
-class PreferenceStore;
+class HomePageSettingsPart;
 class PresetCreatePage;
 class PresetEditPage;
 class PresetFormPage;
@@ -52,8 +52,10 @@ public:
     // (HomePageHost::editingCanvasSize()).
     // A template's layout is rebuilt again after kRefreshDelays, each time only
     // while the page is open, the UI shown, and the scene still the one this
-    // apply produced (no edit, undo or other apply since). False, with nothing
-    // changed, for an index outside the list or markers that cannot be read.
+    // apply produced (no edit, undo or other apply since). A preset whose
+    // stored photo could not be read is applied with its colour and a notice
+    // says so. False, with nothing changed, for an index outside the list or
+    // markers that cannot be read.
     bool applyPreset(int index);
 
     // Opens "Criar preset" for the current canvas (folder: the selected one,
@@ -77,12 +79,14 @@ public:
     // question has closed.
     DialogFrame* deletePreset(int index, std::function<void()> done = {});
 
-    // Generates the fifteen official templates when the stored flag is not set
-    // or the list has no official template left: they replace the old ones
-    // at the front of the list, the list is saved, then the flag is written.
-    // Never runs while the stored list has not been read (it would be saved
-    // without the user's presets). True when templates were generated.
-    bool ensureOfficialTrackingTemplates(PreferenceStore& store);
+    // Generates the fifteen official templates when the stored flag (as
+    // `settings` loaded it) is not set or the list has no official template
+    // left: they replace the old ones at the front of the list, and the list
+    // is saved with the flag, both or neither. Never runs while the stored
+    // list has not been read (it would be saved without the user's presets)
+    // or the flag could not be read (that is logged). True when templates
+    // were generated.
+    bool ensureOfficialTrackingTemplates(HomePageSettingsPart& settings);
 
 Q_SIGNALS:
     // The preset list or the current preset changed through this part.

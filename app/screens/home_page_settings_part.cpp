@@ -4,8 +4,9 @@
 #include "editor/preset_library.h"
 #include "screens/home_page_host.h"
 #include "services/keep_screen_on.h"
-#include "services/preference_store.h"
-#include "services/scene_settings.h"
+#include "services/settings_service.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -15,42 +16,53 @@ const QString kSaved = QStringLiteral("Configuração salva");
 
 } // namespace
 
-HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder,
-                                           QString documentsFolder)
-    : m_host(host), m_store(std::make_unique<PreferenceStore>(preferencesFolder)),
-      m_documentsFolder(std::move(documentsFolder))
+HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, SettingsService& service)
+    : m_host(host), m_service(service)
 {
+    QObject::connect(
+        &m_service, &SettingsService::presetsWriteFailed, m_host.pageWidget(),
+        [this](const QString& error) { m_host.showNotice(kSaveFailed + error, NoticeDuration::twoSeconds); });
 }
-
-HomePageSettingsPart::~HomePageSettingsPart() = default;
 
 void HomePageSettingsPart::loadConfig()
 {
+    const StoredSettings& stored = m_service.waitForLoad();
     SceneSettingsLoad result =
-        loadSceneSettings(*m_store, m_host.document(), m_host.presetLibrary(), m_host.keepScreenOn());
+        applyStoredSettings(stored, m_host.document(), m_host.presetLibrary(), m_host.keepScreenOn());
     m_loaded = result.completed;
-    m_held = std::move(result.held);
+    m_templatesAdded = stored.templatesAdded;
+    m_service.setHeld(std::move(result.held));
     if (result.error)
         m_host.showNotice(kLoadFailed + *result.error, NoticeDuration::twoSeconds);
 }
 
 bool HomePageSettingsPart::saveConfig(bool showNotices)
 {
-    const std::optional<QString> error =
-        saveSceneSettings(*m_store, m_host.document(), m_host.keepScreenOn(), m_documentsFolder, &m_held);
+    EditingDocument& document = m_host.document();
+    const Result<SceneSave> saved = m_service.saveSceneAndWait(SceneValues::of(document, m_host.keepScreenOn()));
+    if (saved) {
+        if (!saved->backgroundCopyPath.isEmpty())
+            document.keepBackgroundFileCopy(saved->backgroundCopyPath);
+        document.markSaved();
+    }
     if (showNotices) {
-        if (error)
-            m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
+        if (!saved)
+            m_host.showNotice(kSaveFailed + saved.error(), NoticeDuration::twoSeconds);
         else
             m_host.showNotice(kSaved, NoticeDuration::oneSecond);
     }
-    return !error;
+    return saved.ok();
 }
 
-bool HomePageSettingsPart::savePresets()
+bool HomePageSettingsPart::savePresets(bool markTemplatesAdded)
 {
-    const std::optional<QString> error = ::savePresets(*m_store, m_host.presetLibrary());
-    if (error)
-        m_host.showNotice(kSaveFailed + *error, NoticeDuration::twoSeconds);
-    return !error;
+    const PresetLibrary& library = m_host.presetLibrary();
+    if (!library.isLoaded()) {
+        m_host.showNotice(kSaveFailed + QStringLiteral("a lista de presets guardada não foi lida; nada foi "
+                                                       "gravado para não apagá-la"),
+                          NoticeDuration::twoSeconds);
+        return false;
+    }
+    m_service.savePresets(library.presets(), markTemplatesAdded);
+    return true;
 }

@@ -1,38 +1,48 @@
 #pragma once
 
+#include "core/result.h"
 #include "services/scene_settings.h"
 
 #include <QString>
-#include <memory>
+#include <optional>
 
 class HomePageHost;
-class PreferenceStore;
+class SettingsService;
 
-// Keeps the editor's state between runs: loads it at start, saves the scene
-// on request and when the page closes, writes the preset list on each change.
+// The editor page's side of the stored settings: applies what the settings
+// service loaded, saves the scene on request and when the page closes, and
+// hands the preset list to the service on each change; tells the user about
+// failures.
 class HomePageSettingsPart {
 public:
-    HomePageSettingsPart(HomePageHost& host, const QString& preferencesFolder, QString documentsFolder);
-    ~HomePageSettingsPart();
+    // `service` must outlive the part.
+    HomePageSettingsPart(HomePageHost& host, SettingsService& service);
 
-    // Opens the store and applies what it holds; a failure shows
-    // "Falha ao carregar configurações: " and the reason. Values it could not
-    // read are kept in the store until the user changes them.
+    // Waits for the service's load (started at once when it has not been)
+    // and applies it; a failure shows "Falha ao carregar configurações: " and
+    // the reason. Values it could not read are kept in the store until the
+    // user changes them.
     void loadConfig();
     bool hasLoaded() const { return m_loaded; }
-    // Writes the scene and settings; shows "Configuração salva" or
-    // "Erro ao salvar: " and the reason when `showNotices`. True on success.
-    bool saveConfig(bool showNotices = true);
-    // Writes the preset list; a failure shows "Erro ao salvar: " and the reason.
-    bool savePresets();
+    // The stored "officialTrackingTemplatesAdded_v2" as loaded, or why it
+    // could not be read.
+    const Result<bool>& templatesAdded() const { return m_templatesAdded; }
 
-    PreferenceStore& store() { return *m_store; }
+    // Writes the scene and settings; shows "Configuração salva" or
+    // "Erro ao salvar: " and the reason when `showNotices` (a failure is
+    // logged in any case). True on success.
+    bool saveConfig(bool showNotices = true);
+    // Hands the preset list to the service, which writes it off this thread
+    // (with the templates flag when `markTemplatesAdded`); a failure shows
+    // "Erro ao salvar: " and the reason. False, with nothing written, while
+    // the stored list has not been read.
+    bool savePresets(bool markTemplatesAdded = false);
+
+    SettingsService& service() { return m_service; }
 
 private:
     HomePageHost& m_host;
-    std::unique_ptr<PreferenceStore> m_store;
-    QString m_documentsFolder;
+    SettingsService& m_service;
     bool m_loaded = false;
-    // What the load could not read, not to be written over.
-    HeldStoredValues m_held;
+    Result<bool> m_templatesAdded;
 };

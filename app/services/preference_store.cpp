@@ -169,20 +169,29 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
         return std::nullopt;
     };
     // Checks first, before anything is written: SQLite opens any file
-    // lazily, and a file that fails them is kept as it is. The full check
-    // also compares the key index with the rows (a quick check does not, and
-    // a damaged index hides keys the rows hold); on this small table it costs
-    // no more than the quick one, both read every page.
-    if (auto failed = run("PRAGMA integrity_check(1)"))
-        return *failed;
-    if (!hadRow || firstValue != QLatin1String("ok"))
-        return {QStringLiteral("verificação de integridade falhou: %1").arg(firstValue), true};
-    // A table of that name from somewhere else fails here.
+    // lazily, and a file that fails them is kept as it is. A table of that
+    // name from somewhere else fails here; so does a file that is not a
+    // database.
     if (auto failed = run("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'preferences'"))
         return *failed;
     const bool hasTable = hadRow;
+    // The full check of the settings table also compares its key index with
+    // the rows (a quick check does not, and a damaged index hides keys the
+    // rows hold). The photos are not part of it: each is checked as it is
+    // read, and one that fails is reported on its own, so the opening does
+    // not read the pages of every photo.
+    if (auto failed = run(hasTable ? "PRAGMA integrity_check(preferences)" : "PRAGMA integrity_check(1)"))
+        return *failed;
+    if (!hadRow || firstValue != QLatin1String("ok"))
+        return {QStringLiteral("verificação de integridade falhou: %1").arg(firstValue), true};
     if (hasTable)
         if (auto failed = run("SELECT key, type, value FROM preferences LIMIT 1"))
+            return *failed;
+    if (auto failed = run("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'photos'"))
+        return *failed;
+    m_hasPhotos = hadRow;
+    if (m_hasPhotos)
+        if (auto failed = run("SELECT key, base64 FROM photos LIMIT 1"))
             return *failed;
     if (auto failed = run("PRAGMA encoding"))
         return *failed;
@@ -196,9 +205,13 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
     };
     if (sqlite3_db_readonly(m_db, "main") == 1)
         return readOnly(QStringLiteral("attempt to write a readonly database"));
+    // Large pages for a new file (a file that has pages keeps their size):
+    // a photo then spans a few dozen pages, not hundreds.
     for (const char* sql :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-          "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"})
+         {"PRAGMA page_size=65536", "PRAGMA journal_mode=WAL", "PRAGMA journal_size_limit=8388608",
+          "PRAGMA synchronous=FULL",
+          "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)",
+          "CREATE TABLE IF NOT EXISTS photos(key TEXT PRIMARY KEY, base64 BLOB NOT NULL)"})
         if (auto failed = run(sql)) {
             // Another connection holding the file is no reason to give up
             // writing for good.
@@ -207,6 +220,7 @@ PreferenceStore::Attempt PreferenceStore::tryOpen()
                 return Attempt{failed->error, false};
             return readOnly(*failed->error);
         }
+    m_hasPhotos = true;
     return {};
 }
 
@@ -546,4 +560,150 @@ Result<QString> PreferenceStore::copyRowsAside(const QStringList& keys)
         return Result<QString>::failure(error.value_or(QStringLiteral("não foi possível gravar %1").arg(target)));
     }
     return Result<QString>::success(target);
+}
+
+std::optional<QString> PreferenceStore::inTransaction(const std::function<std::optional<QString>()>& work)
+{
+    if (!isOpen())
+        return QStringLiteral("as configurações não estão abertas");
+    if (m_readOnly)
+        return cannotWriteText();
+    const auto run = [&](const char* sql) -> std::optional<QString> {
+        Statement statement(m_db, sql);
+        if (!statement.prepared() || statement.step() != SQLITE_DONE)
+            return lastError();
+        return std::nullopt;
+    };
+    // Immediate: the write lock is taken now, not halfway through.
+    if (const std::optional<QString> error = run("BEGIN IMMEDIATE"))
+        return QStringLiteral("não foi possível começar a gravação: %1").arg(*error);
+    std::optional<QString> error = work();
+    if (!error)
+        if (const std::optional<QString> commit = run("COMMIT"))
+            error = QStringLiteral("não foi possível concluir a gravação: %1").arg(*commit);
+    if (error && !sqlite3_get_autocommit(m_db))
+        run("ROLLBACK");
+    return error;
+}
+
+QString PreferenceStore::photoKey(const QByteArray& base64)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(base64, QCryptographicHash::Sha256).toHex());
+}
+
+Result<QSet<QString>> PreferenceStore::photoKeys() const
+{
+    QSet<QString> keys;
+    if (!isOpen() || !m_hasPhotos)
+        return Result<QSet<QString>>::success(keys);
+    Statement query(m_db, "SELECT key FROM photos");
+    if (!query.prepared())
+        return Result<QSet<QString>>::failure(lastError());
+    int code;
+    while ((code = query.step()) == SQLITE_ROW)
+        keys.insert(query.text(0));
+    if (code != SQLITE_DONE)
+        return Result<QSet<QString>>::failure(lastError());
+    return Result<QSet<QString>>::success(keys);
+}
+
+Result<QByteArray> PreferenceStore::readPhoto(const QString& key) const
+{
+    using R = Result<QByteArray>;
+    if (!isOpen())
+        return R::failure(QStringLiteral("as configurações não estão abertas"));
+    const QString missing = QStringLiteral("a foto %1 não está guardada").arg(key.left(12));
+    if (!m_hasPhotos)
+        return R::failure(missing);
+    Statement query(m_db, "SELECT typeof(base64), rowid FROM photos WHERE key = ?");
+    if (!query.prepared())
+        return R::failure(lastError());
+    const QByteArray utf8Key = key.toUtf8();
+    query.bindText(1, utf8Key);
+    const int stepped = query.step();
+    if (stepped == SQLITE_DONE)
+        return R::failure(missing);
+    const QString damaged = QStringLiteral("a foto %1 está danificada").arg(key.left(12));
+    if (stepped != SQLITE_ROW)
+        return R::failure(isDamage(stepped) ? damaged : lastError());
+    if (query.text(0) != QLatin1String("blob"))
+        return R::failure(damaged);
+    // Straight into one buffer: a photo runs to megabytes.
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", "photos", "base64", sqlite3_column_int64(query.get(), 1), 0, &blob) !=
+        SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(m_db);
+        sqlite3_blob_close(blob);
+        return R::failure(isDamage(code) ? damaged : lastError());
+    }
+    QByteArray bytes(sqlite3_blob_bytes(blob), Qt::Uninitialized);
+    const int code = sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+    sqlite3_blob_close(blob);
+    if (code != SQLITE_OK)
+        return R::failure(isDamage(code) ? damaged : lastError());
+    if (bytes.isEmpty() || bytes.size() % 4 != 0)
+        return R::failure(damaged);
+    return R::success(bytes);
+}
+
+Result<QString> PreferenceStore::writePhoto(const QByteArray& base64)
+{
+    using R = Result<QString>;
+    if (!isOpen())
+        return R::failure(QStringLiteral("as configurações não estão abertas"));
+    if (m_readOnly)
+        return R::failure(cannotWriteText());
+    const QString key = photoKey(base64);
+    Statement query(m_db, "INSERT INTO photos(key, base64) VALUES(?, ?) ON CONFLICT(key) DO NOTHING");
+    if (!query.prepared())
+        return R::failure(lastError());
+    const QByteArray utf8Key = key.toUtf8();
+    query.bindText(1, utf8Key);
+    sqlite3_bind_blob64(query.get(), 2, base64.constData(), sqlite3_uint64(base64.size()), SQLITE_STATIC);
+    if (query.step() != SQLITE_DONE)
+        return R::failure(QStringLiteral("não foi possível gravar a foto: %1").arg(lastError()));
+    return R::success(key);
+}
+
+std::optional<QString> PreferenceStore::removePhotosExcept(const QSet<QString>& keep)
+{
+    const Result<QSet<QString>> held = photoKeys();
+    if (!held)
+        return held.error();
+    for (const QString& key : held.value()) {
+        if (keep.contains(key))
+            continue;
+        Statement query(m_db, "DELETE FROM photos WHERE key = ?");
+        const QByteArray utf8Key = key.toUtf8();
+        if (query.prepared())
+            query.bindText(1, utf8Key);
+        if (!query.prepared() || query.step() != SQLITE_DONE)
+            return QStringLiteral("não foi possível remover a foto %1: %2").arg(key.left(12), lastError());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PreferenceStore::compact()
+{
+    if (!isOpen())
+        return QStringLiteral("as configurações não estão abertas");
+    if (m_readOnly)
+        return cannotWriteText();
+    const auto run = [&](const char* sql) -> std::optional<QString> {
+        Statement statement(m_db, sql);
+        if (!statement.prepared())
+            return lastError();
+        int code;
+        while ((code = statement.step()) == SQLITE_ROW) {
+        }
+        return code == SQLITE_DONE ? std::nullopt : std::optional<QString>(lastError());
+    };
+    // The page size of a file in WAL mode is fixed: out of it for the rewrite.
+    std::optional<QString> error = run("PRAGMA journal_mode=DELETE");
+    if (!error)
+        error = run("PRAGMA page_size=65536");
+    if (!error)
+        error = run("VACUUM");
+    const std::optional<QString> wal = run("PRAGMA journal_mode=WAL");
+    return error ? error : wal;
 }

@@ -2,8 +2,11 @@
 
 #include "core/result.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QVariant;
@@ -38,7 +41,9 @@ struct PreferenceStoreOpening {
 // The typed key-value preference store: one SQLite database file,
 // "preferences.sqlite3", in a given folder, with the table
 // preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value) where type is
-// one of "int", "bool", "double", "string".
+// one of "int", "bool", "double", "string"; and beside it the photos that
+// stored values refer to, each held once: photos(key TEXT PRIMARY KEY,
+// base64 BLOB NOT NULL), keyed by photoKey() of the photo's Base64 text.
 //
 // Every write and removal is its own transaction and is on disk when the call
 // returns. Keys this program does not know are never touched. Each instance
@@ -59,7 +64,8 @@ public:
     QString filePath() const;
 
     // Opens the database, creating it when missing. A file that is damaged
-    // (not a database, failing the integrity check, another program's table)
+    // (not a database, its settings table failing the integrity check,
+    // another program's table)
     // is renamed to "preferences.sqlite3.damaged-<yyyyMMdd-HHmmss>" (with its
     // journal files beside it) and a fresh store takes its place; it is never
     // deleted. A sound file that cannot be written is opened for reading
@@ -105,6 +111,29 @@ public:
     // Removing an absent key succeeds.
     std::optional<QString> remove(const QString& key);
 
+    // Runs `work` as one transaction: every write it makes lands, or none
+    // (its error, or a failed commit, rolls them all back).
+    std::optional<QString> inTransaction(const std::function<std::optional<QString>()>& work);
+
+    // ---- photos
+    // The key a photo is stored under: the hex SHA-256 of its Base64 text
+    // (one text per photo: standard alphabet, padded).
+    static QString photoKey(const QByteArray& base64);
+    // The keys of every stored photo; empty when the store is not open.
+    Result<QSet<QString>> photoKeys() const;
+    // The Base64 text stored under `key`. A missing row, or one that is not
+    // Base64 text of a whole number of groups (damaged), is an error.
+    Result<QByteArray> readPhoto(const QString& key) const;
+    // Stores the photo under photoKey(base64) unless a row has that key
+    // already; returns the key.
+    Result<QString> writePhoto(const QByteArray& base64);
+    // Removes every photo whose key is not in `keep`.
+    std::optional<QString> removePhotosExcept(const QSet<QString>& keep);
+
+    // Rewrites the file without its free pages, in large pages (as a new
+    // store has them). All or nothing; the values stay as they are.
+    std::optional<QString> compact();
+
 private:
     enum class ValueType { integer, boolean, real, text };
 
@@ -146,5 +175,7 @@ private:
     // False for a store opened for reading that has no table yet: every
     // key is absent.
     bool m_hasTable = true;
+    // False for a store opened for reading that has no photo table yet.
+    bool m_hasPhotos = true;
     std::optional<PreferenceStoreOpening> m_opening;
 };

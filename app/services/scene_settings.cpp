@@ -6,6 +6,8 @@
 #include "services/keep_screen_on.h"
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
+#include "services/preset_list_storage.h"
+#include "services/shell_log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,21 +32,6 @@ std::optional<Json> parseArray(const QString& text)
     return json;
 }
 
-// The same from UTF-8 bytes. Bytes that are not UTF-8 (a store edited by
-// hand) are read with replacement characters, as text read as a string is.
-std::optional<Json> parseArray(const QByteArray& utf8)
-{
-    std::optional<Json> json = parseJsonBounded(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (!json) {
-        const QByteArray repaired = QString::fromUtf8(utf8).toUtf8();
-        if (repaired != utf8)
-            json = parseJsonBounded(std::string_view(repaired.constData(), size_t(repaired.size())));
-    }
-    if (!json || !json->is_array())
-        return std::nullopt;
-    return json;
-}
-
 // The keys of the scene, each held when the store cannot be opened.
 const char* const kSceneKeys[] = {
     prefkeys::backgroundColor.name, prefkeys::keepScreenOn.name,       prefkeys::shapeSize.name,
@@ -54,12 +41,12 @@ const char* const kSceneKeys[] = {
 
 // The markers to store: the document's, with the stored elements this
 // version could not read put back at their places.
-Json markerArray(const EditingDocument& document, const HeldStoredValues* held)
+Json markerArray(const SceneValues& values, const HeldStoredValues* held)
 {
     Json array = Json::array();
-    for (const ShapeItem& shape : document.shapes())
+    for (const ShapeItem& shape : values.scene.shapes)
         array.push_back(shape.toJson());
-    if (held && held->markerListReplacements == document.markerListReplacements())
+    if (held && held->markerListReplacements == values.markerListReplacements)
         for (const auto& [place, element] : held->unreadMarkers)
             array.insert(array.begin() + std::ptrdiff_t(std::min(place, array.size())), element);
     return array;
@@ -79,34 +66,46 @@ QString backgroundCopyExtension(const QString& currentPath)
 
 } // namespace
 
-void HeldStoredValues::remember(const EditingDocument& document, const KeepScreenOn& keepScreenOn)
+SceneValues SceneValues::of(const EditingDocument& document, const KeepScreenOn& keepScreenOn)
 {
-    backgroundColor = document.backgroundColor();
-    this->keepScreenOn = keepScreenOn.isOn();
-    defaults = document.defaults();
-    showGrid = document.showGrid();
-    snapToGrid = document.snapToGrid();
-    gridSize = document.gridSize();
-    shapes = document.shapes();
-    backgroundImageBytes = document.backgroundImageBytes();
-    backgroundImagePath = document.backgroundImagePath();
+    SceneValues values;
+    values.scene = document.scene();
+    values.defaults = document.defaults();
+    values.keepScreenOn = keepScreenOn.isOn();
+    values.markerListReplacements = document.markerListReplacements();
+    return values;
 }
 
-SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& document, PresetLibrary& library,
-                                    KeepScreenOn& keepScreenOn)
+void HeldStoredValues::remember(const EditingDocument& document, const KeepScreenOn& keepScreenOn)
+{
+    remember(SceneValues::of(document, keepScreenOn));
+}
+
+void HeldStoredValues::remember(const SceneValues& values)
+{
+    backgroundColor = values.scene.backgroundColor;
+    keepScreenOn = values.keepScreenOn;
+    defaults = values.defaults;
+    showGrid = values.scene.showGrid;
+    snapToGrid = values.scene.snapToGrid;
+    gridSize = values.scene.gridSize;
+    shapes = values.scene.shapes;
+    backgroundImageBytes = values.scene.backgroundImageBytes;
+    backgroundImagePath = values.scene.backgroundImagePath;
+}
+
+StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* presetStorageGiven)
 {
     using namespace prefkeys;
-    SceneSettingsLoad load;
-    HeldStoredValues& held = load.held;
-    held.markerListReplacements = document.markerListReplacements();
-    const PreferenceStoreOpening opening = store.open();
-    if (opening.error) {
+    StoredSettings stored;
+    HeldStoredValues& held = stored.held;
+    stored.opening = store.open();
+    if (stored.opening.error) {
         // Nothing was read, so nothing may be written over.
         for (const char* key : kSceneKeys)
             held.keys.insert(QLatin1String(key));
-        held.remember(document, keepScreenOn);
-        load.error = opening.error;
-        return load;
+        stored.templatesAdded = Result<bool>::failure(*stored.opening.error);
+        return stored;
     }
 
     // What could not be read: the reasons, and the keys to set aside.
@@ -117,7 +116,7 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
         problems << why;
         setAside << storedKey;
     };
-    // Applies a key's value when it was read; a failed read is held.
+    // Takes a key's value when it was read; a failed read is held.
     const auto take = [&](const auto& key, const auto& read, auto&& apply) {
         if (read.error)
             unread(key.name, key.key(), *read.error);
@@ -125,44 +124,30 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
             apply(read.value);
     };
 
-    // What was read goes into the document in one load at the end.
-    Scene scene = document.scene();
-    NewShapeDefaults newShapes = document.defaults();
-    std::optional<QString> wakeLockError;
     take(backgroundColor, store.readInt(backgroundColor.key()), [&](std::optional<qint64> v) {
         if (v)
-            scene.backgroundColor = argbFromStored(*v);
+            stored.backgroundColor = argbFromStored(*v);
     });
-    take(prefkeys::keepScreenOn, store.readBool(prefkeys::keepScreenOn.key()),
-         [&](std::optional<bool> v) { wakeLockError = keepScreenOn.restore(v.value_or(false)); });
-    take(shapeSize, store.readDouble(shapeSize.key()), [&](std::optional<double> v) {
-        if (v)
-            newShapes.size = *v;
-    });
+    take(keepScreenOn, store.readBool(keepScreenOn.key()),
+         [&](std::optional<bool> v) { stored.keepScreenOn = v.value_or(false); });
+    take(shapeSize, store.readDouble(shapeSize.key()), [&](std::optional<double> v) { stored.shapeSize = v; });
     take(selectedShape, store.readInt(selectedShape.key()), [&](std::optional<qint64> v) {
         if (!v)
             return;
         if (const std::optional<ShapeType> type = selectedShapeType(*v))
-            newShapes.type = *type;
+            stored.selectedShape = type;
         else
             held.keys.insert(selectedShape.key()); // a kind of a newer version: kept, without a word
     });
     take(selectedShapeColor, store.readInt(selectedShapeColor.key()), [&](std::optional<qint64> v) {
         if (v)
-            newShapes.color = argbFromStored(*v);
+            stored.selectedShapeColor = argbFromStored(*v);
     });
-    take(showGrid, store.readBool(showGrid.key()), [&](std::optional<bool> v) {
-        if (v)
-            scene.showGrid = *v;
-    });
-    take(snapToGrid, store.readBool(snapToGrid.key()), [&](std::optional<bool> v) {
-        if (v)
-            scene.snapToGrid = *v;
-    });
+    take(showGrid, store.readBool(showGrid.key()), [&](std::optional<bool> v) { stored.showGrid = v; });
+    take(snapToGrid, store.readBool(snapToGrid.key()), [&](std::optional<bool> v) { stored.snapToGrid = v; });
     take(gridSize, store.readDouble(gridSize.key()), [&](std::optional<double> v) {
         if (v)
-            if (const std::optional<double> size = clampedGridSize(*v))
-                scene.gridSize = *size;
+            stored.gridSize = clampedGridSize(*v);
     });
 
     take(shapes, store.readString(shapes.key()), [&](const std::optional<QString>& text) {
@@ -188,20 +173,21 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
                        .arg(held.unreadMarkers.size())
                        .arg(array->size())
                        .arg(firstError));
-        scene.shapes = std::move(items);
+        stored.shapes = std::move(items);
     });
 
-    if (store.contains(backgroundImage.key())) {
-        const PreferenceRead<QString> read = store.readString(backgroundImage.key());
-        const QString text = read.value.value_or(QString());
-        if (read.error) {
-            unread(backgroundImage.name, backgroundImage.key(), *read.error);
-        } else if (!text.isEmpty()) {
+    // The inline image first; a failed read of it is held, never taken for
+    // an absent key.
+    const PreferenceRead<QString> inlineImage = store.readString(backgroundImage.key());
+    if (inlineImage.error) {
+        unread(backgroundImage.name, backgroundImage.key(), *inlineImage.error);
+    } else if (inlineImage.present) {
+        const QString text = inlineImage.value.value_or(QString());
+        if (!text.isEmpty()) {
             const std::optional<QByteArray> bytes = decodeBase64Strict(text.toLatin1());
-            if (bytes && !bytes->isEmpty()) {
-                scene.backgroundImageBytes = *bytes;
-                scene.backgroundImagePath.clear();
-            } else
+            if (bytes && !bytes->isEmpty())
+                stored.backgroundImageBytes = *bytes;
+            else
                 unread(backgroundImage.name, backgroundImage.key(),
                        QStringLiteral("\"backgroundImage\" não é uma imagem em Base64"));
         }
@@ -209,42 +195,58 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
         take(backgroundImagePath, store.readString(backgroundImagePath.key()),
              [&](const std::optional<QString>& value) {
                  const QString path = value.value_or(QString());
-                 if (!path.isEmpty() && QFileInfo(path).isFile()) {
-                     scene.backgroundImageBytes.clear();
-                     scene.backgroundImagePath = path;
-                 }
+                 if (!path.isEmpty() && QFileInfo(path).isFile())
+                     stored.backgroundImagePath = path;
              });
         // Both background keys are held as one.
         if (held.keys.remove(backgroundImagePath.key()))
             held.keys.insert(backgroundImage.key());
     }
-
-    if (!store.contains(presets.key())) {
-        library.markLoaded();
-    } else {
-        // A list that cannot be read is left in the store and in the document.
-        const PreferenceRead<QByteArray> read = store.readUtf8(presets.key());
-        const std::optional<Json> array =
-            read.error ? std::nullopt : parseArray(read.value.value_or(QByteArray(presets.initial)));
-        if (array) {
-            try {
-                std::vector<PresetItem> items;
-                for (const Json& element : *array)
-                    items.push_back(PresetItem::fromJson(element));
-                library.load(std::move(items));
-                load.presetsRead = true;
-            } catch (const std::exception&) {
-            }
-        }
+    // The background is read and decoded here, off the thread that shows it.
+    if (stored.backgroundImageBytes)
+        stored.backgroundPicture = BackgroundPicture::decode(*stored.backgroundImageBytes);
+    else if (stored.backgroundImagePath) {
+        Scene background;
+        background.backgroundImagePath = *stored.backgroundImagePath;
+        stored.backgroundPicture = BackgroundPicture::read(background);
     }
 
-    // The background is read and decoded here, where the scene is loaded.
-    const BackgroundPicture picture = BackgroundPicture::read(scene);
-    document.load(scene, newShapes, picture);
-    held.remember(document, keepScreenOn);
-    load.completed = true;
+    const PreferenceRead<bool> flag = store.readBool(officialTrackingTemplatesAdded.key());
+    stored.templatesAdded =
+        flag.error ? Result<bool>::failure(*flag.error) : Result<bool>::success(flag.value.value_or(false));
 
-    std::optional<QString> unreadText;
+    PresetListStorage ownPresetStorage;
+    PresetListStorage& presetStorage = presetStorageGiven ? *presetStorageGiven : ownPresetStorage;
+    PresetListStorage::Read presets = presetStorage.read(store);
+    switch (presets.state) {
+    case PresetListStorage::Read::State::absent:
+        stored.presetList = StoredSettings::PresetList::absent;
+        break;
+    case PresetListStorage::Read::State::unreadable:
+        // Left in the store as it is, and never written over.
+        stored.presetList = StoredSettings::PresetList::unreadable;
+        qCWarning(lcSettings).noquote()
+            << "the stored preset list cannot be read and is kept as it is:" << presets.error;
+        break;
+    case PresetListStorage::Read::State::read:
+        stored.presetList = StoredSettings::PresetList::read;
+        stored.presets = std::move(presets.presets);
+        stored.presetsWithoutPhoto = presets.withoutPhoto;
+        stored.photoError = presets.photoError;
+        if (presets.olderForm) {
+            // Each photo once, in its own table; on failure the old row stays.
+            if (std::optional<QString> error = presetStorage.write(store, stored.presets)) {
+                stored.presetListUpgradeError = error;
+                qCWarning(lcSettings).noquote()
+                    << "the preset list could not be changed to the current stored form:" << *error;
+            } else if (std::optional<QString> compacted = store.compact()) {
+                // The old list's pages stay free in the file; nothing is lost.
+                qCWarning(lcSettings).noquote() << "the store could not be compacted:" << *compacted;
+            }
+        }
+        break;
+    }
+
     if (!setAside.isEmpty()) {
         const Result<QString> copy = store.copyRowsAside(setAside);
         problems << (copy ? QStringLiteral("esses valores ficam guardados como estão e uma cópia foi posta em %1")
@@ -252,10 +254,91 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
                           : QStringLiteral("esses valores ficam guardados como estão; não foi possível "
                                            "fazer uma cópia (%1)")
                                 .arg(copy.error()));
-        unreadText = problems.join(QStringLiteral("; "));
+        stored.unreadText = problems.join(QStringLiteral("; "));
     }
+    return stored;
+}
+
+SceneSettingsLoad applyStoredSettings(const StoredSettings& stored, EditingDocument& document,
+                                      PresetLibrary& library, KeepScreenOn& keepScreenOn)
+{
+    SceneSettingsLoad load;
+    load.held = stored.held;
+    HeldStoredValues& held = load.held;
+    held.markerListReplacements = document.markerListReplacements();
+    if (stored.opening.error) {
+        held.remember(document, keepScreenOn);
+        load.error = stored.opening.error;
+        return load;
+    }
+
+    std::optional<QString> wakeLockError;
+    if (stored.keepScreenOn)
+        wakeLockError = keepScreenOn.restore(*stored.keepScreenOn);
+
+    // What was read goes into the document in one load.
+    Scene scene = document.scene();
+    NewShapeDefaults newShapes = document.defaults();
+    if (stored.backgroundColor)
+        scene.backgroundColor = *stored.backgroundColor;
+    if (stored.shapeSize)
+        newShapes.size = *stored.shapeSize;
+    if (stored.selectedShape)
+        newShapes.type = *stored.selectedShape;
+    if (stored.selectedShapeColor)
+        newShapes.color = *stored.selectedShapeColor;
+    if (stored.showGrid)
+        scene.showGrid = *stored.showGrid;
+    if (stored.snapToGrid)
+        scene.snapToGrid = *stored.snapToGrid;
+    if (stored.gridSize)
+        scene.gridSize = *stored.gridSize;
+    if (stored.shapes)
+        scene.shapes = *stored.shapes;
+    BackgroundPicture picture = document.backgroundPicture();
+    if (stored.backgroundImageBytes) {
+        scene.backgroundImageBytes = *stored.backgroundImageBytes;
+        scene.backgroundImagePath.clear();
+        picture = stored.backgroundPicture;
+    } else if (stored.backgroundImagePath) {
+        scene.backgroundImageBytes.clear();
+        scene.backgroundImagePath = *stored.backgroundImagePath;
+        picture = stored.backgroundPicture;
+    }
+    document.load(scene, newShapes, std::move(picture));
+
+    switch (stored.presetList) {
+    case StoredSettings::PresetList::absent:
+        library.markLoaded();
+        break;
+    case StoredSettings::PresetList::read:
+        library.load(stored.presets);
+        load.presetsRead = true;
+        break;
+    case StoredSettings::PresetList::unreadable:
+        break;
+    }
+
+    held.remember(document, keepScreenOn);
+    load.completed = true;
+
+    std::optional<QString> photosText;
+    if (!stored.presetsWithoutPhoto.isEmpty())
+        photosText = QStringLiteral("a foto de fundo de %1 não pôde ser lida (%2); %3 a cor de fundo")
+                         .arg(stored.presetsWithoutPhoto.size() == 1
+                                  ? QStringLiteral("\"%1\"").arg(stored.presetsWithoutPhoto.first())
+                                  : QStringLiteral("%1 presets").arg(stored.presetsWithoutPhoto.size()),
+                              stored.photoError,
+                              stored.presetsWithoutPhoto.size() == 1 ? QStringLiteral("ele usa")
+                                                                     : QStringLiteral("eles usam"));
+    std::optional<QString> upgradeText;
+    if (stored.presetListUpgradeError)
+        upgradeText = QStringLiteral("a lista de presets não pôde ser gravada na forma nova (%1); "
+                                     "ela fica guardada como estava")
+                          .arg(*stored.presetListUpgradeError);
     QStringList told;
-    for (const std::optional<QString>& part : {opening.recovered, unreadText, wakeLockError})
+    for (const std::optional<QString>& part :
+         {stored.opening.recovered, stored.unreadText, photosText, upgradeText, wakeLockError})
         if (part)
             told << *part;
     if (!told.isEmpty())
@@ -263,15 +346,36 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
     return load;
 }
 
+SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& document, PresetLibrary& library,
+                                    KeepScreenOn& keepScreenOn)
+{
+    return applyStoredSettings(readStoredSettings(store), document, library, keepScreenOn);
+}
+
 std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument& document,
                                          const KeepScreenOn& keepScreenOn, const QString& documentsDir,
                                          HeldStoredValues* held)
 {
-    using namespace prefkeys;
-    if (const std::optional<QString> error = store.open().error)
-        return error;
+    const Result<SceneSave> saved =
+        writeSceneSettings(store, SceneValues::of(document, keepScreenOn), documentsDir, held);
+    if (!saved)
+        return saved.error();
+    if (!saved->backgroundCopyPath.isEmpty())
+        document.keepBackgroundFileCopy(saved->backgroundCopyPath);
+    document.markSaved();
+    return std::nullopt;
+}
 
-    const NewShapeDefaults& defaults = document.defaults();
+Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& values,
+                                     const QString& documentsDir, HeldStoredValues* held)
+{
+    using namespace prefkeys;
+    using R = Result<SceneSave>;
+    if (const std::optional<QString> error = store.open().error)
+        return R::failure(*error);
+
+    const Scene& scene = values.scene;
+    const NewShapeDefaults& defaults = values.defaults;
     // A held key is written only once its part of the scene has changed.
     const auto keeps = [&](const char* key, bool changed) { return held && held->holds(key) && !changed; };
     struct Write {
@@ -282,42 +386,43 @@ std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument
     const HeldStoredValues before = held ? *held : HeldStoredValues{};
     // One write at a time; the first failure ends the save.
     const Write writes[] = {
-        {backgroundColor.name, document.backgroundColor() != before.backgroundColor,
-         [&] { return store.writeInt(backgroundColor.key(), qint64(document.backgroundColor())); }},
-        {prefkeys::keepScreenOn.name, keepScreenOn.isOn() != before.keepScreenOn,
-         [&] { return store.writeBool(prefkeys::keepScreenOn.key(), keepScreenOn.isOn()); }},
+        {backgroundColor.name, scene.backgroundColor != before.backgroundColor,
+         [&] { return store.writeInt(backgroundColor.key(), qint64(scene.backgroundColor)); }},
+        {keepScreenOn.name, values.keepScreenOn != before.keepScreenOn,
+         [&] { return store.writeBool(keepScreenOn.key(), values.keepScreenOn); }},
         {shapeSize.name, defaults.size != before.defaults.size,
          [&] { return store.writeDouble(shapeSize.key(), defaults.size); }},
         {selectedShape.name, defaults.type != before.defaults.type,
          [&] { return store.writeInt(selectedShape.key(), qint64(defaults.type)); }},
         {selectedShapeColor.name, defaults.color != before.defaults.color,
          [&] { return store.writeInt(selectedShapeColor.key(), qint64(defaults.color)); }},
-        {showGrid.name, document.showGrid() != before.showGrid,
-         [&] { return store.writeBool(showGrid.key(), document.showGrid()); }},
-        {snapToGrid.name, document.snapToGrid() != before.snapToGrid,
-         [&] { return store.writeBool(snapToGrid.key(), document.snapToGrid()); }},
-        {gridSize.name, document.gridSize() != before.gridSize,
-         [&] { return store.writeDouble(gridSize.key(), document.gridSize()); }},
-        {shapes.name, document.shapes() != before.shapes,
-         [&] { return store.writeString(shapes.key(), compactJson(markerArray(document, held))); }},
+        {showGrid.name, scene.showGrid != before.showGrid,
+         [&] { return store.writeBool(showGrid.key(), scene.showGrid); }},
+        {snapToGrid.name, scene.snapToGrid != before.snapToGrid,
+         [&] { return store.writeBool(snapToGrid.key(), scene.snapToGrid); }},
+        {gridSize.name, scene.gridSize != before.gridSize,
+         [&] { return store.writeDouble(gridSize.key(), scene.gridSize); }},
+        {shapes.name, scene.shapes != before.shapes,
+         [&] { return store.writeString(shapes.key(), compactJson(markerArray(values, held))); }},
     };
     for (const Write& write : writes) {
         if (keeps(write.key, write.changed))
             continue;
         if (std::optional<QString> error = write.write())
-            return error;
+            return R::failure(*error);
         if (held)
             held->keys.remove(QLatin1String(write.key));
     }
     // Markers that belonged to a list the user has replaced since are gone
     // from the store now; the copy set aside still has them.
-    if (held && held->markerListReplacements != document.markerListReplacements() && !held->holds(shapes.name)) {
+    if (held && held->markerListReplacements != values.markerListReplacements && !held->holds(shapes.name)) {
         held->unreadMarkers.clear();
-        held->markerListReplacements = document.markerListReplacements();
+        held->markerListReplacements = values.markerListReplacements;
     }
 
-    const QByteArray& bytes = document.backgroundImageBytes();
-    QString path = document.backgroundImagePath();
+    SceneSave saved;
+    const QByteArray& bytes = scene.backgroundImageBytes;
+    QString path = scene.backgroundImagePath;
     const bool backgroundChanged = bytes != before.backgroundImageBytes || path != before.backgroundImagePath;
     if (!keeps(backgroundImage.name, backgroundChanged)) {
         const auto keepOnly = [&](const char* keep, const QString& value,
@@ -341,22 +446,26 @@ std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument
                 // Without a copy the stored background keys stay as they are.
                 const BackgroundCopy copy = persistBackgroundImageToAppFile(bytes, path, documentsDir);
                 if (copy.error)
-                    return QStringLiteral("não foi possível guardar a imagem de fundo: ") + *copy.error;
+                    return R::failure(QStringLiteral("não foi possível guardar a imagem de fundo: ") +
+                                      *copy.error);
                 path = copy.path;
-                document.keepBackgroundFileCopy(path);
+                saved.backgroundCopyPath = path;
             }
             error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
         }
         if (error)
-            return error;
+            return R::failure(*error);
         if (held)
             held->keys.remove(backgroundImage.key());
     }
 
-    if (held)
-        held->remember(document, keepScreenOn);
-    document.markSaved();
-    return std::nullopt;
+    if (held) {
+        SceneValues remembered = values;
+        if (!saved.backgroundCopyPath.isEmpty())
+            remembered.scene.backgroundImagePath = saved.backgroundCopyPath;
+        held->remember(remembered);
+    }
+    return R::success(saved);
 }
 
 BackgroundCopy persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,
@@ -385,7 +494,5 @@ std::optional<QString> savePresets(PreferenceStore& store, const PresetLibrary& 
 {
     if (!library.isLoaded())
         return QStringLiteral("a lista de presets guardada não foi lida; nada foi gravado para não apagá-la");
-    if (const std::optional<QString> error = store.open().error)
-        return error;
-    return store.writeUtf8(prefkeys::presets.key(), presetListToJsonUtf8(library.presets()));
+    return PresetListStorage().write(store, library.presets());
 }
