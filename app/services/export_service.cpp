@@ -132,6 +132,21 @@ struct Stop {
     bool encoderFailed = false;
 };
 
+// Reports band `index` of `bands` as written; false (and the stop noted)
+// when the user has cancelled.
+bool bandWritten(ExportControl* control, int index, int bands, Stop& stop)
+{
+    if (!control)
+        return true;
+    control->bandsTotal = bands;
+    control->bandsDone = index + 1;
+    if (control->cancelled.load()) {
+        stop.cancelled = true;
+        return false;
+    }
+    return true;
+}
+
 // The sorted colours of the bands' pixels, or nothing as soon as there are
 // more than a palette holds. Bands are drawn on the workers as for the file.
 std::optional<Palette> probePalette(const SceneBandRenderer& renderer, ExportControl* control, Stop& stop)
@@ -219,15 +234,7 @@ bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palett
                 stop.sinkFailed = true;
                 return false;
             }
-            if (control) {
-                control->bandsTotal = bands;
-                control->bandsDone = index + 1;
-            }
-            if (control && control->cancelled.load()) {
-                stop.cancelled = true;
-                return false;
-            }
-            return true;
+            return bandWritten(control, index, bands, stop);
         });
 }
 
@@ -252,15 +259,7 @@ bool writeJpegBands(const SceneBandRenderer& renderer, JpegStreamWriter& jpeg, E
                 stop.encoderFailed = true;
                 return false;
             }
-            if (control) {
-                control->bandsTotal = bands;
-                control->bandsDone = index + 1;
-            }
-            if (control && control->cancelled.load()) {
-                stop.cancelled = true;
-                return false;
-            }
-            return true;
+            return bandWritten(control, index, bands, stop);
         });
 }
 
