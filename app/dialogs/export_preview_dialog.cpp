@@ -6,6 +6,7 @@
 #include "ui/focus_in_view.h"
 #include "ui/icons.h"
 #include "ui/jump_slider.h"
+#include "ui/style.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -228,10 +229,7 @@ QProgressBar* progressBar(QWidget* parent)
     auto* bar = new QProgressBar(parent);
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.12); border: none;"
-                                      " border-radius: 3px; }"
-                                      "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                           .arg(kAccent.name()));
+    bar->setStyleSheet(style::progressBar());
     return bar;
 }
 
@@ -240,16 +238,6 @@ QProgressBar* busyIndicator(QWidget* parent)
     QProgressBar* bar = progressBar(parent);
     bar->setRange(0, 0); // no known end: the bar runs back and forth
     return bar;
-}
-
-QString primaryButtonStyle()
-{
-    return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 18px;"
-                          " padding: 8px 22px; font-weight: 600; }"
-                          "QPushButton:hover, QPushButton:focus { background: %2; }"
-                          "QPushButton:disabled { background: rgba(255,255,255,0.12);"
-                          " color: rgba(255,255,255,0.4); }")
-        .arg(QColor::fromRgba(theme::kPrimary).name(), QColor::fromRgba(theme::kPrimary).lighter(120).name());
 }
 
 } // namespace
@@ -340,7 +328,7 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     m_cancel->setCursor(Qt::PointingHandCursor);
     m_cancel->setFont(theme::font(14, QFont::DemiBold));
     m_save = new QPushButton(text::save, m_footer);
-    m_save->setStyleSheet(primaryButtonStyle());
+    m_save->setStyleSheet(style::primaryButton(18, QStringLiteral("8px 22px")));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setFont(theme::font(14, QFont::DemiBold));
     m_save->setAutoDefault(true);

@@ -5,6 +5,7 @@
 #include "ui/fitted_scroll_area.h"
 #include "ui/focus_in_view.h"
 #include "ui/icons.h"
+#include "ui/style.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -87,11 +88,7 @@ QbrFileNameDialog::QbrFileNameDialog(QWidget* anchor, const QString& suggestedNa
     m_next->setCursor(Qt::PointingHandCursor);
     m_next->setAutoDefault(true);
     m_next->setFont(theme::font(14, QFont::DemiBold));
-    m_next->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                       " border-radius: 12px; padding: 8px 14px; }"
-                       "QPushButton:hover, QPushButton:focus { background: %2; }")
-            .arg(QColor::fromRgba(theme::kPrimary).name(), QColor::fromRgba(theme::kPrimary).lighter(120).name()));
+    m_next->setStyleSheet(style::primaryButton(12, QStringLiteral("8px 14px")));
     column->addWidget(m_next);
     setContent(content);
 

@@ -6,8 +6,10 @@
 #include "ui/color_picker.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
+#include "ui/flow_layout.h"
 #include "ui/dialog_header.h"
 #include "ui/key_button.h"
+#include "ui/style.h"
 #include "ui/theme.h"
 
 #include <QEvent>
@@ -39,7 +41,7 @@ const QString apply = QStringLiteral("Aplicar");
 const QString invalidHex = QStringLiteral("Hex inválido");
 } // namespace text
 
-constexpr QRgb kAccent = 0xFF7FD8FF;
+constexpr QRgb kAccent = theme::kAccent;
 // Room the dialog frame takes above and below its content.
 constexpr int kFrameVerticalPadding = 42;
 constexpr int kCompactHeight = 620;
@@ -110,54 +112,6 @@ protected:
 
 private:
     uint32_t m_color = 0;
-};
-
-// Items of one size in rows that wrap at the available width.
-class WrapRow : public QWidget {
-public:
-    WrapRow(QSize item, int spacing, QWidget* parent) : QWidget(parent), m_item(item), m_spacing(spacing)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void add(QWidget* item) { m_items.push_back(item); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int rows = int((m_items.size() + columns(width) - 1) / columns(width));
-        return rows * m_item.height() + std::max(0, rows - 1) * m_spacing;
-    }
-    QSize sizeHint() const override
-    {
-        const int n = int(m_items.size());
-        const int width = n * m_item.width() + std::max(0, n - 1) * m_spacing;
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override { return m_item; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        const size_t perRow = columns(width());
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            const int column = int(i % perRow);
-            const int row = int(i / perRow);
-            m_items[i]->setGeometry(column * (m_item.width() + m_spacing), row * (m_item.height() + m_spacing),
-                                    m_item.width(), m_item.height());
-        }
-    }
-
-private:
-    size_t columns(int width) const
-    {
-        return size_t(std::max(1, (width + m_spacing) / (m_item.width() + m_spacing)));
-    }
-
-    QSize m_item;
-    int m_spacing;
-    std::vector<QWidget*> m_items;
 };
 
 // The dialog's content: a fixed header and button row around a middle part
@@ -282,13 +236,6 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 0.30); border-radius: 4px;"
-                       " min-height: 24px; margin: 0 2px; }"
-                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 0.50); }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* middle = new QWidget;
@@ -298,12 +245,13 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     layout->setSpacing(compact ? 8 : 12);
 
     layout->addWidget(caption(text::presetPalette, middle));
-    auto* palette = new WrapRow(QSize(kSwatchSize, kSwatchSize), kSwatchSpacing, middle);
+    auto* palette = new QWidget(middle);
+    auto* paletteFlow = new FlowLayout(palette, kSwatchSpacing);
     std::vector<PaletteSwatch*> swatches;
     for (uint32_t color : kBackgroundPalette) {
         auto* swatch = new PaletteSwatch(color, palette);
         swatch->setObjectName(QStringLiteral("paletteSwatch"));
-        palette->add(swatch);
+        paletteFlow->addWidget(swatch);
         swatches.push_back(swatch);
     }
     layout->addWidget(palette);
@@ -311,7 +259,7 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     auto* divider = new QFrame(middle);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.14); border: none;"));
+    divider->setStyleSheet(style::dividerLine(0.14));
     layout->addWidget(divider);
     layout->addWidget(caption(text::customPalette, middle));
     auto* picker = new ColorPicker(middle);

@@ -8,8 +8,10 @@
 #include "ui/bottom_sheet.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
+#include "ui/flow_layout.h"
 #include "ui/menu_tile.h"
 #include "ui/scheduler.h"
+#include "ui/style.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -51,112 +53,13 @@ const QString cleared = QStringLiteral("Formas removidas");
 constexpr int kContentMargin = 20;
 constexpr int kCompactContentMargin = 14;
 
-// Lays its items out in lines, each line centred; a line wraps when the next
-// item would not fit.
-class CentredWrapLayout : public QLayout {
-public:
-    CentredWrapLayout(QWidget* parent, int spacing) : QLayout(parent), m_gap(spacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~CentredWrapLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem* item) override { m_items.push_back(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override
-    {
-        return index >= 0 && index < count() ? m_items[size_t(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override
-    {
-        if (index < 0 || index >= count())
-            return nullptr;
-        QLayoutItem* item = m_items[size_t(index)];
-        m_items.erase(m_items.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override
-    {
-        int width = 0;
-        int height = 0;
-        for (QLayoutItem* item : m_items) {
-            width += item->sizeHint().width() + (width > 0 ? m_gap : 0);
-            height = std::max(height, item->sizeHint().height());
-        }
-        return {width, height};
-    }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem* item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    // Places the items in `rect` when `apply` is set; returns the height used.
-    int arrange(const QRect& rect, bool apply) const
-    {
-        int y = rect.y();
-        size_t lineStart = 0;
-        while (lineStart < m_items.size()) {
-            // Take as many items as fit on this line (at least one).
-            size_t lineEnd = lineStart;
-            int lineWidth = 0;
-            int lineHeight = 0;
-            while (lineEnd < m_items.size()) {
-                const QSize hint = m_items[lineEnd]->sizeHint();
-                const int grown = lineWidth + (lineEnd > lineStart ? m_gap : 0) + hint.width();
-                if (lineEnd > lineStart && grown > rect.width())
-                    break;
-                lineWidth = grown;
-                lineHeight = std::max(lineHeight, hint.height());
-                ++lineEnd;
-            }
-            if (apply) {
-                int x = rect.x() + std::max(0, (rect.width() - lineWidth) / 2);
-                for (size_t i = lineStart; i < lineEnd; ++i) {
-                    const QSize hint = m_items[i]->sizeHint();
-                    m_items[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
-                    x += hint.width() + m_gap;
-                }
-            }
-            y += lineHeight;
-            lineStart = lineEnd;
-            if (lineStart < m_items.size())
-                y += m_gap;
-        }
-        return y - rect.y();
-    }
-
-    std::vector<QLayoutItem*> m_items;
-    int m_gap;
-};
-
 QPushButton* versionBadge(QWidget* parent)
 {
     auto* badge = new QPushButton(text::versionBadge, parent);
     badge->setCursor(Qt::PointingHandCursor);
     badge->setAutoDefault(true);
     badge->setFont(theme::font(10.5, QFont::Bold));
-    badge->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255, 255, 255, 0.72); background: transparent;"
-                                        " border: 1px solid rgba(255, 255, 255, 0.28); border-radius: 8px;"
-                                        " padding: 3px 8px; }"
-                                        "QPushButton:hover { background: rgba(255, 255, 255, 0.08); }"
-                                        "QPushButton:pressed { background: rgba(255, 255, 255, 0.14); }"
-                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    badge->setStyleSheet(style::chipButton());
     return badge;
 }
 
@@ -214,11 +117,11 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     connect(badge, &QPushButton::clicked, this, [this] { showWindowsAboutDialog(); });
 
     auto* firstRow = new QWidget(content);
-    auto* firstLayout = new CentredWrapLayout(firstRow, firstRowSpacing(window));
+    auto* firstLayout = new FlowLayout(firstRow, firstRowSpacing(window), FlowLayout::Lines::centred);
     layout->addWidget(firstRow);
     layout->addWidget(controls::divider(content));
     auto* secondRow = new QWidget(content);
-    auto* secondLayout = new CentredWrapLayout(secondRow, secondRowSpacing(window));
+    auto* secondLayout = new FlowLayout(secondRow, secondRowSpacing(window), FlowLayout::Lines::centred);
     layout->addWidget(secondRow);
 
     // Every tile closes the sheet, then acts.

@@ -8,6 +8,8 @@
 #include "ui/icons.h"
 #include "ui/jump_slider.h"
 #include "ui/key_button.h"
+#include "ui/theme.h"
+#include "ui/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,47 +46,13 @@ const QString snapHelp = QStringLiteral("Com o Snap ligado, mover e redimensiona
                                         "Para ajuste fino, desligue o Snap temporariamente.");
 } // namespace text
 
-constexpr QRgb kAccent = 0xFF7FD8FF;
+constexpr QRgb kAccent = theme::kAccent;
 
 // Sizes are shown as whole numbers, rounded.
 QString whole(double size)
 {
     return QString::number(std::llround(std::isfinite(size) ? size : 0.0));
 }
-
-// An on/off switch: a rounded track with a round knob. Space, Enter and a
-// click flip it; hover and keyboard focus show a halo around the knob.
-class ToggleSwitch : public KeyButton {
-public:
-    explicit ToggleSwitch(QWidget* parent) : KeyButton(parent)
-    {
-        setCheckable(true);
-        setFixedSize(52, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool on = isChecked();
-        const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
-        painter.setPen(on ? Qt::NoPen : QPen(QColor(255, 255, 255, 140), 2));
-        painter.setBrush(on ? QColor::fromRgba(kAccent) : QColor(255, 255, 255, 30));
-        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const double knob = on ? track.height() - 6 : track.height() - 12;
-        const QPointF centre(on ? track.right() - track.height() / 2 : track.left() + track.height() / 2,
-                             track.center().y());
-        if (underMouse() || hasFocus()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(hasFocus() ? QColor(127, 216, 255, 90) : QColor(255, 255, 255, 40));
-            painter.drawEllipse(centre, track.height() / 2 + 2, track.height() / 2 + 2);
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(on ? QColor(0x0b, 0x1a, 0x22) : QColor(255, 255, 255, 200));
-        painter.drawEllipse(centre, knob / 2, knob / 2);
-    }
-};
 
 DialogFrame* showHelp(QWidget* anchor, const QString& title, const QString& message)
 {

@@ -11,6 +11,7 @@
 #include "ui/dialog_header.h"
 #include "ui/icons.h"
 #include "ui/menu_sheet.h"
+#include "ui/style.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -183,12 +184,7 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     close->setAutoDefault(true);
     close->setCursor(Qt::PointingHandCursor);
     close->setMinimumHeight(44);
-    close->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent;"
-                                        " border: 1px solid rgba(255, 255, 255, 0.45); border-radius: 12px;"
-                                        " padding: 8px 18px; }"
-                                        "QPushButton:hover { background: rgba(255, 255, 255, 0.08); }"
-                                        "QPushButton:pressed { background: rgba(255, 255, 255, 0.16); }"
-                                        "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    close->setStyleSheet(style::outlinedButton(12));
     layout->addWidget(close);
     connect(close, &QPushButton::clicked, sheet, [sheet] { sheet->dismiss(); });
 

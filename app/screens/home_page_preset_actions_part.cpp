@@ -14,6 +14,7 @@
 #include "services/shell_log.h"
 #include "ui/dialog_frame.h"
 #include "ui/scheduler.h"
+#include "ui/style.h"
 #include "ui/tab_stops.h"
 
 #include <QLineEdit>
@@ -251,12 +252,7 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
     const DialogFrame::DestructiveChoice choice = dialog->addDestructiveChoice(text::cancel, text::remove);
     QPushButton* cancel = choice.safe;
     QPushButton* confirm = choice.destructive;
-    confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #e53935;"
-                                          " border: 2px solid #e53935; border-radius: 18px; padding: 6px 18px;"
-                                          " font-weight: 700; }"
-                                          "QPushButton:hover { background: #ef5350; }"
-                                          "QPushButton:pressed { background: #c62828; }"
-                                          "QPushButton:focus { border-color: white; }"));
+    confirm->setStyleSheet(style::destructiveButton(18));
     connect(dialog, &ModalOverlay::finished, this, [this, index, original, done](const QVariant& answer) {
         const bool yes = answer.typeId() == QMetaType::Bool && answer.toBool();
         const std::optional<int> at = yes ? locate(index, original) : std::nullopt;

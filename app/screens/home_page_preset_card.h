@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QPoint>
 #include <QRgb>
 #include <QWidget>
@@ -14,7 +16,7 @@
 class PresetCard : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kHighlight = 0xFF7FD8FF;
+    static constexpr QRgb kHighlight = theme::kAccent;
     static constexpr QRgb kOutline = 0x3DFFFFFF; // white at 24 %
     static constexpr QRgb kFace = 0xFF23282F;
     // A pointer that travels farther than this between press and release

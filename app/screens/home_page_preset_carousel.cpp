@@ -1,6 +1,7 @@
 #include "screens/home_page_preset_carousel.h"
 
 #include "ui/icons.h"
+#include "ui/style.h"
 
 #include <QEasingCurve>
 #include <QFocusEvent>
@@ -26,12 +27,7 @@ QToolButton* arrowButton(QChar glyph, const QString& tip, QWidget* parent)
     button->setFixedSize(PresetCarousel::kArrowSize, PresetCarousel::kArrowSize);
     button->setFocusPolicy(Qt::TabFocus);
     button->setFont(QFont(QStringLiteral("Sans"), 20, QFont::Bold));
-    button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(0, 0, 0, 0.55);"
-                                         " border: 1px solid rgba(255, 255, 255, 0.25); border-radius: 20px; }"
-                                         "QToolButton:hover { background: rgba(0, 0, 0, 0.75); }"
-                                         "QToolButton:disabled { color: rgba(255, 255, 255, 0.25);"
-                                         " background: rgba(0, 0, 0, 0.25); }"
-                                         "QToolButton:focus { border: 2px solid #7fd8ff; }"));
+    button->setStyleSheet(style::overlayRoundButton(20));
     return button;
 }
 

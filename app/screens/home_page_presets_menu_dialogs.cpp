@@ -15,6 +15,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/clamped_text.h"
 #include "ui/dialog_frame.h"
+#include "ui/style.h"
 #include "ui/tab_stops.h"
 #include "ui/theme.h"
 
@@ -93,7 +94,7 @@ DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    scroll->setStyleSheet(style::transparentBackground());
     auto* inner = new QWidget;
     auto* innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(0, 0, 0, 0);

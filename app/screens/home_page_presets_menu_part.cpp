@@ -20,6 +20,7 @@
 #include "ui/pill_controls.h"
 #include "ui/scheduler.h"
 #include "ui/scroll_row.h"
+#include "ui/style.h"
 #include "ui/tab_stops.h"
 #include "ui/theme.h"
 
@@ -337,7 +338,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
         auto* chipRow = new ScrollRow(body);
         chipRow->setObjectName(QStringLiteral("folderChips"));
         chipRow->setFixedHeight(kChipRowHeight);
-        chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
+        chipRow->setStyleSheet(style::transparentBackground());
         auto* chips = new QWidget;
         auto* chipLayout = new QHBoxLayout(chips);
         chipLayout->setContentsMargins(0, 0, 0, 0);
@@ -381,7 +382,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
         const int padding = arrows ? kRowPaddingWithArrows : kRowPaddingPlain;
         auto* scroll = new ScrollRow(area);
         scroll->setObjectName(QStringLiteral("userPresetRow"));
-        scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+        scroll->setStyleSheet(style::transparentBackground());
         scroll->setWheelStep(cardWidth + kUserCardSpacing);
         scroll->setVisibleMargin(kUserCardSpacing);
         auto* row = new QWidget;

@@ -1,6 +1,7 @@
 #include "screens/home_page_presets_menu_style.h"
 
 #include "ui/clamped_text.h"
+#include "ui/style.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -40,18 +41,13 @@ QLabel* officialBadge(QWidget* parent)
 {
     QLabel* badge = label(QStringLiteral("OFICIAL"), 10, QFont::Bold, QColor::fromRgba(kAccent), parent);
     badge->setObjectName(QStringLiteral("officialBadge"));
-    badge->setStyleSheet(QStringLiteral("border: 1px solid #7fd8ff; border-radius: 7px; padding: 1px 6px;"));
+    badge->setStyleSheet(style::accentBadge());
     return badge;
 }
 
 QString roundButtonStyle()
 {
-    return QStringLiteral("QToolButton, QPushButton { color: white; background: rgba(255, 255, 255, 0.06);"
-                          " border: 1px solid rgba(255, 255, 255, 0.22); border-radius: 16px; padding: 6px 12px; }"
-                          "QToolButton:hover, QPushButton:hover { background: rgba(255, 255, 255, 0.14); }"
-                          "QToolButton:disabled { color: rgba(255, 255, 255, 0.3); }"
-                          "QToolButton:focus, QPushButton:focus { border: 2px solid #7fd8ff; }"
-                          "QToolButton::menu-indicator { image: none; }");
+    return style::roundButton();
 }
 
 } // namespace presets_menu_style

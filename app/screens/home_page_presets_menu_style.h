@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QColor>
 #include <QString>
 
@@ -10,7 +12,7 @@ class QWidget;
 // The look shared by the presets menu and its dialogs.
 namespace presets_menu_style {
 
-constexpr QRgb kAccent = 0xFF7FD8FF;
+constexpr QRgb kAccent = theme::kAccent;
 
 // A label in the theme's font of `size` and `weight`.
 QLabel* label(const QString& text, qreal size, int weight, QColor color, QWidget* parent);

@@ -12,7 +12,9 @@
 #include "ui/jump_slider.h"
 #include "ui/key_button.h"
 #include "ui/menu_tile.h"
+#include "ui/style.h"
 #include "ui/theme.h"
+#include "ui/toggle_switch.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -43,7 +45,7 @@ QString limitReached(int limit)
 }
 } // namespace text
 
-constexpr QRgb kAccent = 0xFF7FD8FF;
+constexpr QRgb kAccent = theme::kAccent;
 // The slider works in thousandths of a logical pixel, so sizes stay continuous.
 constexpr int kSliderScale = 1000;
 constexpr double kMinTypeTile = 68.0;
@@ -64,21 +66,6 @@ QColor withAlpha(QColor color, qreal alpha)
     color.setAlphaF(float(alpha));
     return color;
 }
-
-// One of a row of choices; the chosen one is "selected".
-class ChoiceButton : public KeyButton {
-public:
-    explicit ChoiceButton(QWidget* parent) : KeyButton(parent) {}
-
-    bool isSelected() const { return property("selected").toBool(); }
-    void setSelected(bool selected)
-    {
-        if (isSelected() == selected && property("selected").isValid())
-            return;
-        setProperty("selected", selected);
-        update();
-    }
-};
 
 // One kind of marker: its preview above its label.
 class TypeTile : public ChoiceButton {
@@ -443,11 +430,7 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
     add->setAutoDefault(true);
     add->setCursor(Qt::PointingHandCursor);
     add->setFont(theme::font(15, QFont::DemiBold));
-    add->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #6b4eb8; border: none;"
-                                      " border-radius: 14px; padding: 0 16px; }"
-                                      "QPushButton:hover { background: #7d62c6; }"
-                                      "QPushButton:pressed { background: #5a3fa3; }"
-                                      "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    add->setStyleSheet(style::primaryButton(14));
     connect(add, &QPushButton::clicked, this, [this] { addShape(); });
     footerLayout->addWidget(add);
     sheet->setFooter(footer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/shape_type.h"
+#include "ui/theme.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,7 +30,7 @@ public:
         0xFFFFFFFF, 0xD9000000, 0xFFF44336, 0xFF2196F3, 0xFFFFEB3B, 0xFF4CAF50, 0xFF9C27B0,
         0xFFFF9800, 0xFF00BCD4, 0xFFE91E63, 0xFF009688, 0xFFCDDC39, 0xFF3F51B5, 0xFF795548};
     // Colour of the previews on the type tiles (light blue at 75 %).
-    static constexpr uint32_t kPreviewColor = 0xBF7FD8FF;
+    static constexpr uint32_t kPreviewColor = (theme::kAccent & 0x00FFFFFFu) | 0xBF000000u;
     // Ring of the selected colour and of the others.
     static constexpr QRgb kSelectedRing = 0xFF673AB7;
     static constexpr QRgb kPlainRing = 0xFF9E9E9E;

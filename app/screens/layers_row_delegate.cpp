@@ -38,7 +38,7 @@ constexpr int kRightPadding = 6;
 constexpr int kLabelLeft = 14;
 constexpr int kGap = 6;
 constexpr QRgb kIconColor = 0xDDFFFFFF;
-constexpr QRgb kActiveIconColor = 0xFF7FD8FF;
+constexpr QRgb kActiveIconColor = theme::kAccent;
 
 QRect cardRect(const QRect& row)
 {

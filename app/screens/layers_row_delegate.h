@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -33,7 +35,7 @@ public:
     static constexpr int kButtonSize = 34;
     static constexpr int kIconSize = 20;
     static constexpr int kWarningSize = 18;
-    static constexpr QRgb kSelectedOutline = 0xFF7FD8FF;
+    static constexpr QRgb kSelectedOutline = theme::kAccent;
     static constexpr QRgb kPlainOutline = 0x29FFFFFF;
 
     explicit LayersRowDelegate(QObject* parent = nullptr);

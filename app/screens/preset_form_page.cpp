@@ -1,6 +1,7 @@
 #include "screens/preset_form_page.h"
 
 #include "ui/icons.h"
+#include "ui/style.h"
 #include "ui/tab_stops.h"
 #include "ui/theme.h"
 
@@ -112,17 +113,13 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     m_close->setToolTip(text::close);
     m_close->setAccessibleName(text::close);
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 18px;"
-                       " padding: 7px; }"
-                       "QPushButton:hover { background: rgba(255, 255, 255, 0.10); }"
-                       "QPushButton:focus { border: 2px solid #7fd8ff; }"));
+    m_close->setStyleSheet(style::flatIconButton(QStringLiteral("QPushButton"), 18, 7));
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
 
     auto* divider = new QFrame(content);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.12);"));
+    divider->setStyleSheet(style::dividerLine(0.12));
     column->addWidget(divider);
 
     auto* scroll = new QScrollArea(content);
@@ -186,11 +183,7 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setFont(theme::font(14, QFont::Bold));
     m_save->setMinimumHeight(40);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { color: #0b1a22; background: #7fd8ff; border: none;"
-                                         " border-radius: 12px; padding: 8px 20px; }"
-                                         "QPushButton:hover { background: #a6e5ff; }"
-                                         "QPushButton:pressed { background: #5fc4f0; }"
-                                         "QPushButton:focus { border: 2px solid white; }"));
+    m_save->setStyleSheet(style::filledButton(12, QStringLiteral("8px 20px")));
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     setContent(content);
@@ -256,13 +249,7 @@ QLabel* PresetFormPage::fieldLabel(const QString& text, QWidget* parent) const
 
 QString PresetFormPage::inputStyle()
 {
-    return QStringLiteral(
-        "QLineEdit, QPlainTextEdit, QComboBox { color: white; background: rgba(255, 255, 255, 0.05);"
-        " border: 1px solid rgba(255, 255, 255, 0.30); border-radius: 10px; padding: 8px 10px;"
-        " selection-background-color: #2e6f8c; }"
-        "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid #7fd8ff; }"
-        "QComboBox QAbstractItemView { color: white; background: #1b1f25;"
-        " selection-background-color: #2e6f8c; }");
+    return style::textInput();
 }
 
 void PresetFormPage::limitDescription()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dialog_frame.h"
+#include "ui/theme.h"
 
 #include <QPointer>
 #include <QString>
@@ -30,7 +31,7 @@ public:
     static constexpr int kMinWidth = 280;
     static constexpr int kRadius = 22;
     static constexpr QRgb kSurface = 0xFF1B1F25;
-    static constexpr QRgb kAccent = 0xFF7FD8FF;
+    static constexpr QRgb kAccent = theme::kAccent;
 
     QLineEdit* nameField() const { return m_name; }
     QPlainTextEdit* descriptionField() const { return m_description; }

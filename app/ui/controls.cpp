@@ -1,4 +1,5 @@
 #include "ui/controls.h"
+#include "ui/style.h"
 
 #include "ui/theme.h"
 
@@ -8,10 +9,6 @@
 #include <QToolButton>
 
 namespace controls {
-
-namespace {
-constexpr QRgb kAccent = 0xFF7FD8FF;
-} // namespace
 
 QLabel* label(const QString& text, qreal pixelSize, int weight, const QColor& color, QWidget* parent)
 {
@@ -36,13 +33,7 @@ QFrame* divider(QWidget* parent)
 
 QString flatIconButtonStyle(const QString& type, int iconSize, int padding)
 {
-    return QStringLiteral("%1 { background: transparent; border: none; border-radius: %2px; padding: %3px; }"
-                          "%1:hover { background: rgba(255, 255, 255, 0.10); }"
-                          "%1:pressed { background: rgba(255, 255, 255, 0.18); }"
-                          "%1:focus { border: 2px solid #7fd8ff; }")
-        .arg(type)
-        .arg(iconSize / 2 + padding)
-        .arg(padding);
+    return style::flatIconButton(type, iconSize / 2 + padding, padding);
 }
 
 QToolButton* iconToolButton(icons::Icon icon, const QColor& color, int iconSize, int padding,
@@ -61,12 +52,7 @@ QToolButton* iconToolButton(icons::Icon icon, const QColor& color, int iconSize,
 
 QString filledButtonStyle(int radius)
 {
-    return QStringLiteral("QPushButton { color: #0b1a22; background: #7fd8ff; border: none; border-radius: %1px;"
-                          " padding: 8px 18px; }"
-                          "QPushButton:hover { background: #a6e5ff; }"
-                          "QPushButton:pressed { background: #5fc4f0; }"
-                          "QPushButton:focus { border: 2px solid white; }")
-        .arg(radius);
+    return style::filledButton(radius);
 }
 
 QLineEdit* textField(const QString& text, const QString& caption, qreal pixelSize, QWidget* parent)
@@ -78,13 +64,14 @@ QLineEdit* textField(const QString& text, const QString& caption, qreal pixelSiz
         QStringLiteral("QLineEdit { color: white; background: rgba(255, 255, 255, 0.06);"
                        " border: 1px solid rgba(255, 255, 255, 0.35); border-radius: 8px; padding: 8px 10px; }"
                        "QLineEdit:hover { border-color: rgba(255, 255, 255, 0.6); }"
-                       "QLineEdit:focus { border: 2px solid #7fd8ff; }"));
+                       "QLineEdit:focus { border: 2px solid %1; }")
+            .arg(style::accent()));
     return field;
 }
 
 QLabel* fieldCaption(const QString& caption, QWidget* field, QWidget* parent)
 {
-    QLabel* l = label(caption, 12, QFont::DemiBold, QColor::fromRgba(kAccent), parent);
+    QLabel* l = label(caption, 12, QFont::DemiBold, QColor::fromRgba(theme::kAccent), parent);
     l->setBuddy(field);
     return l;
 }

@@ -1,4 +1,5 @@
 #include "ui/drop_down.h"
+#include "ui/style.h"
 
 #include "ui/theme.h"
 
@@ -12,11 +13,12 @@ QString styleSheet()
     return QStringLiteral("QComboBox { color: white; background: rgba(255, 255, 255, 0.05);"
                           " border: 1px solid rgba(255, 255, 255, 0.30); border-radius: 10px; padding: 5px 10px; }"
                           "QComboBox:hover { border-color: rgba(255, 255, 255, 0.55); }"
-                          "QComboBox:focus { border: 2px solid #7fd8ff; }"
+                          "QComboBox:focus { border: 2px solid %1; }"
                           "QComboBox:disabled { color: rgba(255, 255, 255, 0.4); }"
                           "QComboBox::drop-down { border: none; width: 24px; }"
                           "QComboBox QAbstractItemView { color: white; background: #1b1f25; outline: none;"
-                          " border: 1px solid rgba(255, 255, 255, 0.18); selection-background-color: #2e6f8c; }");
+                          " border: 1px solid rgba(255, 255, 255, 0.18); selection-background-color: #2e6f8c; }")
+        .arg(style::accent());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/menu_sheet.h"
 
 #include "ui/controls.h"
+#include "ui/style.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -78,8 +79,9 @@ QPushButton* MenuSheet::addEntry(icons::Icon icon, const QString& title, const Q
                                         " border: 1px solid rgba(255, 255, 255, 0.10); border-radius: %1px; }"
                                         "QPushButton#sheetEntry:hover { background: rgba(255, 255, 255, 0.09); }"
                                         "QPushButton#sheetEntry:pressed { background: rgba(255, 255, 255, 0.14); }"
-                                        "QPushButton#sheetEntry:focus { border: 2px solid #7fd8ff; }")
-                             .arg(kEntryRadius));
+                                        "QPushButton#sheetEntry:focus { border: 2px solid %2; }")
+                             .arg(kEntryRadius)
+                             .arg(style::accent()));
     auto* row = new QHBoxLayout(entry);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(14);

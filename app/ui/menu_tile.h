@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/key_button.h"
+#include "ui/theme.h"
 
 #include <QStringList>
 
@@ -23,7 +24,7 @@ public:
     static constexpr int kMaxLabelLines = 2;
     static constexpr qreal kActiveBorderWidth = 1.8;
     static constexpr qreal kInactiveBorderWidth = 1.4;
-    static constexpr QRgb kFocusRing = 0xFF7FD8FF;
+    static constexpr QRgb kFocusRing = theme::kAccent;
 
     MenuTile(icons::Icon icon, const QString& label, QWidget* parent = nullptr);
 

@@ -1,4 +1,5 @@
 #include "ui/pill_controls.h"
+#include "ui/style.h"
 
 #include "ui/theme.h"
 
@@ -156,11 +157,11 @@ PopupMenu::PopupMenu(QWidget* parent) : QMenu(parent)
         QStringLiteral("QMenu { background: %1; color: white; border: 1px solid rgba(255, 255, 255, 0.18);"
                        " padding: 6px 0; }"
                        "QMenu::item { padding: 8px 28px 8px 18px; background: transparent; }"
-                       "QMenu::item:selected { background: rgba(127, 216, 255, 0.18); color: #7fd8ff; }"
+                       "QMenu::item:selected { background: rgba(127, 216, 255, 0.18); color: %2; }"
                        "QMenu::item:disabled { color: rgba(255, 255, 255, 0.38); }"
                        "QMenu::separator { height: 1px; background: rgba(255, 255, 255, 0.12);"
                        " margin: 6px 0; }")
-            .arg(QColor::fromRgba(kSurface).name()));
+            .arg(QColor::fromRgba(kSurface).name(), style::accent()));
 }
 
 // ---- OptionsButton

@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/key_button.h"
+#include "ui/theme.h"
 
 #include <QMenu>
 #include <QRgb>
@@ -16,7 +17,7 @@ class QPainter;
 // so that it shows on a filled face too.
 namespace pill {
 
-inline constexpr QRgb kAccent = 0xFF7FD8FF;
+inline constexpr QRgb kAccent = theme::kAccent;
 inline constexpr QRgb kOnAccent = 0xFF0B1A22;
 // Room around the pill for the focus ring.
 inline constexpr int kRingRoom = 3;

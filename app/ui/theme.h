@@ -17,9 +17,12 @@ inline constexpr QRgb kOnPrimary = 0xFFFFFFFF;
 
 inline constexpr QRgb kPageBackground = 0xFF000000;
 
+// The accent: titles, focus rings, highlighted and active controls.
+inline constexpr QRgb kAccent = 0xFF7FD8FF;
+
 // Dialogs.
 inline constexpr QRgb kDialogBackground = 0xFF1B1F25;
-inline constexpr QRgb kDialogTitle = 0xFF7FD8FF;
+inline constexpr QRgb kDialogTitle = kAccent;
 inline constexpr QRgb kDialogBody = 0xB3FFFFFF; // white at 70 %
 inline constexpr qreal kDialogTitleSize = 17.0;
 inline constexpr int kDialogTitleWeight = 800;
