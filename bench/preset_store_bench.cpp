@@ -448,14 +448,7 @@ public:
     void toggleUiHidden(bool) override {}
     void toggleKeepScreenOn() override {}
     void saveConfig() override {}
-    void openShapesMenu() override {}
-    void openGridMenu() override {}
-    void openLayersMenu() override {}
-    void openColorMenu() override {}
-    void openPresetsMenu() override {}
-    void openImportMenu() override {}
-    void openExportMenu() override {}
-    void openShareDialog() override {}
+    void openMenu(Menu) override {}
 
 private:
     QWidget m_page;

@@ -9,6 +9,7 @@
 #include "support/document_setup.h"
 #include "support/fake_window_manager.h"
 #include "support/test_support.h"
+#include "ui/modal_overlay.h"
 #include "ui/notices.h"
 #include "ui/round_icon_button.h"
 
@@ -418,4 +419,22 @@ TEST_F(PageFixture, CtrlSSavesWithItsNotice)
     QTest::keyClick(&canvas(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(notice(), "Configuração salva");
     EXPECT_FALSE(doc().hasUnsavedChanges());
+}
+
+TEST_F(PageFixture, EveryMenuOpensByNameAndOnlyOneAtATime)
+{
+    open();
+    const Menu menus[] = {Menu::functions, Menu::shapes, Menu::grid,       Menu::layers, Menu::color,
+                          Menu::presets,   Menu::import, Menu::exportFile, Menu::share};
+    for (const Menu menu : menus) {
+        page->openMenu(menu);
+        QCoreApplication::processEvents();
+        std::vector<ModalOverlay*> shown;
+        for (ModalOverlay* overlay : page->findChildren<ModalOverlay*>())
+            if (overlay->isVisible() && !overlay->isFinished())
+                shown.push_back(overlay);
+        ASSERT_EQ(shown.size(), 1u) << MenuRouter::name(menu).toStdString();
+        shown.front()->dismiss();
+        EXPECT_FALSE(shown.front()->isVisible());
+    }
 }

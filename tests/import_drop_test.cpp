@@ -132,7 +132,7 @@ protected:
 TEST_F(PageImport, TheFunctionsMenusImportTileOpensTheImportMenu)
 {
     open();
-    page->openImportMenu();
+    page->openMenu(Menu::import);
     QCoreApplication::processEvents();
     BottomSheet* sheet = nullptr;
     for (BottomSheet* s : page->window()->findChildren<BottomSheet*>())

@@ -89,7 +89,7 @@ TEST_F(PresetStartup, TemplatesAppearOnFirstStartAndUserPresetsSurviveARestart)
     EXPECT_EQ(presets().size(), 16u); // nothing regenerated
     EXPECT_EQ(presets()[15].name, QStringLiteral("Dia 1 • Cena 1"));
 
-    page->openPresetsMenu();
+    page->openMenu(Menu::presets);
     BottomSheet* sheet = page->presetsMenu().sheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());

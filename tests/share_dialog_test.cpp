@@ -247,7 +247,7 @@ TEST(PageSharing, SharesFilesWithTheirExportTextAndOpensTheShareDialog)
     service.answer(QString("recusado"));
     EXPECT_EQ(NoticeHost::of(&page)->currentText(), "Erro ao compartilhar: recusado");
 
-    page.openShareDialog();
+    page.openMenu(Menu::share);
     auto* dialog = page.findChild<ShareDialog*>();
     ASSERT_TRUE(dialog);
     QTest::mouseClick(dialog->shareButton(), Qt::LeftButton);

@@ -143,6 +143,15 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     m_presetPreview = new HomePagePresetPreviewPart(*this, this);
     m_presetActions = new HomePagePresetActionsPart(*this, *m_presetPreview, this);
     m_presetsMenu = new HomePagePresetsMenuPart(*this, *m_presetActions, *m_presetPreview, this);
+    m_menus.add(Menu::functions, [this] { m_functionsMenu->openFunctionsMenu(); });
+    m_menus.add(Menu::shapes, [this] { m_shapesMenu->openShapesMenu(); });
+    m_menus.add(Menu::grid, [this] { m_gridMenu->openGridMenu(); });
+    m_menus.add(Menu::layers, [this] { m_layersMenu->openLayersMenu(); });
+    m_menus.add(Menu::color, [this] { m_colorMenu->openColorMenu(); });
+    m_menus.add(Menu::presets, [this] { m_presetsMenu->openPresetsMenu(); });
+    m_menus.add(Menu::import, [this] { m_import->openImportMenu(); });
+    m_menus.add(Menu::exportFile, [this] { m_export->openExportMenu(); });
+    m_menus.add(Menu::share, [this] { ShareDialog::showShareDialog(this, shareService()); });
 
     m_settings->loadConfig();
     m_import->initializeDesktopExternalQbrImport(m_externalQbrPathStream);
@@ -177,9 +186,9 @@ void MyHomePage::buildControls()
     column->setSpacing(kControlColumnSpacing);
 
     auto* palette = new RoundIconButton(icons::Icon::palette, QStringLiteral("Cor de fundo"), m_controls);
-    connect(palette, &QAbstractButton::clicked, this, [this] { openColorMenu(); });
+    connect(palette, &QAbstractButton::clicked, this, [this] { openMenu(Menu::color); });
     auto* menu = new RoundIconButton(icons::Icon::menu, QStringLiteral("Funções"), m_controls);
-    connect(menu, &QAbstractButton::clicked, this, [this] { openFunctionsMenu(); });
+    connect(menu, &QAbstractButton::clicked, this, [this] { openMenu(Menu::functions); });
     auto* clear = new RoundIconButton(icons::Icon::refresh, QStringLiteral("Limpar tela"), m_controls);
     connect(clear, &QAbstractButton::clicked, this, [this] { confirmClearScreen(); });
     m_undoButton = new RoundIconButton(icons::Icon::undo, kUndoTooltip, m_controls);
@@ -421,39 +430,9 @@ void MyHomePage::comingSoon()
     showNotice(kComingSoon, NoticeDuration::twoSeconds);
 }
 
-void MyHomePage::openFunctionsMenu()
-{
-    m_functionsMenu->openFunctionsMenu();
-}
-
 void MyHomePage::confirmClearScreen()
 {
     m_functionsMenu->confirmClearScreen();
-}
-
-void MyHomePage::openShapesMenu()
-{
-    m_shapesMenu->openShapesMenu();
-}
-
-void MyHomePage::openGridMenu()
-{
-    m_gridMenu->openGridMenu();
-}
-
-void MyHomePage::openLayersMenu()
-{
-    m_layersMenu->openLayersMenu();
-}
-
-void MyHomePage::openColorMenu()
-{
-    m_colorMenu->openColorMenu();
-}
-
-void MyHomePage::openPresetsMenu()
-{
-    m_presetsMenu->openPresetsMenu();
 }
 
 bool MyHomePage::savePresets()
@@ -461,24 +440,14 @@ bool MyHomePage::savePresets()
     return m_settings->savePresets();
 }
 
-void MyHomePage::openImportMenu()
+void MyHomePage::openMenu(Menu menu)
 {
-    m_import->openImportMenu();
-}
-
-void MyHomePage::openExportMenu()
-{
-    m_export->openExportMenu();
+    m_menus.open(menu);
 }
 
 void MyHomePage::setExportPreviewOpen(bool open)
 {
     m_canvas->setExportPreviewOpen(open);
-}
-
-void MyHomePage::openShareDialog()
-{
-    ShareDialog::showShareDialog(this, shareService());
 }
 
 void MyHomePage::shareFile(const QString& path)

@@ -84,14 +84,7 @@ public:
     void toggleUiHidden(bool hide) override;
     void toggleKeepScreenOn() override;
     void saveConfig() override;
-    void openShapesMenu() override;
-    void openGridMenu() override;
-    void openLayersMenu() override;
-    void openColorMenu() override;
-    void openPresetsMenu() override;
-    void openImportMenu() override;
-    void openExportMenu() override;
-    void openShareDialog() override;
+    void openMenu(Menu menu) override;
     // Offers a written file to the share sheet; a failure shows
     // "Erro ao compartilhar: " and the reason.
     void shareFile(const QString& path) override;
@@ -140,12 +133,12 @@ private:
     void documentChanged(const DocumentChange& change);
     void prepareDesktopWindowOnStartup();
     void maximizeAttempt();
-    void openFunctionsMenu();
     void confirmClearScreen();
     void comingSoon();
     WindowManager& windowManager();
     ShareService& shareService();
 
+    MenuRouter m_menus;
     std::optional<QString> m_initialQbrPath;
     QPointer<QbrPathChannel> m_externalQbrPathStream;
     HomePageEnvironment m_environment;

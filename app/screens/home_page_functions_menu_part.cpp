@@ -148,7 +148,7 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
         };
     };
 
-    addTile(firstLayout, icons::Icon::shapes, text::shapes, text::shapes, [this] { m_host.openShapesMenu(); });
+    addTile(firstLayout, icons::Icon::shapes, text::shapes, text::shapes, [this] { m_host.openMenu(Menu::shapes); });
     addTile(firstLayout, icons::Icon::fullscreen, text::fullScreen, text::fullScreenTip,
             later(kFullScreenDelay, [this] { m_host.toggleUiHidden(!m_host.isUiHidden()); }));
     MenuTile* keepOn = addTile(firstLayout, icons::Icon::screenOn, text::keepScreenOn, text::keepScreenOn,
@@ -157,17 +157,17 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     keepOn->setActive(screenOn->isOn());
     connect(screenOn, &KeepScreenOn::changed, keepOn, [keepOn, screenOn] { keepOn->setActive(screenOn->isOn()); });
     addTile(firstLayout, icons::Icon::share, text::share, text::share,
-            later(kShareDelay, [this] { m_host.openShareDialog(); }));
+            later(kShareDelay, [this] { m_host.openMenu(Menu::share); }));
     addTile(firstLayout, icons::Icon::save, text::save, text::saveTip, [this] { m_host.saveConfig(); });
 
     // "Importar" shows the upload arrow and "Exportar" the download arrow.
     addTile(secondLayout, icons::Icon::exportFile, text::importMenu, text::importMenu,
-            [this] { m_host.openImportMenu(); });
+            [this] { m_host.openMenu(Menu::import); });
     addTile(secondLayout, icons::Icon::importFile, text::exportMenu, text::exportMenu,
-            [this] { m_host.openExportMenu(); });
-    addTile(secondLayout, icons::Icon::save, text::presets, text::presets, [this] { m_host.openPresetsMenu(); });
-    addTile(secondLayout, icons::Icon::layers, text::layers, text::layers, [this] { m_host.openLayersMenu(); });
-    addTile(secondLayout, icons::Icon::grid, text::grid, text::grid, [this] { m_host.openGridMenu(); });
+            [this] { m_host.openMenu(Menu::exportFile); });
+    addTile(secondLayout, icons::Icon::save, text::presets, text::presets, [this] { m_host.openMenu(Menu::presets); });
+    addTile(secondLayout, icons::Icon::layers, text::layers, text::layers, [this] { m_host.openMenu(Menu::layers); });
+    addTile(secondLayout, icons::Icon::grid, text::grid, text::grid, [this] { m_host.openMenu(Menu::grid); });
 
     sheet->open();
     qCInfo(lcShell) << "functions menu opened";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/canvas_geometry.h"
+#include "screens/menu_router.h"
 #include "ui/notices.h"
 
 #include <QSizeF>
@@ -50,15 +51,8 @@ public:
     // Saves the scene and settings; shows the outcome as a notice.
     virtual void saveConfig() = 0;
 
-    // Menus opened from other menus.
-    virtual void openShapesMenu() = 0;
-    virtual void openGridMenu() = 0;
-    virtual void openLayersMenu() = 0;
-    virtual void openColorMenu() = 0;
-    virtual void openPresetsMenu() = 0;
-    virtual void openImportMenu() = 0;
-    virtual void openExportMenu() = 0;
-    virtual void openShareDialog() = 0;
+    // Opens a menu by name (through the page's MenuRouter).
+    virtual void openMenu(Menu menu) = 0;
 
     // Hands the preset list to be written to the preference store (the write
     // happens off the UI thread; a failure shows a notice). False when

@@ -106,14 +106,7 @@ public:
         keepOn.set(!keepOn.isOn());
     }
     void saveConfig() override { request(QStringLiteral("saveConfig")); }
-    void openShapesMenu() override { request(QStringLiteral("openShapesMenu")); }
-    void openGridMenu() override { request(QStringLiteral("openGridMenu")); }
-    void openLayersMenu() override { request(QStringLiteral("openLayersMenu")); }
-    void openColorMenu() override { request(QStringLiteral("openColorMenu")); }
-    void openPresetsMenu() override { request(QStringLiteral("openPresetsMenu")); }
-    void openImportMenu() override { request(QStringLiteral("openImportMenu")); }
-    void openExportMenu() override { request(QStringLiteral("openExportMenu")); }
-    void openShareDialog() override { request(QStringLiteral("openShareDialog")); }
+    void openMenu(Menu menu) override { request(QStringLiteral("open") + MenuRouter::name(menu)); }
     void setExportPreviewOpen(bool open) override { exportPreviewOpen = open; }
     void shareFile(const QString& path) override { sharedFiles << path; }
     bool savePresets() override
