@@ -449,6 +449,9 @@ public:
     void toggleKeepScreenOn() override {}
     void saveConfig() override {}
     void openMenu(Menu) override {}
+    bool savePresets() override { return false; }
+    void setExportPreviewOpen(bool) override {}
+    void shareFile(const QString&) override {}
 
 private:
     QWidget m_page;

@@ -57,12 +57,11 @@ public:
     // Hands the preset list to be written to the preference store (the write
     // happens off the UI thread; a failure shows a notice). False when
     // nothing will be written: the stored list was never read.
-    virtual bool savePresets() { return false; }
+    virtual bool savePresets() = 0;
 
     // Tells the canvas whether the export preview is open (taps on the empty
     // canvas then keep the selection).
-    virtual void setExportPreviewOpen(bool open) { (void)open; }
-    // Offers a written file to the system's share sheet. By default nothing
-    // is shared.
-    virtual void shareFile(const QString& path) { (void)path; }
+    virtual void setExportPreviewOpen(bool open) = 0;
+    // Offers a written file to the system's share sheet; a failure shows a notice.
+    virtual void shareFile(const QString& path) = 0;
 };
