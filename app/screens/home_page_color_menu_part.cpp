@@ -191,14 +191,14 @@ int HomePageColorMenuPart::maxDialogHeight(QSizeF window)
     return std::max(0, int(window.height() * (isCompact(window) ? 0.92 : 0.84)));
 }
 
-bool HomePageColorMenuPart::applyHexText(const QString& text)
+bool HomePageColorMenuPart::applyHexText(HomePageHost& host, const QString& text)
 {
     const std::optional<uint32_t> color = applyColorFromHex(text);
     if (!color) {
-        m_host.showNotice(text::invalidHex, NoticeDuration::fourSeconds);
+        host.showNotice(text::invalidHex, NoticeDuration::fourSeconds);
         return false;
     }
-    m_host.document().chooseBackgroundColor(*color);
+    host.document().chooseBackgroundColor(*color);
     return true;
 }
 
@@ -330,10 +330,9 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
         }
     });
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
-    // The part may be gone by the time the dialog is answered; act through the host.
+    // The dialog may outlive the part: it acts through the host.
     const auto applyNow = [host, hex, dialog] {
-        HomePageColorMenuPart part(*host);
-        if (part.applyHexText(hex->text()))
+        if (applyHexText(*host, hex->text()))
             dialog->finish(true);
     };
     connect(apply, &QPushButton::clicked, dialog, applyNow);

@@ -45,7 +45,7 @@ public:
     // seconds and returns false with nothing changed. Otherwise records one
     // undo step, sets the colour, removes the background image (bytes and
     // path) and marks the scene changed.
-    bool applyHexText(const QString& text);
+    static bool applyHexText(HomePageHost& host, const QString& text);
 
     // A window lower than 620 or narrower than 420 gets the compact layout.
     static bool isCompact(QSizeF window);

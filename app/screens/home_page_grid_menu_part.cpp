@@ -81,26 +81,26 @@ QString HomePageGridMenuPart::sizeLineText(double gridSize)
     return text::gridSize.arg(whole(gridSize));
 }
 
-void HomePageGridMenuPart::setShowGrid(bool show)
+void HomePageGridMenuPart::setShowGrid(HomePageHost& host, bool show)
 {
-    m_host.document().setShowGrid(show);
-    m_host.showNotice(show ? text::gridOn : text::gridOff, NoticeDuration::oneSecond);
+    host.document().setShowGrid(show);
+    host.showNotice(show ? text::gridOn : text::gridOff, NoticeDuration::oneSecond);
 }
 
-void HomePageGridMenuPart::setSnapToGrid(bool snap)
+void HomePageGridMenuPart::setSnapToGrid(HomePageHost& host, bool snap)
 {
-    m_host.document().setSnapToGrid(snap);
-    m_host.showNotice(snap ? text::snapOn : text::snapOffNotice, NoticeDuration::oneSecond);
+    host.document().setSnapToGrid(snap);
+    host.showNotice(snap ? text::snapOn : text::snapOffNotice, NoticeDuration::oneSecond);
 }
 
-DialogFrame* HomePageGridMenuPart::showGridHelp()
+DialogFrame* HomePageGridMenuPart::showGridHelp(HomePageHost& host)
 {
-    return showHelp(m_host.pageWidget(), text::gridHelpTitle, text::gridHelp);
+    return showHelp(host.pageWidget(), text::gridHelpTitle, text::gridHelp);
 }
 
-DialogFrame* HomePageGridMenuPart::showSnapHelp()
+DialogFrame* HomePageGridMenuPart::showSnapHelp(HomePageHost& host)
 {
-    return showHelp(m_host.pageWidget(), text::snapHelpTitle, text::snapHelp);
+    return showHelp(host.pageWidget(), text::snapHelpTitle, text::snapHelp);
 }
 
 BottomSheet* HomePageGridMenuPart::openGridMenu()
@@ -185,13 +185,12 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     refresh();
     connect(document, &EditingDocument::changed, sheet, refresh);
 
-    // Each handler acts through the host: the part may be gone while the sheet is open.
     connect(gridSwitch, &QAbstractButton::clicked, sheet,
-            [host](bool on) { HomePageGridMenuPart(*host).setShowGrid(on); });
+            [host](bool on) { setShowGrid(*host, on); });
     connect(snapSwitch, &QAbstractButton::clicked, sheet,
-            [host](bool on) { HomePageGridMenuPart(*host).setSnapToGrid(on); });
-    connect(gridHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showGridHelp(); });
-    connect(snapHelp, &QToolButton::clicked, sheet, [host] { HomePageGridMenuPart(*host).showSnapHelp(); });
+            [host](bool on) { setSnapToGrid(*host, on); });
+    connect(gridHelp, &QToolButton::clicked, sheet, [host] { showGridHelp(*host); });
+    connect(snapHelp, &QToolButton::clicked, sheet, [host] { showSnapHelp(*host); });
     // One drag is one undo step, recorded when it starts.
     connect(slider, &JumpSlider::pressStarted, sheet, [document] { document->beginGridSizeDrag(); });
     connect(slider, &QSlider::valueChanged, sheet,

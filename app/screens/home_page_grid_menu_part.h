@@ -34,15 +34,15 @@ public:
 
     // Records an undo step, sets the grid flag, marks the scene changed and
     // shows "Grid ligado" or "Grid desligado" for one second.
-    void setShowGrid(bool show);
+    static void setShowGrid(HomePageHost& host, bool show);
     // Records an undo step, sets the snap flag, marks the scene changed and
     // shows "Snap ligado" or "Snap desligado" for one second.
-    void setSnapToGrid(bool snap);
+    static void setSnapToGrid(HomePageHost& host, bool snap);
 
     // The help dialogs ("Mostrar Grid", "Snap no Grid"), each closed by
     // "Entendi", a tap outside or Escape; returned once open.
-    DialogFrame* showGridHelp();
-    DialogFrame* showSnapHelp();
+    static DialogFrame* showGridHelp(HomePageHost& host);
+    static DialogFrame* showSnapHelp(HomePageHost& host);
 
     // "Snap: passo 16px" while snapping, "Snap: desligado" otherwise.
     static QString snapLineText(bool snap, double gridSize);

@@ -56,9 +56,9 @@ HomePageLayersMenuPart::HomePageLayersMenuPart(HomePageHost& host, QObject* pare
 {
 }
 
-bool HomePageLayersMenuPart::runAction(int index, LayerAction action)
+bool HomePageLayersMenuPart::runAction(HomePageHost& host, int index, LayerAction action)
 {
-    EditingDocument& document = m_host.document();
+    EditingDocument& document = host.document();
     switch (action) {
     case LayerAction::select:
         if (!document.isValidIndex(index))
@@ -70,9 +70,9 @@ bool HomePageLayersMenuPart::runAction(int index, LayerAction action)
     case LayerAction::toggleLocked:
         return layers::toggleLocked(document, index);
     case LayerAction::rename:
-        return openRenameDialog(index) != nullptr;
+        return openRenameDialog(host, index) != nullptr;
     case LayerAction::duplicate:
-        return layers::duplicate(document, index, m_host.windowSize());
+        return layers::duplicate(document, index, host.windowSize());
     case LayerAction::moveToTop:
         return layers::moveToTop(document, index);
     case LayerAction::moveToBottom:
@@ -85,9 +85,9 @@ bool HomePageLayersMenuPart::runAction(int index, LayerAction action)
     return false;
 }
 
-DialogFrame* HomePageLayersMenuPart::openRenameDialog(int index)
+DialogFrame* HomePageLayersMenuPart::openRenameDialog(HomePageHost& host, int index)
 {
-    EditingDocument* document = &m_host.document();
+    EditingDocument* document = &host.document();
     if (!document->isValidIndex(index))
         return nullptr;
 
@@ -99,7 +99,7 @@ DialogFrame* HomePageLayersMenuPart::openRenameDialog(int index)
     options.maxWidth = kRenameMaxWidth;
     options.heightFraction = kRenameHeightFraction;
     options.maxHeight = kRenameMaxHeight;
-    auto* dialog = new DialogFrame(m_host.pageWidget(), options);
+    auto* dialog = new DialogFrame(host.pageWidget(), options);
     dialog->setObjectName(QStringLiteral("renameDialog"));
 
     auto* content = new QWidget;
@@ -211,10 +211,10 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     refresh();
     connect(document, &EditingDocument::changed, sheet, refresh);
 
-    // Each action goes through the host: the part may be gone while the sheet is open.
+    // The sheet may outlive the part: actions go through the host.
     connect(list, &LayersListView::actionTriggered, sheet,
             [host, document, list, model](int row, LayerAction action) {
-                HomePageLayersMenuPart(*host).runAction(row, action);
+                runAction(*host, row, action);
                 if (followsSelection(action) && document->selectedIndex()) {
                     const QModelIndex selected = model->index(*document->selectedIndex(), 0);
                     list->setCurrentIndex(selected);

@@ -42,13 +42,13 @@ public:
     // layer operations, each one undo step, or nothing at all where they
     // have no effect. True when the document changed (for rename: when the
     // dialog opened).
-    bool runAction(int index, LayerAction action);
+    static bool runAction(HomePageHost& host, int index, LayerAction action);
 
     // Opens "Renomear camada" for the marker at `index` with its custom name
     // in the field, focused. "Salvar" (or Enter) renames it as one undo
     // step; the close button leaves it as it is; a tap outside and Escape do
     // not close it. Nothing for an index outside the list.
-    DialogFrame* openRenameDialog(int index);
+    static DialogFrame* openRenameDialog(HomePageHost& host, int index);
 
 private:
     HomePageHost& m_host;
