@@ -148,7 +148,8 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
         };
     };
 
-    addTile(firstLayout, icons::Icon::shapes, text::shapes, text::shapes, [this] { m_host.openMenu(Menu::shapes); });
+    addTile(firstLayout, icons::Icon::shapes, text::shapes, text::shapes,
+            [this] { m_host.openMenu(Menu::shapes); });
     addTile(firstLayout, icons::Icon::fullscreen, text::fullScreen, text::fullScreenTip,
             later(kFullScreenDelay, [this] { m_host.toggleUiHidden(!m_host.isUiHidden()); }));
     MenuTile* keepOn = addTile(firstLayout, icons::Icon::screenOn, text::keepScreenOn, text::keepScreenOn,
@@ -165,8 +166,10 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
             [this] { m_host.openMenu(Menu::import); });
     addTile(secondLayout, icons::Icon::importFile, text::exportMenu, text::exportMenu,
             [this] { m_host.openMenu(Menu::exportFile); });
-    addTile(secondLayout, icons::Icon::save, text::presets, text::presets, [this] { m_host.openMenu(Menu::presets); });
-    addTile(secondLayout, icons::Icon::layers, text::layers, text::layers, [this] { m_host.openMenu(Menu::layers); });
+    addTile(secondLayout, icons::Icon::save, text::presets, text::presets,
+            [this] { m_host.openMenu(Menu::presets); });
+    addTile(secondLayout, icons::Icon::layers, text::layers, text::layers,
+            [this] { m_host.openMenu(Menu::layers); });
     addTile(secondLayout, icons::Icon::grid, text::grid, text::grid, [this] { m_host.openMenu(Menu::grid); });
 
     sheet->open();

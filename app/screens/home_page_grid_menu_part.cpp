@@ -185,10 +185,8 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     refresh();
     connect(document, &EditingDocument::changed, sheet, refresh);
 
-    connect(gridSwitch, &QAbstractButton::clicked, sheet,
-            [host](bool on) { setShowGrid(*host, on); });
-    connect(snapSwitch, &QAbstractButton::clicked, sheet,
-            [host](bool on) { setSnapToGrid(*host, on); });
+    connect(gridSwitch, &QAbstractButton::clicked, sheet, [host](bool on) { setShowGrid(*host, on); });
+    connect(snapSwitch, &QAbstractButton::clicked, sheet, [host](bool on) { setSnapToGrid(*host, on); });
     connect(gridHelp, &QToolButton::clicked, sheet, [host] { showGridHelp(*host); });
     connect(snapHelp, &QToolButton::clicked, sheet, [host] { showSnapHelp(*host); });
     // One drag is one undo step, recorded when it starts.

@@ -11,14 +11,16 @@ JumpSlider::JumpSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral(
-        "QSlider { min-height: 28px; border-radius: 6px; }"
-        "QSlider:focus { background: rgba(127, 216, 255, 0.08); }"
-        "QSlider::groove:horizontal { height: 4px; background: rgba(255, 255, 255, 0.22); border-radius: 2px; }"
-        "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: %1; width: 18px; margin: -7px 0; border-radius: 9px; }"
-        "QSlider::handle:horizontal:hover { background: #b3ebff; }")
-                      .arg(style::accent()));
+    setStyleSheet(
+        QStringLiteral(
+            "QSlider { min-height: 28px; border-radius: 6px; }"
+            "QSlider:focus { background: rgba(127, 216, 255, 0.08); }"
+            "QSlider::groove:horizontal { height: 4px; background: rgba(255, 255, 255, 0.22); border-radius: 2px; "
+            "}"
+            "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
+            "QSlider::handle:horizontal { background: %1; width: 18px; margin: -7px 0; border-radius: 9px; }"
+            "QSlider::handle:horizontal:hover { background: #b3ebff; }")
+            .arg(style::accent()));
 }
 
 void JumpSlider::mousePressEvent(QMouseEvent* event)

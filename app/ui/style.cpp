@@ -113,8 +113,10 @@ QString textInput(int radius, const QString& padding)
                "QLineEdit, QPlainTextEdit, QComboBox { color: white; background: rgba(255, 255, 255, 0.05);"
                " border: 1px solid rgba(255, 255, 255, 0.30); border-radius: %1px; padding: %2;"
                " selection-background-color: #2e6f8c; }"
-               "QLineEdit:hover, QPlainTextEdit:hover, QComboBox:hover { border-color: rgba(255, 255, 255, 0.55); }"
-               "QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: rgba(255, 255, 255, 0.4); }"
+               "QLineEdit:hover, QPlainTextEdit:hover, QComboBox:hover { border-color: rgba(255, 255, 255, 0.55); "
+               "}"
+               "QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: rgba(255, 255, 255, "
+               "0.4); }"
                "QComboBox::drop-down { border: none; width: 24px; }"
                "QComboBox QAbstractItemView { color: white; background: #1b1f25; outline: none;"
                " border: 1px solid rgba(255, 255, 255, 0.18); selection-background-color: #2e6f8c; }")
