@@ -6,8 +6,8 @@
 // scene bare into an image.
 #include "editor/editing_document.h"
 #include "painters/scene_painter.h"
-#include "screens/editor_canvas.h"
-#include "screens/home_page.h"
+#include "screens/editor/editor_canvas.h"
+#include "screens/editor/home_page.h"
 #include "services/wake_lock.h"
 #include "services/window_manager.h"
 

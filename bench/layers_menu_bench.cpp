@@ -4,8 +4,8 @@
 // markers should cost about what 20 do.
 #include "../tests/support/fake_home_page_host.h"
 #include "editor/editing_document.h"
-#include "screens/home_page_layers_menu_part.h"
-#include "screens/layers_list_view.h"
+#include "screens/editor/menus/home_page_layers_menu_part.h"
+#include "screens/editor/menus/layers_list_view.h"
 #include "ui/bottom_sheet.h"
 
 #include <QApplication>

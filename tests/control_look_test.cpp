@@ -3,9 +3,9 @@
 
 #include "dialogs/export_preview_dialog.h"
 #include "editor/editing_document.h"
-#include "screens/home_page_export_part.h"
-#include "screens/home_page_import_part.h"
-#include "screens/home_page_layers_menu_part.h"
+#include "screens/editor/export/home_page_export_part.h"
+#include "screens/editor/import/home_page_import_part.h"
+#include "screens/editor/menus/home_page_layers_menu_part.h"
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"

@@ -1,7 +1,7 @@
 #include "dialogs/export_preview_dialog.h"
 #include "dialogs/save_then_optional_share.h"
 #include "editor/editing_document.h"
-#include "screens/home_page_export_part.h"
+#include "screens/editor/export/home_page_export_part.h"
 #include "services/export_service.h"
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"

@@ -2,7 +2,7 @@
 #include "dialogs/qbr_file_name_dialog.h"
 #include "dialogs/save_then_optional_share.h"
 #include "editor/editing_document.h"
-#include "screens/home_page_export_part.h"
+#include "screens/editor/export/home_page_export_part.h"
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "screens/home_page_fullscreen_part.h"
+#include "screens/editor/home_page_fullscreen_part.h"
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"

@@ -1,5 +1,5 @@
 #include "editor/editing_document.h"
-#include "screens/home_page_functions_menu_part.h"
+#include "screens/editor/menus/home_page_functions_menu_part.h"
 #include "support/document_setup.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"

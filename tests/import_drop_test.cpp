@@ -4,9 +4,9 @@
 
 #include "core/qbr_file.h"
 #include "editor/editing_document.h"
-#include "screens/home_page.h"
-#include "screens/home_page_import_part.h"
-#include "screens/home_page_settings_part.h"
+#include "screens/editor/home_page.h"
+#include "screens/editor/home_page_settings_part.h"
+#include "screens/editor/import/home_page_import_part.h"
 #include "services/preference_store.h"
 #include "services/wake_lock.h"
 #include "support/document_setup.h"

@@ -5,7 +5,7 @@
 #include "core/native_file_name.h"
 #include "core/qbr_file.h"
 #include "editor/editing_document.h"
-#include "screens/home_page_import_part.h"
+#include "screens/editor/import/home_page_import_part.h"
 #include "services/qbr_path_channel.h"
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"

@@ -1,5 +1,5 @@
-#include "screens/preset_create_page.h"
-#include "screens/preset_edit_page.h"
+#include "screens/editor/presets/preset_create_page.h"
+#include "screens/editor/presets/preset_edit_page.h"
 
 #include "support/test_support.h"
 

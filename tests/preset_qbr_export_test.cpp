@@ -1,9 +1,9 @@
 #include "core/qbr_file.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_qbr_export.h"
-#include "screens/home_page_preset_actions_part.h"
-#include "screens/home_page_preset_preview_part.h"
-#include "screens/home_page_presets_menu_part.h"
+#include "screens/editor/presets/home_page_preset_actions_part.h"
+#include "screens/editor/presets/home_page_preset_preview_part.h"
+#include "screens/editor/presets/home_page_presets_menu_part.h"
 
 #include "support/fake_home_page_host.h"
 #include "support/test_support.h"

@@ -1,7 +1,7 @@
 // The share dialog over a fake share sheet, and the page's share hooks.
 
 #include "dialogs/share_dialog.h"
-#include "screens/home_page.h"
+#include "screens/editor/home_page.h"
 #include "services/share_service.h"
 #include "services/wake_lock.h"
 #include "support/fake_window_manager.h"

@@ -1,7 +1,7 @@
 #include "main/my_app.h"
 
 #include "main/root_window.h"
-#include "screens/home_page.h"
+#include "screens/editor/home_page.h"
 #include "screens/splash_screen.h"
 #include "services/qbr_path_channel.h"
 #include "services/settings_service.h"

@@ -2,7 +2,7 @@
 
 #include "editor/editing_document.h"
 #include "editor/preset_library.h"
-#include "screens/home_page_host.h"
+#include "screens/editor/home_page_host.h"
 #include "services/keep_screen_on.h"
 #include "services/wake_lock.h"
 #include "ui/modal_overlay.h"

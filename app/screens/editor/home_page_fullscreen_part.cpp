@@ -1,0 +1,401 @@
+#include "screens/editor/home_page_fullscreen_part.h"
+
+#include "editor/editing_document.h"
+#include "screens/editor/home_page_host.h"
+#include "services/keep_screen_on.h"
+#include "services/shell_log.h"
+#include "services/window_manager.h"
+#include "ui/modal_overlay.h"
+#include "ui/notices.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kKeepScreenOnNotice = QStringLiteral("Tela ligada: ativada");
+const QString kKeepScreenOffNotice = QStringLiteral("Tela ligada: desativada");
+const QString kKeepScreenOnError = QStringLiteral("Erro ao alternar Tela Ligada: ");
+const QString kAnswerFirst = QStringLiteral("Responda à janela aberta antes de mostrar a tela inteira");
+
+template <typename F> void attempt(F&& request)
+{
+    try {
+        request();
+    } catch (...) {
+    }
+}
+
+QSizeF atLeastOne(QSizeF size)
+{
+    return {std::max(size.width(), 1.0), std::max(size.height(), 1.0)};
+}
+
+} // namespace
+
+HomePageFullscreenPart::HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
+                                               std::function<std::optional<QSizeF>()> measureCanvas,
+                                               QObject* parent)
+    : QObject(parent), m_host(host), m_windowManager(windowManager), m_measureCanvas(std::move(measureCanvas))
+{
+}
+
+QString HomePageFullscreenPart::canvasIdentity() const
+{
+    return QStringLiteral("canvas_%1_%2")
+        .arg(m_state.uiHidden ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(m_canvasGeneration);
+}
+
+void HomePageFullscreenPart::after(std::chrono::milliseconds delay, std::function<void()> step)
+{
+    m_host.scheduler().schedule(delay, this, [this, step = std::move(step)] {
+        if (!m_shutDown)
+            step();
+    });
+}
+
+// Lets the frame being drawn finish, waits `delay`, then lets the next one
+// be drawn before going on.
+void HomePageFullscreenPart::settle(std::chrono::milliseconds delay, std::function<void()> step)
+{
+    after(delay, [this, step = std::move(step)] { after(0ms, step); });
+}
+
+void HomePageFullscreenPart::setReference(std::optional<QSizeF> measured)
+{
+    if (measured)
+        m_state.referenceCanvasSize = atLeastOne(*measured);
+}
+
+void HomePageFullscreenPart::canvasLaidOut(QSizeF size)
+{
+    if (m_state.uiHidden || m_isTogglingUi || m_shutDown)
+        return;
+    if (m_state.referenceCanvasSize && *m_state.referenceCanvasSize == size)
+        return;
+    m_state.referenceCanvasSize = size;
+    Q_EMIT changed();
+}
+
+bool HomePageFullscreenPart::clearModalSurfaces()
+{
+    QWidget* page = m_host.pageWidget();
+    if (!page)
+        return true;
+    QList<ModalOverlay*> open;
+    for (ModalOverlay* overlay :
+         page->window()->findChildren<ModalOverlay*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!overlay->isFinished())
+            open << overlay;
+    for (ModalOverlay* overlay : open) {
+        if (!overlay->closesWithoutLoss()) {
+            m_host.showNotice(kAnswerFirst, NoticeDuration::twoSeconds);
+            return false;
+        }
+    }
+    for (ModalOverlay* overlay : open)
+        overlay->dismiss();
+    return true;
+}
+
+void HomePageFullscreenPart::setNoticesSuppressed(bool suppressed)
+{
+    if (QWidget* page = m_host.pageWidget())
+        NoticeHost::of(page)->setSuppressed(suppressed);
+}
+
+void HomePageFullscreenPart::toggleUiHidden(bool hide)
+{
+    if (m_isTogglingUi || !m_host.isPageOpen() || m_shutDown)
+        return;
+    // Nothing but the backdrop may be presented: whatever may be closed is
+    // closed first, and a question waiting for its answer keeps the editor.
+    if (hide && !m_state.uiHidden && !clearModalSurfaces())
+        return;
+    m_isTogglingUi = true;
+    const int generation = ++m_uiToggleGeneration;
+    const std::optional<QSizeF> measured = m_measureCanvas();
+
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    if (m_hintTimer) {
+        m_host.scheduler().cancel(m_hintTimer);
+        m_hintTimer = 0;
+    }
+    if (QWidget* page = m_host.pageWidget()) {
+        NoticeHost* notices = NoticeHost::of(page);
+        notices->removeCurrent();
+        if (hide)
+            notices->setSuppressed(true);
+    }
+    if (m_host.document().selectedIndex())
+        m_host.document().select(std::nullopt);
+
+    if (hide && !m_state.uiHidden) {
+        m_covering = true;
+        if (measured) {
+            setReference(measured);
+            m_state.hintShown = false;
+        } else if (m_state.hintShown) {
+            m_state.hintShown = false;
+        }
+        // The page draws the cover now, before the window changes.
+        Q_EMIT changed();
+        auto present = [this, generation] {
+            settle(130ms, [this, generation] {
+                ++m_canvasGeneration;
+                m_state.uiHidden = true;
+                m_state.hintShown = false;
+                Q_EMIT canvasReplaced();
+                Q_EMIT changed();
+                finishToggle(generation);
+            });
+        };
+        auto apply = [this, present](std::function<void()> then) {
+            applyWindowsFullscreen(true, [this, present, then] {
+                if (!m_host.isPageOpen()) {
+                    m_isTogglingUi = false;
+                    return;
+                }
+                then ? then() : present();
+            });
+        };
+        if (m_windowManager.canCoverScreen()) {
+            // Covered in one step: the window changes at once, under the
+            // cover, and its decorations never show around the canvas colour.
+            apply([this, present] { settle(45ms, present); });
+        } else {
+            settle(45ms, [apply] { apply(nullptr); });
+        }
+    } else if (!hide && m_state.uiHidden) {
+        if (m_state.hintShown) {
+            m_state.hintShown = false;
+            Q_EMIT changed();
+        }
+        applyWindowsFullscreen(false, [this, generation] {
+            if (!m_host.isPageOpen()) {
+                m_isTogglingUi = false;
+                return;
+            }
+            settle(150ms, [this, generation] {
+                ++m_canvasGeneration;
+                m_state.uiHidden = false;
+                m_state.hintShown = false;
+                Q_EMIT canvasReplaced();
+                Q_EMIT changed();
+                settle(80ms, [this, generation] {
+                    const std::optional<QSizeF> again = m_measureCanvas();
+                    if (m_host.isPageOpen() && again) {
+                        setReference(again);
+                        ++m_canvasGeneration;
+                        Q_EMIT canvasReplaced();
+                        Q_EMIT changed();
+                    }
+                    finishToggle(generation);
+                });
+            });
+        });
+    } else {
+        m_state.uiHidden = hide;
+        m_state.hintShown = false;
+        Q_EMIT changed();
+        finishToggle(generation);
+    }
+}
+
+void HomePageFullscreenPart::finishToggle(int generation)
+{
+    if (!m_host.isPageOpen()) {
+        m_isTogglingUi = false;
+        return;
+    }
+    if (m_covering) {
+        after(kCoverLinger, [this] {
+            if (m_covering) {
+                m_covering = false;
+                Q_EMIT changed();
+            }
+        });
+    }
+    if (!m_state.uiHidden)
+        setNoticesSuppressed(false);
+    if (m_fullscreenApplied || !m_state.uiHidden)
+        confirmWindowShown(0ms);
+    if (m_state.uiHidden) {
+        m_state.hintShown = true;
+        Q_EMIT changed();
+        m_hintTimer = m_host.scheduler().schedule(kHintDuration, this, [this, generation] {
+            m_hintTimer = 0;
+            if (!m_host.isPageOpen() || m_shutDown)
+                return;
+            if (m_uiToggleGeneration == generation && m_state.uiHidden) {
+                if (m_state.hintShown) {
+                    m_state.hintShown = false;
+                    Q_EMIT changed();
+                }
+            }
+        });
+    } else if (m_state.hintShown) {
+        m_state.hintShown = false;
+        Q_EMIT changed();
+    }
+    m_host.document().noteOutsideEdit(OutsideEdit::presentationToggled);
+    m_isTogglingUi = false;
+    qCInfo(lcShell) << (m_state.uiHidden ? "presentation entered" : "presentation left");
+}
+
+void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<void()> done)
+{
+    WindowManager& wm = m_windowManager;
+    if (enter) {
+        bool wasMaximized = true;
+        attempt([&] { wasMaximized = wm.isMaximized(); });
+        m_wasMaximized = wasMaximized;
+        m_savedBounds.reset();
+        attempt([&] { m_savedBounds = wm.bounds(); });
+
+        auto decorate = [this] {
+            WindowManager& wm = m_windowManager;
+            attempt([&] { wm.setAlwaysOnTop(true); });
+            try {
+                wm.setFrameless(true);
+            } catch (...) {
+                attempt([&] { wm.setTitleBarHidden(true); });
+            }
+        };
+        auto finish = [this, done] {
+            WindowManager& wm = m_windowManager;
+            attempt([&] { wm.show(); });
+            attempt([&] { wm.focus(); });
+            m_fullscreenApplied = true;
+            done();
+        };
+
+        m_screenCovered = false;
+        if (wm.canCoverScreen()) {
+            // Where the platform covers the display in one step, the window
+            // keeps its maximized place underneath and is never seen at its
+            // normal size on the way; its decorations go once it covers.
+            try {
+                wm.coverScreen();
+                m_screenCovered = true;
+            } catch (...) {
+            }
+            decorate();
+            if (!m_screenCovered)
+                attempt([&] { wm.maximize(); });
+            finish();
+            return;
+        }
+
+        auto rest = [this, decorate, finish] {
+            decorate();
+            after(40ms, [this, finish] {
+                WindowManager& wm = m_windowManager;
+                try {
+                    QRect screen = wm.screenGeometry();
+                    screen.setWidth(std::max(screen.width(), 1));
+                    screen.setHeight(std::max(screen.height(), 1));
+                    wm.setBounds(screen);
+                } catch (...) {
+                    attempt([&] { wm.maximize(); });
+                }
+                finish();
+            });
+        };
+        if (wasMaximized) {
+            bool unmaximized = false;
+            attempt([&] {
+                wm.unmaximize();
+                unmaximized = true;
+            });
+            if (unmaximized) {
+                after(60ms, rest);
+                return;
+            }
+        }
+        rest();
+        return;
+    }
+
+    if (!m_fullscreenApplied) {
+        done();
+        return;
+    }
+    attempt([&] { wm.setAlwaysOnTop(false); });
+    attempt([&] { wm.setTitleBarHidden(false); });
+    if (m_screenCovered)
+        attempt([&] { wm.uncoverScreen(); });
+    after(100ms, [this, done] {
+        WindowManager& wm = m_windowManager;
+        const bool wasMaximized = m_wasMaximized.value_or(false);
+        // Back where the window was. Covered in one step, the maximized
+        // state never ended; otherwise the normal place comes first, so that
+        // leaving the maximized state later also lands there.
+        if (m_savedBounds && !m_savedBounds->isEmpty() && !(m_screenCovered && wasMaximized))
+            attempt([&] { wm.setBounds(*m_savedBounds); });
+        if (wasMaximized)
+            attempt([&] { wm.maximize(); });
+        attempt([&] { wm.show(); });
+        attempt([&] { wm.focus(); });
+        m_fullscreenApplied = false;
+        m_screenCovered = false;
+        m_wasMaximized.reset();
+        m_savedBounds.reset();
+        done();
+    });
+}
+
+void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited)
+{
+    WindowManager& wm = m_windowManager;
+    bool shown = false;
+    try {
+        shown = wm.isShownOnScreen();
+    } catch (...) {
+        return; // the platform cannot tell
+    }
+    if (shown)
+        return;
+    if (waited < kShownDeadline) {
+        after(kShownPoll, [this, waited] { confirmWindowShown(waited + kShownPoll); });
+        return;
+    }
+    // The window system has withdrawn the window: show it again, arranged
+    // as the current mode wants it.
+    attempt([&] { wm.reshow(); });
+    if (m_state.uiHidden) {
+        attempt([&] { wm.setAlwaysOnTop(true); });
+        if (m_screenCovered)
+            attempt([&] { wm.coverScreen(); });
+    } else if (m_wasMaximized.value_or(false)) {
+        attempt([&] { wm.maximize(); });
+    }
+    attempt([&] { wm.focus(); });
+}
+
+void HomePageFullscreenPart::toggleKeepScreenOn()
+{
+    KeepScreenOn& keepScreenOn = m_host.keepScreenOn();
+    const bool wanted = !keepScreenOn.isOn();
+    if (const std::optional<QString> error = keepScreenOn.set(wanted)) {
+        m_host.showNotice(kKeepScreenOnError + *error, NoticeDuration::twoSeconds);
+        return;
+    }
+    m_host.showNotice(wanted ? kKeepScreenOnNotice : kKeepScreenOffNotice, NoticeDuration::oneSecond);
+    m_host.document().noteOutsideEdit(OutsideEdit::keepScreenOnToggled);
+}
+
+void HomePageFullscreenPart::shutdown()
+{
+    m_shutDown = true;
+    if (m_hintTimer) {
+        m_host.scheduler().cancel(m_hintTimer);
+        m_hintTimer = 0;
+    }
+}

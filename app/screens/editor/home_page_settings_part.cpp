@@ -1,0 +1,68 @@
+#include "screens/editor/home_page_settings_part.h"
+
+#include "editor/editing_document.h"
+#include "editor/preset_library.h"
+#include "screens/editor/home_page_host.h"
+#include "services/keep_screen_on.h"
+#include "services/settings_service.h"
+
+#include <QWidget>
+
+namespace {
+
+const QString kLoadFailed = QStringLiteral("Falha ao carregar configurações: ");
+const QString kSaveFailed = QStringLiteral("Erro ao salvar: ");
+const QString kSaved = QStringLiteral("Configuração salva");
+
+} // namespace
+
+HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, SettingsService& service)
+    : m_host(host), m_service(service)
+{
+    QObject::connect(
+        &m_service, &SettingsService::presetsWriteFailed, m_host.pageWidget(),
+        [this](const QString& error) { m_host.showNotice(kSaveFailed + error, NoticeDuration::twoSeconds); });
+}
+
+void HomePageSettingsPart::loadConfig()
+{
+    const StoredSettings& stored = m_service.waitForLoad();
+    SceneSettingsLoad result =
+        applyStoredSettings(stored, m_host.document(), m_host.presetLibrary(), m_host.keepScreenOn());
+    m_loaded = result.completed;
+    m_templatesAdded = stored.templatesAdded;
+    m_service.setHeld(std::move(result.held));
+    if (result.error)
+        m_host.showNotice(kLoadFailed + *result.error, NoticeDuration::twoSeconds);
+}
+
+bool HomePageSettingsPart::saveConfig(bool showNotices)
+{
+    EditingDocument& document = m_host.document();
+    const Result<SceneSave> saved = m_service.saveSceneAndWait(SceneValues::of(document, m_host.keepScreenOn()));
+    if (saved) {
+        if (!saved->backgroundCopyPath.isEmpty())
+            document.keepBackgroundFileCopy(saved->backgroundCopyPath);
+        document.markSaved();
+    }
+    if (showNotices) {
+        if (!saved)
+            m_host.showNotice(kSaveFailed + saved.error(), NoticeDuration::twoSeconds);
+        else
+            m_host.showNotice(kSaved, NoticeDuration::oneSecond);
+    }
+    return saved.ok();
+}
+
+bool HomePageSettingsPart::savePresets(bool markTemplatesAdded)
+{
+    const PresetLibrary& library = m_host.presetLibrary();
+    if (!library.isLoaded()) {
+        m_host.showNotice(kSaveFailed + QStringLiteral("a lista de presets guardada não foi lida; nada foi "
+                                                       "gravado para não apagá-la"),
+                          NoticeDuration::twoSeconds);
+        return false;
+    }
+    m_service.savePresets(library.presets(), markTemplatesAdded);
+    return true;
+}
