@@ -207,3 +207,21 @@ TEST(QbrFileNameDialogName, AddsTheEndingOnlyWhenMissing)
 }
 
 } // namespace
+
+TEST_F(QbrExport, TabVisitsOnlyTheDialogsControls)
+{
+    QbrFileNameDialog* dialog = part.exportAsQbr();
+    ASSERT_TRUE(host.showPage(QSize(1000, 700)));
+    dialog->nameField()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited;
+    for (int i = 0; i < 6; ++i) {
+        visited << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // Field, "Avançar", close button, and round again: the overlay itself is
+    // never a stop (it would show no focus).
+    EXPECT_EQ(visited.mid(3), visited.mid(0, 3));
+    EXPECT_TRUE(visited.contains(dialog->nameField()));
+    EXPECT_TRUE(visited.contains(dialog->closeButton()));
+    EXPECT_FALSE(visited.contains(dialog));
+}

@@ -41,7 +41,9 @@ ModalOverlay::ModalOverlay(QWidget* anchor, RoundedPanel* panel)
 {
     Q_ASSERT(parentWidget());
     m_panel->setParent(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // Focus by click or from code (keys then reach it), never by Tab: the
+    // overlay shows no focus of its own.
+    setFocusPolicy(Qt::ClickFocus);
     parentWidget()->installEventFilter(this);
     m_focusFollower =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
