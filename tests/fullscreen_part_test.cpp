@@ -2,6 +2,7 @@
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
+#include "support/logged_warnings.h"
 #include "ui/bottom_sheet.h"
 #include "ui/notices.h"
 
@@ -73,9 +74,10 @@ TEST(FullscreenPart, LeavingPutsANormalWindowBackExactly)
     }
 }
 
-TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwn)
+TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwnAndIsLoggedWithItsReason)
 {
     Presentation p;
+    testsupport::LoggedWarnings warnings;
     p.window.failing = {"setFrameless", "setBounds", "isMaximized"};
     p.part.toggleUiHidden(true);
     p.settle();
@@ -83,6 +85,17 @@ TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwn)
     EXPECT_TRUE(p.window.titleBarHidden) << "no frameless window: the title bar is hidden instead";
     EXPECT_TRUE(p.window.maximized) << "no bounds: maximized instead";
     EXPECT_TRUE(p.window.requestNames().contains("unmaximize")) << "an unknown state counts as maximized";
+    for (const char* request : {"setFrameless", "setBounds", "isMaximized"})
+        EXPECT_TRUE(warnings.any({request, QStringLiteral("failed:"), QString::fromLatin1(request) + " failed"}))
+            << request << " not logged with its reason: " << warnings.texts().join('\n').toStdString();
+
+    // Leaving: a failed request is logged, the others still run.
+    p.window.failing = {"setTitleBarHidden"};
+    p.part.toggleUiHidden(false);
+    p.settle();
+    EXPECT_FALSE(p.part.isUiHidden());
+    EXPECT_FALSE(p.window.alwaysOnTop);
+    EXPECT_TRUE(warnings.any({"setTitleBarHidden", "setTitleBarHidden failed"}));
 }
 
 TEST(FullscreenPart, TheHintShowsForTwoSecondsAndGoesWhenLeaving)

@@ -22,14 +22,6 @@ const QString kKeepScreenOffNotice = QStringLiteral("Tela ligada: desativada");
 const QString kKeepScreenOnError = QStringLiteral("Erro ao alternar Tela Ligada: ");
 const QString kAnswerFirst = QStringLiteral("Responda à janela aberta antes de mostrar a tela inteira");
 
-template <typename F> void attempt(F&& request)
-{
-    try {
-        request();
-    } catch (...) {
-    }
-}
-
 QSizeF atLeastOne(QSizeF size)
 {
     return {std::max(size.width(), 1.0), std::max(size.height(), 1.0)};
@@ -249,29 +241,30 @@ void HomePageFullscreenPart::finishToggle(int generation)
     qCInfo(lcShell) << (m_state.uiHidden ? "presentation entered" : "presentation left");
 }
 
+// Every window request below is one the presentation can do without: a
+// failure is logged with its reason and the nearest arrangement stays.
 void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<void()> done)
 {
     WindowManager& wm = m_windowManager;
     if (enter) {
-        bool wasMaximized = true;
-        attempt([&] { wasMaximized = wm.isMaximized(); });
+        const Result<bool> maximized = wm.isMaximized();
+        // Not known: taken for maximized, the usual state of the editor.
+        const bool wasMaximized = logWindowFailure(maximized, "isMaximized") ? maximized.value() : true;
         m_wasMaximized = wasMaximized;
         m_savedBounds.reset();
-        attempt([&] { m_savedBounds = wm.bounds(); });
+        if (const Result<QRect> bounds = wm.bounds(); logWindowFailure(bounds, "bounds"))
+            m_savedBounds = bounds.value();
 
         auto decorate = [this] {
             WindowManager& wm = m_windowManager;
-            attempt([&] { wm.setAlwaysOnTop(true); });
-            try {
-                wm.setFrameless(true);
-            } catch (...) {
-                attempt([&] { wm.setTitleBarHidden(true); });
-            }
+            logWindowFailure(wm.setAlwaysOnTop(true), "setAlwaysOnTop");
+            if (!logWindowFailure(wm.setFrameless(true), "setFrameless"))
+                logWindowFailure(wm.setTitleBarHidden(true), "setTitleBarHidden");
         };
         auto finish = [this, done] {
             WindowManager& wm = m_windowManager;
-            attempt([&] { wm.show(); });
-            attempt([&] { wm.focus(); });
+            logWindowFailure(wm.show(), "show");
+            logWindowFailure(wm.focus(), "focus");
             m_fullscreenApplied = true;
             done();
         };
@@ -281,14 +274,10 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
             // Where the platform covers the display in one step, the window
             // keeps its maximized place underneath and is never seen at its
             // normal size on the way; its decorations go once it covers.
-            try {
-                wm.coverScreen();
-                m_screenCovered = true;
-            } catch (...) {
-            }
+            m_screenCovered = logWindowFailure(wm.coverScreen(), "coverScreen");
             decorate();
             if (!m_screenCovered)
-                attempt([&] { wm.maximize(); });
+                logWindowFailure(wm.maximize(), "maximize");
             finish();
             return;
         }
@@ -297,27 +286,22 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
             decorate();
             after(40ms, [this, finish] {
                 WindowManager& wm = m_windowManager;
-                try {
-                    QRect screen = wm.screenGeometry();
-                    screen.setWidth(std::max(screen.width(), 1));
-                    screen.setHeight(std::max(screen.height(), 1));
-                    wm.setBounds(screen);
-                } catch (...) {
-                    attempt([&] { wm.maximize(); });
+                const Result<QRect> screen = wm.screenGeometry();
+                bool placed = false;
+                if (logWindowFailure(screen, "screenGeometry")) {
+                    QRect area = screen.value();
+                    area.setWidth(std::max(area.width(), 1));
+                    area.setHeight(std::max(area.height(), 1));
+                    placed = logWindowFailure(wm.setBounds(area), "setBounds");
                 }
+                if (!placed)
+                    logWindowFailure(wm.maximize(), "maximize");
                 finish();
             });
         };
-        if (wasMaximized) {
-            bool unmaximized = false;
-            attempt([&] {
-                wm.unmaximize();
-                unmaximized = true;
-            });
-            if (unmaximized) {
-                after(60ms, rest);
-                return;
-            }
+        if (wasMaximized && logWindowFailure(wm.unmaximize(), "unmaximize")) {
+            after(60ms, rest);
+            return;
         }
         rest();
         return;
@@ -327,10 +311,10 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
         done();
         return;
     }
-    attempt([&] { wm.setAlwaysOnTop(false); });
-    attempt([&] { wm.setTitleBarHidden(false); });
+    logWindowFailure(wm.setAlwaysOnTop(false), "setAlwaysOnTop");
+    logWindowFailure(wm.setTitleBarHidden(false), "setTitleBarHidden");
     if (m_screenCovered)
-        attempt([&] { wm.uncoverScreen(); });
+        logWindowFailure(wm.uncoverScreen(), "uncoverScreen");
     after(100ms, [this, done] {
         WindowManager& wm = m_windowManager;
         const bool wasMaximized = m_wasMaximized.value_or(false);
@@ -338,11 +322,11 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
         // state never ended; otherwise the normal place comes first, so that
         // leaving the maximized state later also lands there.
         if (m_savedBounds && !m_savedBounds->isEmpty() && !(m_screenCovered && wasMaximized))
-            attempt([&] { wm.setBounds(*m_savedBounds); });
+            logWindowFailure(wm.setBounds(*m_savedBounds), "setBounds");
         if (wasMaximized)
-            attempt([&] { wm.maximize(); });
-        attempt([&] { wm.show(); });
-        attempt([&] { wm.focus(); });
+            logWindowFailure(wm.maximize(), "maximize");
+        logWindowFailure(wm.show(), "show");
+        logWindowFailure(wm.focus(), "focus");
         m_fullscreenApplied = false;
         m_screenCovered = false;
         m_wasMaximized.reset();
@@ -354,13 +338,10 @@ void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<vo
 void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited)
 {
     WindowManager& wm = m_windowManager;
-    bool shown = false;
-    try {
-        shown = wm.isShownOnScreen();
-    } catch (...) {
+    const Result<bool> shown = wm.isShownOnScreen();
+    if (!logWindowFailure(shown, "isShownOnScreen"))
         return; // the platform cannot tell
-    }
-    if (shown)
+    if (shown.value())
         return;
     if (waited < kShownDeadline) {
         after(kShownPoll, [this, waited] { confirmWindowShown(waited + kShownPoll); });
@@ -368,15 +349,16 @@ void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited
     }
     // The window system has withdrawn the window: show it again, arranged
     // as the current mode wants it.
-    attempt([&] { wm.reshow(); });
+    qCWarning(lcShell) << "the window system withdrew the window; showing it again";
+    logWindowFailure(wm.reshow(), "reshow");
     if (m_state.uiHidden) {
-        attempt([&] { wm.setAlwaysOnTop(true); });
+        logWindowFailure(wm.setAlwaysOnTop(true), "setAlwaysOnTop");
         if (m_screenCovered)
-            attempt([&] { wm.coverScreen(); });
+            logWindowFailure(wm.coverScreen(), "coverScreen");
     } else if (m_wasMaximized.value_or(false)) {
-        attempt([&] { wm.maximize(); });
+        logWindowFailure(wm.maximize(), "maximize");
     }
-    attempt([&] { wm.focus(); });
+    logWindowFailure(wm.focus(), "focus");
 }
 
 void HomePageFullscreenPart::toggleKeepScreenOn()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/canvas_geometry.h"
+#include "services/share_service.h"
 #include "ui/notices.h"
 
 #include <QSizeF>
@@ -68,7 +69,13 @@ public:
     // Tells the canvas whether the export preview is open (taps on the empty
     // canvas then keep the selection).
     virtual void setExportPreviewOpen(bool open) { (void)open; }
-    // Offers a written file to the system's share sheet. By default nothing
-    // is shared.
-    virtual void shareFile(const QString& path) { (void)path; }
+    // Offers a written file to the system's share sheet and answers `done`
+    // with what became of it. By default nothing is shared, and the answer
+    // says so.
+    virtual void shareFile(const QString& path, ShareService::Done done)
+    {
+        (void)path;
+        if (done)
+            done(ShareResult::failure(QStringLiteral("compartilhamento indisponível")));
+    }
 };
