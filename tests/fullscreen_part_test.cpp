@@ -239,3 +239,39 @@ TEST(FullscreenPart, SheetsCloseBeforePresentingAndAnOpenQuestionKeepsTheEditor)
     EXPECT_EQ(p.host.notices, QStringList{"Responda à janela aberta antes de mostrar a tela inteira"});
     question->dismiss();
 }
+
+// The page closing in the middle of a switch: nothing of it runs later, and
+// no step is left waiting with the scheduler.
+TEST(FullscreenPart, ShuttingDownForgetsEveryPendingStep)
+{
+    for (const bool coverInOneStep : {false, true}) {
+        for (const bool entering : {true, false}) {
+            for (const std::chrono::milliseconds at : {0ms, 50ms, 120ms, 170ms}) {
+                SCOPED_TRACE(QStringLiteral("cover %1, entering %2, at %3 ms")
+                                 .arg(coverInOneStep)
+                                 .arg(entering)
+                                 .arg(at.count())
+                                 .toStdString());
+                Presentation p;
+                p.window.canCover = coverInOneStep;
+                if (!entering) {
+                    p.part.toggleUiHidden(true);
+                    p.host.clock.advance(3000ms);
+                }
+                p.part.toggleUiHidden(entering);
+                p.host.clock.advance(at);
+                ASSERT_TRUE(p.part.isTogglingUi());
+                const QStringList calls = p.window.calls;
+                const QString identity = p.part.canvasIdentity();
+                int changes = 0;
+                QObject::connect(&p.part, &HomePageFullscreenPart::changed, [&] { ++changes; });
+                p.part.shutdown();
+                EXPECT_EQ(p.host.clock.pendingTasks(), 0);
+                p.host.clock.advance(3000ms);
+                EXPECT_EQ(p.window.calls, calls);
+                EXPECT_EQ(p.part.canvasIdentity(), identity);
+                EXPECT_EQ(changes, 0);
+            }
+        }
+    }
+}

@@ -32,8 +32,15 @@ QSizeF atLeastOne(QSizeF size)
 HomePageFullscreenPart::HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
                                                std::function<std::optional<QSizeF>()> measureCanvas,
                                                QObject* parent)
-    : QObject(parent), m_host(host), m_windowManager(windowManager), m_measureCanvas(std::move(measureCanvas))
+    : QObject(parent), m_host(host), m_windowManager(windowManager), m_measureCanvas(std::move(measureCanvas)),
+      m_waits(host.scheduler())
 {
+}
+
+HomePageFullscreenPart::~HomePageFullscreenPart()
+{
+    // The sequences still waiting end here, before the part goes.
+    m_waits.cancelAll();
 }
 
 QString HomePageFullscreenPart::canvasIdentity() const
@@ -49,13 +56,6 @@ void HomePageFullscreenPart::after(std::chrono::milliseconds delay, std::functio
         if (!m_shutDown)
             step();
     });
-}
-
-// Lets the frame being drawn finish, waits `delay`, then lets the next one
-// be drawn before going on.
-void HomePageFullscreenPart::settle(std::chrono::milliseconds delay, std::function<void()> step)
-{
-    after(delay, [this, step = std::move(step)] { after(0ms, step); });
 }
 
 void HomePageFullscreenPart::setReference(std::optional<QSizeF> measured)
@@ -138,66 +138,103 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
         }
         // The page draws the cover now, before the window changes.
         Q_EMIT changed();
-        auto present = [this, generation] {
-            settle(130ms, [this, generation] {
-                ++m_canvasGeneration;
-                m_state.uiHidden = true;
-                m_state.hintShown = false;
-                Q_EMIT canvasReplaced();
-                Q_EMIT changed();
-                finishToggle(generation);
-            });
-        };
-        auto apply = [this, present](std::function<void()> then) {
-            applyWindowsFullscreen(true, [this, present, then] {
-                if (!m_host.isPageOpen()) {
-                    m_isTogglingUi = false;
-                    return;
-                }
-                then ? then() : present();
-            });
-        };
-        if (m_windowManager.canCoverScreen()) {
-            // Covered in one step: the window changes at once, under the
-            // cover, and its decorations never show around the canvas colour.
-            apply([this, present] { settle(45ms, present); });
-        } else {
-            settle(45ms, [apply] { apply(nullptr); });
-        }
+        enterPresentation(generation);
     } else if (!hide && m_state.uiHidden) {
         if (m_state.hintShown) {
             m_state.hintShown = false;
             Q_EMIT changed();
         }
-        applyWindowsFullscreen(false, [this, generation] {
-            if (!m_host.isPageOpen()) {
-                m_isTogglingUi = false;
-                return;
-            }
-            settle(150ms, [this, generation] {
-                ++m_canvasGeneration;
-                m_state.uiHidden = false;
-                m_state.hintShown = false;
-                Q_EMIT canvasReplaced();
-                Q_EMIT changed();
-                settle(80ms, [this, generation] {
-                    const std::optional<QSizeF> again = m_measureCanvas();
-                    if (m_host.isPageOpen() && again) {
-                        setReference(again);
-                        ++m_canvasGeneration;
-                        Q_EMIT canvasReplaced();
-                        Q_EMIT changed();
-                    }
-                    finishToggle(generation);
-                });
-            });
-        });
+        leavePresentation(generation);
     } else {
         m_state.uiHidden = hide;
         m_state.hintShown = false;
         Q_EMIT changed();
         finishToggle(generation);
     }
+}
+
+// Each wait gives false once the part shuts down: the sequence then stops
+// where it is, and nothing after it runs. (A co_await is never written in
+// a condition: GCC 12 miscompiles that and resumes a freed frame.)
+QCoro::Task<bool> HomePageFullscreenPart::settle(std::chrono::milliseconds delay)
+{
+    bool going = true; // false once the part shuts down
+    // The frame being drawn finishes, `delay` passes, then the next frame
+    // may be drawn before going on.
+    going = co_await m_waits.sleep(delay);
+    if (!going)
+        co_return false;
+    co_return co_await m_waits.sleep(0ms);
+}
+
+QCoro::Task<> HomePageFullscreenPart::enterPresentation(int generation)
+{
+    bool going = true; // false once the part shuts down
+    if (m_windowManager.canCoverScreen()) {
+        // Covered in one step: the window changes at once, under the cover,
+        // and its decorations never show around the canvas colour.
+        going = co_await coverWindow();
+        if (!going)
+            co_return;
+        if (!m_host.isPageOpen()) {
+            m_isTogglingUi = false;
+            co_return;
+        }
+        going = co_await settle(45ms);
+        if (!going)
+            co_return;
+    } else {
+        going = co_await settle(45ms);
+        if (!going)
+            co_return;
+        going = co_await coverWindow();
+        if (!going)
+            co_return;
+        if (!m_host.isPageOpen()) {
+            m_isTogglingUi = false;
+            co_return;
+        }
+    }
+    going = co_await settle(130ms);
+    if (!going)
+        co_return;
+    ++m_canvasGeneration;
+    m_state.uiHidden = true;
+    m_state.hintShown = false;
+    Q_EMIT canvasReplaced();
+    Q_EMIT changed();
+    finishToggle(generation);
+}
+
+QCoro::Task<> HomePageFullscreenPart::leavePresentation(int generation)
+{
+    bool going = true; // false once the part shuts down
+    going = co_await uncoverWindow();
+    if (!going)
+        co_return;
+    if (!m_host.isPageOpen()) {
+        m_isTogglingUi = false;
+        co_return;
+    }
+    going = co_await settle(150ms);
+    if (!going)
+        co_return;
+    ++m_canvasGeneration;
+    m_state.uiHidden = false;
+    m_state.hintShown = false;
+    Q_EMIT canvasReplaced();
+    Q_EMIT changed();
+    going = co_await settle(80ms);
+    if (!going)
+        co_return;
+    const std::optional<QSizeF> again = m_measureCanvas();
+    if (m_host.isPageOpen() && again) {
+        setReference(again);
+        ++m_canvasGeneration;
+        Q_EMIT canvasReplaced();
+        Q_EMIT changed();
+    }
+    finishToggle(generation);
 }
 
 void HomePageFullscreenPart::finishToggle(int generation)
@@ -217,7 +254,7 @@ void HomePageFullscreenPart::finishToggle(int generation)
     if (!m_state.uiHidden)
         setNoticesSuppressed(false);
     if (m_fullscreenApplied || !m_state.uiHidden)
-        confirmWindowShown(0ms);
+        confirmWindowShown();
     if (m_state.uiHidden) {
         m_state.hintShown = true;
         Q_EMIT changed();
@@ -243,109 +280,105 @@ void HomePageFullscreenPart::finishToggle(int generation)
 
 // Every window request below is one the presentation can do without: a
 // failure is logged with its reason and the nearest arrangement stays.
-void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<void()> done)
+QCoro::Task<bool> HomePageFullscreenPart::coverWindow()
+{
+    bool going = true; // false once the part shuts down
+    WindowManager& wm = m_windowManager;
+    const Result<bool> maximized = wm.isMaximized();
+    // Not known: taken for maximized, the usual state of the editor.
+    const bool wasMaximized = logWindowFailure(maximized, "isMaximized") ? maximized.value() : true;
+    m_wasMaximized = wasMaximized;
+    m_savedBounds.reset();
+    if (const Result<QRect> bounds = wm.bounds(); logWindowFailure(bounds, "bounds"))
+        m_savedBounds = bounds.value();
+
+    m_screenCovered = false;
+    if (wm.canCoverScreen()) {
+        // Where the platform covers the display in one step, the window
+        // keeps its maximized place underneath and is never seen at its
+        // normal size on the way; its decorations go once it covers.
+        m_screenCovered = logWindowFailure(wm.coverScreen(), "coverScreen");
+        decorateForPresentation();
+        if (!m_screenCovered)
+            logWindowFailure(wm.maximize(), "maximize");
+    } else {
+        if (wasMaximized && logWindowFailure(wm.unmaximize(), "unmaximize")) {
+            going = co_await m_waits.sleep(60ms);
+            if (!going)
+                co_return false;
+        }
+        decorateForPresentation();
+        going = co_await m_waits.sleep(40ms);
+        if (!going)
+            co_return false;
+        const Result<QRect> screen = wm.screenGeometry();
+        bool placed = false;
+        if (logWindowFailure(screen, "screenGeometry")) {
+            QRect area = screen.value();
+            area.setWidth(std::max(area.width(), 1));
+            area.setHeight(std::max(area.height(), 1));
+            placed = logWindowFailure(wm.setBounds(area), "setBounds");
+        }
+        if (!placed)
+            logWindowFailure(wm.maximize(), "maximize");
+    }
+    logWindowFailure(wm.show(), "show");
+    logWindowFailure(wm.focus(), "focus");
+    m_fullscreenApplied = true;
+    co_return true;
+}
+
+void HomePageFullscreenPart::decorateForPresentation()
 {
     WindowManager& wm = m_windowManager;
-    if (enter) {
-        const Result<bool> maximized = wm.isMaximized();
-        // Not known: taken for maximized, the usual state of the editor.
-        const bool wasMaximized = logWindowFailure(maximized, "isMaximized") ? maximized.value() : true;
-        m_wasMaximized = wasMaximized;
-        m_savedBounds.reset();
-        if (const Result<QRect> bounds = wm.bounds(); logWindowFailure(bounds, "bounds"))
-            m_savedBounds = bounds.value();
+    logWindowFailure(wm.setAlwaysOnTop(true), "setAlwaysOnTop");
+    if (!logWindowFailure(wm.setFrameless(true), "setFrameless"))
+        logWindowFailure(wm.setTitleBarHidden(true), "setTitleBarHidden");
+}
 
-        auto decorate = [this] {
-            WindowManager& wm = m_windowManager;
-            logWindowFailure(wm.setAlwaysOnTop(true), "setAlwaysOnTop");
-            if (!logWindowFailure(wm.setFrameless(true), "setFrameless"))
-                logWindowFailure(wm.setTitleBarHidden(true), "setTitleBarHidden");
-        };
-        auto finish = [this, done] {
-            WindowManager& wm = m_windowManager;
-            logWindowFailure(wm.show(), "show");
-            logWindowFailure(wm.focus(), "focus");
-            m_fullscreenApplied = true;
-            done();
-        };
-
-        m_screenCovered = false;
-        if (wm.canCoverScreen()) {
-            // Where the platform covers the display in one step, the window
-            // keeps its maximized place underneath and is never seen at its
-            // normal size on the way; its decorations go once it covers.
-            m_screenCovered = logWindowFailure(wm.coverScreen(), "coverScreen");
-            decorate();
-            if (!m_screenCovered)
-                logWindowFailure(wm.maximize(), "maximize");
-            finish();
-            return;
-        }
-
-        auto rest = [this, decorate, finish] {
-            decorate();
-            after(40ms, [this, finish] {
-                WindowManager& wm = m_windowManager;
-                const Result<QRect> screen = wm.screenGeometry();
-                bool placed = false;
-                if (logWindowFailure(screen, "screenGeometry")) {
-                    QRect area = screen.value();
-                    area.setWidth(std::max(area.width(), 1));
-                    area.setHeight(std::max(area.height(), 1));
-                    placed = logWindowFailure(wm.setBounds(area), "setBounds");
-                }
-                if (!placed)
-                    logWindowFailure(wm.maximize(), "maximize");
-                finish();
-            });
-        };
-        if (wasMaximized && logWindowFailure(wm.unmaximize(), "unmaximize")) {
-            after(60ms, rest);
-            return;
-        }
-        rest();
-        return;
-    }
-
-    if (!m_fullscreenApplied) {
-        done();
-        return;
-    }
+QCoro::Task<bool> HomePageFullscreenPart::uncoverWindow()
+{
+    bool going = true; // false once the part shuts down
+    if (!m_fullscreenApplied)
+        co_return true;
+    WindowManager& wm = m_windowManager;
     logWindowFailure(wm.setAlwaysOnTop(false), "setAlwaysOnTop");
     logWindowFailure(wm.setTitleBarHidden(false), "setTitleBarHidden");
     if (m_screenCovered)
         logWindowFailure(wm.uncoverScreen(), "uncoverScreen");
-    after(100ms, [this, done] {
-        WindowManager& wm = m_windowManager;
-        const bool wasMaximized = m_wasMaximized.value_or(false);
-        // Back where the window was. Covered in one step, the maximized
-        // state never ended; otherwise the normal place comes first, so that
-        // leaving the maximized state later also lands there.
-        if (m_savedBounds && !m_savedBounds->isEmpty() && !(m_screenCovered && wasMaximized))
-            logWindowFailure(wm.setBounds(*m_savedBounds), "setBounds");
-        if (wasMaximized)
-            logWindowFailure(wm.maximize(), "maximize");
-        logWindowFailure(wm.show(), "show");
-        logWindowFailure(wm.focus(), "focus");
-        m_fullscreenApplied = false;
-        m_screenCovered = false;
-        m_wasMaximized.reset();
-        m_savedBounds.reset();
-        done();
-    });
+    going = co_await m_waits.sleep(100ms);
+    if (!going)
+        co_return false;
+    const bool wasMaximized = m_wasMaximized.value_or(false);
+    // Back where the window was. Covered in one step, the maximized state
+    // never ended; otherwise the normal place comes first, so that leaving
+    // the maximized state later also lands there.
+    if (m_savedBounds && !m_savedBounds->isEmpty() && !(m_screenCovered && wasMaximized))
+        logWindowFailure(wm.setBounds(*m_savedBounds), "setBounds");
+    if (wasMaximized)
+        logWindowFailure(wm.maximize(), "maximize");
+    logWindowFailure(wm.show(), "show");
+    logWindowFailure(wm.focus(), "focus");
+    m_fullscreenApplied = false;
+    m_screenCovered = false;
+    m_wasMaximized.reset();
+    m_savedBounds.reset();
+    co_return true;
 }
 
-void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited)
+QCoro::Task<> HomePageFullscreenPart::confirmWindowShown()
 {
+    bool going = true; // false once the part shuts down
     WindowManager& wm = m_windowManager;
-    const Result<bool> shown = wm.isShownOnScreen();
-    if (!logWindowFailure(shown, "isShownOnScreen"))
-        return; // the platform cannot tell
-    if (shown.value())
-        return;
-    if (waited < kShownDeadline) {
-        after(kShownPoll, [this, waited] { confirmWindowShown(waited + kShownPoll); });
-        return;
+    for (std::chrono::milliseconds waited = 0ms;; waited += kShownPoll) {
+        const Result<bool> shown = wm.isShownOnScreen();
+        if (!logWindowFailure(shown, "isShownOnScreen") || shown.value())
+            co_return; // on the screen, or the platform cannot tell
+        if (waited >= kShownDeadline)
+            break;
+        going = co_await m_waits.sleep(kShownPoll);
+        if (!going)
+            co_return;
     }
     // The window system has withdrawn the window: show it again, arranged
     // as the current mode wants it.
@@ -376,6 +409,7 @@ void HomePageFullscreenPart::toggleKeepScreenOn()
 void HomePageFullscreenPart::shutdown()
 {
     m_shutDown = true;
+    m_waits.cancelAll();
     if (m_hintTimer) {
         m_host.scheduler().cancel(m_hintTimer);
         m_hintTimer = 0;
