@@ -56,6 +56,7 @@ struct Host : testsupport::FakeHomePageHost {
 // What the injected save dialog was asked and what it answers.
 struct SaveDialogProbe {
     std::optional<QString> answer;
+    QString failure; // the dialog fails with this reason when set
     QStringList titles;
     QStringList suggestions;
 
@@ -64,7 +65,7 @@ struct SaveDialogProbe {
         return [this](QWidget*, const QString& title, const QString& suggested, const QString&) {
             titles << title;
             suggestions << suggested;
-            return answer;
+            return failure.isEmpty() ? SavePathChoice::success(answer) : SavePathChoice::failure(failure);
         };
     }
 };
@@ -306,6 +307,15 @@ TEST_F(ExportDialog, RefusalsAndFailuresKeepTheDialogOpen)
     EXPECT_EQ(probe.titles.size(), 1);
     EXPECT_FALSE(dialog->data().saving);
     EXPECT_TRUE(host.notices.isEmpty());
+
+    // The save dialog failed: the reason is shown, not taken for a cancel.
+    probe.failure = QStringLiteral("portal de arquivos indisponível");
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Erro ao exportar: portal de arquivos indisponível")});
+    EXPECT_FALSE(dialog->data().saving);
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    probe.failure.clear();
+    host.notices.clear();
 
     // A folder that does not exist: the error is shown and the dialog stays.
     dialog->fileNameField()->setText(QStringLiteral("cena"));
@@ -569,10 +579,20 @@ TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
     context.anchor = &host.widget;
     context.isPageOpen = [&] { return host.open; };
     context.showNotice = [&](const QString& text, NoticeDuration) { host.notices << text; };
-    context.share = [&](const QString& path, const QString& text) {
+    // Answers as the file's name asks: "fails" fails, "folder" only opens
+    // the folder, "later" answers when told.
+    ShareService::Done later;
+    context.share = [&](const QString& path, const QString& text, ShareService::Done reported) {
         if (path.contains(QStringLiteral("fails")))
-            throw std::runtime_error("sem destino");
+            return reported(ShareResult::failure(QStringLiteral("sem destino")));
+        if (path.contains(QStringLiteral("folder")))
+            return reported(ShareResult::success(ShareOutcome::folderOpened(QStringLiteral("sem e-mail"))));
+        if (path.contains(QStringLiteral("later"))) {
+            later = std::move(reported);
+            return;
+        }
         shared << path + QStringLiteral(" | ") + text;
+        reported(ShareResult::success(ShareOutcome::handedOver()));
     };
 
     int done = 0;
@@ -592,43 +612,81 @@ TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
     saveThenOptionalShare(context, QStringLiteral("/tmp/b.pdf"), QStringLiteral("Quellbrix - PDF export"))
         ->finish(QVariant(true));
     EXPECT_EQ(shared, QStringList{QStringLiteral("/tmp/b.pdf | Quellbrix - PDF export")});
+    EXPECT_EQ(host.notices.last(), QStringLiteral("Arquivo salvo: b.pdf")) << "a share handed over needs no word";
     saveThenOptionalShare(context, QStringLiteral("/tmp/fails.png"), QString())->finish(QVariant(true));
     EXPECT_EQ(host.notices.last(), QStringLiteral("Erro ao compartilhar: sem destino"));
+    // Only the folder opened: not reported as a share.
+    saveThenOptionalShare(context, QStringLiteral("/tmp/folder.png"), QString())->finish(QVariant(true));
+    EXPECT_EQ(host.notices.last(),
+              QStringLiteral("Arquivo não compartilhado (sem e-mail). A pasta dele foi aberta."));
+    // Done once the share has answered, not before.
+    saveThenOptionalShare(context, QStringLiteral("/tmp/later.png"), QString(), [&] {
+        ++done;
+    })->finish(QVariant(true));
+    EXPECT_EQ(done, 1);
+    ASSERT_TRUE(later);
+    later(ShareResult::failure(QStringLiteral("tarde")));
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(host.notices.last(), QStringLiteral("Erro ao compartilhar: tarde"));
 
     host.notices.clear();
     EXPECT_EQ(saveThenOptionalShare(context, QString(), QString(), [&] { ++done; }), nullptr);
     host.open = false;
     EXPECT_EQ(saveThenOptionalShare(context, QStringLiteral("/tmp/c.png"), QString(), [&] { ++done; }), nullptr);
     EXPECT_TRUE(host.notices.isEmpty());
-    EXPECT_EQ(done, 3);
+    EXPECT_EQ(done, 4);
 }
 
-TEST(PickUserSavePath, SuggestsNormalisesAndRefusesForbiddenNames)
+TEST(PickUserSavePath, SuggestsNormalisesAndTellsACancelFromAFailure)
 {
     SaveDialogProbe probe;
-    probe.answer = QStringLiteral("/pasta/foto.jpeg");
-    EXPECT_EQ(
-        pickUserSavePath(nullptr, QStringLiteral("chroma_1717171717171"), QStringLiteral("jpg"), probe.function()),
-        QStringLiteral("/pasta/foto.jpg"));
-    probe.answer = QStringLiteral("/pasta/x.y/foto");
-    EXPECT_EQ(pickUserSavePath(nullptr, QStringLiteral("Cena.QBR"), QStringLiteral("qbr"), probe.function()),
-              QStringLiteral("/pasta/x.y/foto.qbr"));
-    probe.answer = QStringLiteral("/pasta/FOTO.PNG");
-    EXPECT_EQ(pickUserSavePath(nullptr, QStringLiteral("a/b\\c.txt"), QStringLiteral("png"), probe.function()),
-              QStringLiteral("/pasta/FOTO.PNG"));
-    EXPECT_EQ(probe.suggestions, (QStringList{QStringLiteral("chroma_1717171717171.jpg"),
-                                              QStringLiteral("Cena.qbr"), QStringLiteral("c.png")}));
+    auto pick = [&](const QString& name, const QString& extension) {
+        return pickUserSavePath(nullptr, name, extension, probe.function());
+    };
+    struct Chosen {
+        const char* name;
+        const char* extension;
+        const char* answer;
+        const char* suggested;
+        const char* path;
+    };
+    for (const Chosen& c : std::vector<Chosen>{
+             {"chroma_1717171717171", "jpg", "/pasta/foto.jpeg", "chroma_1717171717171.jpg", "/pasta/foto.jpg"},
+             {"Cena.QBR", "qbr", "/pasta/x.y/foto", "Cena.qbr", "/pasta/x.y/foto.qbr"},
+             {"a/b\\c.txt", "png", "/pasta/FOTO.PNG", "c.png", "/pasta/FOTO.PNG"},
+         }) {
+        probe.answer = QString::fromUtf8(c.answer);
+        const SavePathChoice chosen = pick(QString::fromUtf8(c.name), QString::fromUtf8(c.extension));
+        ASSERT_TRUE(chosen.ok()) << c.name;
+        EXPECT_EQ(chosen.value(), QString::fromUtf8(c.path));
+        EXPECT_EQ(probe.suggestions.last(), QString::fromUtf8(c.suggested));
+    }
     EXPECT_EQ(probe.titles.value(0), QStringLiteral("Salvar arquivo"));
 
-    probe.answer = QString();
-    EXPECT_FALSE(pickUserSavePath(nullptr, QStringLiteral("cena"), QStringLiteral("png"), probe.function()));
-    probe.answer = std::nullopt;
-    EXPECT_FALSE(pickUserSavePath(nullptr, QStringLiteral("cena"), QStringLiteral("png"), probe.function()));
+    // Cancelled (or an empty answer): a success without a path.
+    for (const std::optional<QString>& answer : {std::optional<QString>(QString()), std::optional<QString>()}) {
+        probe.answer = answer;
+        const SavePathChoice cancelled = pick(QStringLiteral("cena"), QStringLiteral("png"));
+        ASSERT_TRUE(cancelled.ok());
+        EXPECT_FALSE(cancelled.value().has_value());
+    }
+
+    // The dialog failed: a failure with its reason.
+    probe.failure = QStringLiteral("portal de arquivos indisponível");
+    const SavePathChoice failed = pick(QStringLiteral("cena"), QStringLiteral("png"));
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), probe.failure);
+    probe.failure.clear();
+
+    // A refused name: a failure that says why, with no dialog shown.
     const int asked = int(probe.titles.size());
-    for (const char* name : {"cena:1", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b"})
-        EXPECT_FALSE(pickUserSavePath(nullptr, QString::fromUtf8(name), QStringLiteral("png"), probe.function()))
-            << name;
+    for (const char* name : {"cena:1", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b"}) {
+        const SavePathChoice refused = pick(QString::fromUtf8(name), QStringLiteral("png"));
+        EXPECT_FALSE(refused.ok()) << name;
+        EXPECT_TRUE(refused.error().startsWith(QStringLiteral("Nome de arquivo não permitido."))) << name;
+    }
     EXPECT_EQ(probe.titles.size(), asked);
+    EXPECT_FALSE(pickUserSavePath(nullptr, QStringLiteral("cena"), QStringLiteral("png"), {}).ok());
 }
 
 } // namespace

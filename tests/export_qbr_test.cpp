@@ -34,7 +34,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.widget));
         part.setSaveDialog([this](QWidget*, const QString&, const QString& suggested, const QString&) {
             suggestions << suggested;
-            return answer;
+            return dialogFails ? SavePathChoice::failure(QStringLiteral("portal de arquivos indisponível"))
+                               : SavePathChoice::success(answer);
         });
     }
 
@@ -80,6 +81,7 @@ protected:
     testsupport::FakeHomePageHost host;
     HomePageExportPart part{host};
     std::optional<QString> answer;
+    bool dialogFails = false;
     QStringList suggestions;
 };
 
@@ -159,6 +161,17 @@ TEST_F(QbrExport, WriteFailuresAreReportedWithTheirReason)
     EXPECT_TRUE(host.notices[0].startsWith(QStringLiteral("Erro ao exportar .qbr: ")))
         << host.notices[0].toStdString();
     EXPECT_EQ(shareQuestion(), nullptr);
+}
+
+// Only a real cancel is "Salvamento cancelado"; a save dialog that fails
+// says so, with its reason.
+TEST_F(QbrExport, AFailingSaveDialogIsAFailureNotACancel)
+{
+    dialogFails = true;
+    enterName(part.exportAsQbr(), QStringLiteral("cena"));
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Erro ao exportar .qbr: portal de arquivos indisponível")});
+    EXPECT_EQ(shareQuestion(), nullptr);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(QbrExport, AForbiddenNameIsRefusedWithItsReasonAndCanBeCorrected)

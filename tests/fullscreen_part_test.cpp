@@ -2,6 +2,7 @@
 #include "support/document_setup.h"
 #include "support/fake_home_page_host.h"
 #include "support/fake_window_manager.h"
+#include "support/logged_warnings.h"
 #include "ui/bottom_sheet.h"
 #include "ui/notices.h"
 
@@ -73,9 +74,10 @@ TEST(FullscreenPart, LeavingPutsANormalWindowBackExactly)
     }
 }
 
-TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwn)
+TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwnAndIsLoggedWithItsReason)
 {
     Presentation p;
+    testsupport::LoggedWarnings warnings;
     p.window.failing = {"setFrameless", "setBounds", "isMaximized"};
     p.part.toggleUiHidden(true);
     p.settle();
@@ -83,6 +85,17 @@ TEST(FullscreenPart, EachFailingWindowRequestFallsBackOnItsOwn)
     EXPECT_TRUE(p.window.titleBarHidden) << "no frameless window: the title bar is hidden instead";
     EXPECT_TRUE(p.window.maximized) << "no bounds: maximized instead";
     EXPECT_TRUE(p.window.requestNames().contains("unmaximize")) << "an unknown state counts as maximized";
+    for (const char* request : {"setFrameless", "setBounds", "isMaximized"})
+        EXPECT_TRUE(warnings.any({request, QStringLiteral("failed:"), QString::fromLatin1(request) + " failed"}))
+            << request << " not logged with its reason: " << warnings.texts().join('\n').toStdString();
+
+    // Leaving: a failed request is logged, the others still run.
+    p.window.failing = {"setTitleBarHidden"};
+    p.part.toggleUiHidden(false);
+    p.settle();
+    EXPECT_FALSE(p.part.isUiHidden());
+    EXPECT_FALSE(p.window.alwaysOnTop);
+    EXPECT_TRUE(warnings.any({"setTitleBarHidden", "setTitleBarHidden failed"}));
 }
 
 TEST(FullscreenPart, TheHintShowsForTwoSecondsAndGoesWhenLeaving)
@@ -225,4 +238,40 @@ TEST(FullscreenPart, SheetsCloseBeforePresentingAndAnOpenQuestionKeepsTheEditor)
     EXPECT_FALSE(question->isFinished());
     EXPECT_EQ(p.host.notices, QStringList{"Responda à janela aberta antes de mostrar a tela inteira"});
     question->dismiss();
+}
+
+// The page closing in the middle of a switch: nothing of it runs later, and
+// no step is left waiting with the scheduler.
+TEST(FullscreenPart, ShuttingDownForgetsEveryPendingStep)
+{
+    for (const bool coverInOneStep : {false, true}) {
+        for (const bool entering : {true, false}) {
+            for (const std::chrono::milliseconds at : {0ms, 50ms, 120ms, 170ms}) {
+                SCOPED_TRACE(QStringLiteral("cover %1, entering %2, at %3 ms")
+                                 .arg(coverInOneStep)
+                                 .arg(entering)
+                                 .arg(at.count())
+                                 .toStdString());
+                Presentation p;
+                p.window.canCover = coverInOneStep;
+                if (!entering) {
+                    p.part.toggleUiHidden(true);
+                    p.host.clock.advance(3000ms);
+                }
+                p.part.toggleUiHidden(entering);
+                p.host.clock.advance(at);
+                ASSERT_TRUE(p.part.isTogglingUi());
+                const QStringList calls = p.window.calls;
+                const QString identity = p.part.canvasIdentity();
+                int changes = 0;
+                QObject::connect(&p.part, &HomePageFullscreenPart::changed, [&] { ++changes; });
+                p.part.shutdown();
+                EXPECT_EQ(p.host.clock.pendingTasks(), 0);
+                p.host.clock.advance(3000ms);
+                EXPECT_EQ(p.window.calls, calls);
+                EXPECT_EQ(p.part.canvasIdentity(), identity);
+                EXPECT_EQ(changes, 0);
+            }
+        }
+    }
 }

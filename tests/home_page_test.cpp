@@ -8,6 +8,7 @@
 #include "services/wake_lock.h"
 #include "support/document_setup.h"
 #include "support/fake_window_manager.h"
+#include "support/logged_warnings.h"
 #include "support/test_support.h"
 #include "ui/modal_overlay.h"
 #include "ui/notices.h"
@@ -118,6 +119,20 @@ QImage toArgb(const QImage& image)
 }
 
 } // namespace
+
+// The start-up maximises the window in three tries; a request that fails is
+// logged with its reason, and the others are still made.
+TEST_F(PageFixture, StartUpWindowRequestsThatFailAreLoggedWithTheirReason)
+{
+    testsupport::LoggedWarnings warnings;
+    windowManager.failing = {"maximize", "focus"};
+    open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return windowManager.requestNames().count("maximize") == 3; }));
+    EXPECT_EQ(windowManager.requestNames().count("show"), 3);
+    EXPECT_TRUE(warnings.any({"maximize", "maximize failed"})) << warnings.texts().join('\n').toStdString();
+    EXPECT_TRUE(warnings.any({"focus", "focus failed"}));
+    EXPECT_TRUE(page->isPageOpen());
+}
 
 TEST_F(PageFixture, CanvasShowsExactlyWhatTheExportDraws)
 {

@@ -116,7 +116,7 @@ TEST_F(PresetExportMenu, WritesTheChosenFileAndReportsIt)
     const QString target = dir.filePath(QStringLiteral("saida"));
     menu.setSaveDialog([&](QWidget*, const QString&, const QString& suggested, const QString&) {
         asked = suggested;
-        return std::optional<QString>(target);
+        return SavePathChoice::success(target);
     });
     ASSERT_TRUE(menu.exportPreset(0));
     EXPECT_EQ(asked, QStringLiteral("Dia 4 • Entrevista.qbr"));
@@ -129,15 +129,25 @@ TEST_F(PresetExportMenu, WritesTheChosenFileAndReportsIt)
 
 TEST_F(PresetExportMenu, CancellingOrAFailedWriteWritesNothing)
 {
-    menu.setSaveDialog([](QWidget*, const QString&, const QString&, const QString&) { return std::nullopt; });
+    menu.setSaveDialog([](QWidget*, const QString&, const QString&, const QString&) {
+        return SavePathChoice::success(std::nullopt);
+    });
     EXPECT_FALSE(menu.exportPreset(0));
     EXPECT_EQ(host.notices, QStringList{QStringLiteral("Salvamento cancelado")});
+
+    host.notices.clear();
+    menu.setSaveDialog([](QWidget*, const QString&, const QString&, const QString&) {
+        return SavePathChoice::failure(QStringLiteral("portal de arquivos indisponível"));
+    });
+    EXPECT_FALSE(menu.exportPreset(0));
+    EXPECT_EQ(host.notices, QStringList{QStringLiteral("Erro ao exportar .qbr: portal de arquivos indisponível")})
+        << "a failure is not a cancel";
 
     host.notices.clear();
     const QString folder = dir.filePath(QStringLiteral("pasta.qbr"));
     ASSERT_TRUE(QDir().mkpath(folder));
     menu.setSaveDialog(
-        [&](QWidget*, const QString&, const QString&, const QString&) { return std::optional<QString>(folder); });
+        [&](QWidget*, const QString&, const QString&, const QString&) { return SavePathChoice::success(folder); });
     EXPECT_FALSE(menu.exportPreset(0));
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_TRUE(host.notices.first().startsWith(QStringLiteral("Erro ao exportar .qbr: ")));

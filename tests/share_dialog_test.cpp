@@ -38,7 +38,13 @@ public:
     void answer(std::optional<QString> error = std::nullopt)
     {
         ASSERT_FALSE(requests.empty());
-        requests.back().done(error);
+        requests.back().done(error ? ShareResult::failure(*error)
+                                   : ShareResult::success(ShareOutcome::handedOver()));
+    }
+    void answerFolderOpened(const QString& why)
+    {
+        ASSERT_FALSE(requests.empty());
+        requests.back().done(ShareResult::success(ShareOutcome::folderOpened(why)));
     }
 };
 
@@ -189,6 +195,13 @@ TEST_F(ShareDialogTest, WhileTheShareSheetIsOpenNothingReacts)
           static_cast<QWidget*>(dialog->cancelButton()), static_cast<QWidget*>(dialog->shareButton()),
           static_cast<QWidget*>(dialog->closeButton())})
         EXPECT_TRUE(control->isEnabled());
+
+    // A share that sent nothing (only a folder opened) is not a success.
+    QTest::mouseClick(dialog->shareButton(), Qt::LeftButton);
+    service.answerFolderOpened("nenhum programa de e-mail encontrado");
+    EXPECT_FALSE(dialog->isSharing());
+    EXPECT_EQ(NoticeHost::of(&window)->currentText(),
+              "Não foi possível abrir o compartilhamento: nenhum programa de e-mail encontrado");
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(isOpen());
 }
@@ -240,12 +253,14 @@ TEST(PageSharing, SharesFilesWithTheirExportTextAndOpensTheShareDialog)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
-    page.shareFile("/saida/cena.jpg");
+    QStringList answers;
+    page.shareFile("/saida/cena.jpg",
+                   [&](const ShareResult& result) { answers << (result ? QString("ok") : result.error()); });
     ASSERT_EQ(service.requests.size(), 1u);
     EXPECT_EQ(service.requests[0].request.filePath, "/saida/cena.jpg");
     EXPECT_EQ(service.requests[0].request.text, "Quellbrix - JPEG export");
     service.answer(QString("recusado"));
-    EXPECT_EQ(NoticeHost::of(&page)->currentText(), "Erro ao compartilhar: recusado");
+    EXPECT_EQ(answers, QStringList{"recusado"}) << "the answer reaches whoever asked";
 
     page.openMenu(Menu::share);
     auto* dialog = page.findChild<ShareDialog*>();

@@ -67,15 +67,21 @@ protected:
         qputenv("PATH", savedPath);
     }
 
-    // Shares and waits for the answer.
-    std::optional<QString> share(ShareService& service, const ShareRequest& request)
+    // Shares and waits for the answer: "entregue", "pasta aberta: WHY" or
+    // "falhou: REASON".
+    QString share(ShareService& service, const ShareRequest& request)
     {
         bool answered = false;
-        std::optional<QString> result;
+        QString result;
         int calls = 0;
-        service.share(request, nullptr, [&](const std::optional<QString>& error) {
+        service.share(request, nullptr, [&](const ShareResult& outcome) {
             answered = true;
-            result = error;
+            if (!outcome)
+                result = QStringLiteral("falhou: ") + outcome.error();
+            else if (outcome->kind == ShareOutcome::Kind::folderOpened)
+                result = QStringLiteral("pasta aberta: ") + outcome->why;
+            else
+                result = QStringLiteral("entregue");
             ++calls;
         });
         EXPECT_TRUE(waitUntil([&] { return answered; }, 10000));
@@ -116,11 +122,11 @@ TEST_F(XdgEmail, FilesAndTextsReachTheMailProgramExactlyAsGiven)
     const QString file = dir.filePath("-cena $(x).png");
     QFile(file).open(QIODevice::WriteOnly);
 
-    EXPECT_EQ(share(service, {"Quellbrix - PNG export", hostile, file}), std::nullopt);
+    EXPECT_EQ(share(service, {"Quellbrix - PNG export", hostile, file}), "entregue");
     EXPECT_EQ(receivedArguments(), QStringList({"--utf8", "--subject", "Quellbrix - PNG export", "--body", hostile,
                                                 "--attach", QFileInfo(file).absoluteFilePath()}));
 
-    EXPECT_EQ(share(service, {"Quellbrix", "Olá\n\nSite oficial:", {}}), std::nullopt);
+    EXPECT_EQ(share(service, {"Quellbrix", "Olá\n\nSite oficial:", {}}), "entregue");
     EXPECT_EQ(receivedArguments(),
               QStringList({"--utf8", "--subject", "Quellbrix", "--body", "Olá\n\nSite oficial:"}));
 
@@ -128,6 +134,8 @@ TEST_F(XdgEmail, FilesAndTextsReachTheMailProgramExactlyAsGiven)
     EXPECT_TRUE(catcher.opened.isEmpty());
 }
 
+// Opening the folder sends nothing: the answer says only the folder opened,
+// and why.
 TEST_F(XdgEmail, WhenTheMailProgramFailsTheFolderOrAMailtoLinkOpens)
 {
     XdgShareService service;
@@ -136,12 +144,13 @@ TEST_F(XdgEmail, WhenTheMailProgramFailsTheFolderOrAMailtoLinkOpens)
     QFile(file).open(QIODevice::WriteOnly);
     qputenv("QB_XDG_EXIT", "3"); // "a required tool could not be found"
 
-    EXPECT_EQ(share(service, {"Quellbrix - .qbr export", "Quellbrix - .qbr export", file}), std::nullopt);
+    EXPECT_EQ(share(service, {"Quellbrix - .qbr export", "Quellbrix - .qbr export", file}),
+              "pasta aberta: o programa de e-mail terminou com o código 3");
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(dir.filePath("saida")));
 
     const QString text = "Estou usando Quellbrix & amigos?\nhttps://tessarind.com/quellbrix#x";
-    EXPECT_EQ(share(service, {"Quellbrix", text, {}}), std::nullopt);
+    EXPECT_EQ(share(service, {"Quellbrix", text, {}}), "entregue");
     ASSERT_EQ(catcher.opened.size(), 2);
     const QUrl mailto = catcher.opened[1];
     EXPECT_EQ(mailto.scheme(), "mailto");
@@ -154,15 +163,21 @@ TEST_F(XdgEmail, WithoutAMailProgramOrHandlerTheShareFails)
 {
     qputenv("PATH", dir.filePath("empty").toLocal8Bit());
     XdgShareService service;
-    // xdg-email is missing: the mailto: link goes to the handler.
-    EXPECT_EQ(share(service, {"Quellbrix", "texto", {}}), std::nullopt);
+    // xdg-email is missing: the mailto: link goes to the handler, the
+    // file's folder to the file manager.
+    EXPECT_EQ(share(service, {"Quellbrix", "texto", {}}), "entregue");
     EXPECT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(share(service, {"Quellbrix - PNG export", "t", dir.filePath("cena.png")}),
+              "pasta aberta: nenhum programa de e-mail encontrado");
+    EXPECT_EQ(catcher.opened.size(), 2);
 
-    // Nothing at all can open it.
+    // Nothing at all can open them.
     QDesktopServices::unsetUrlHandler("mailto");
-    const std::optional<QString> error = share(service, {"Quellbrix", "texto", {}});
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isEmpty());
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(share(service, {"Quellbrix", "texto", {}}),
+              "falhou: nenhum programa de e-mail encontrado; nenhum programa abriu o link de e-mail");
+    EXPECT_TRUE(share(service, {"Quellbrix - PNG export", "t", dir.filePath("cena.png")})
+                    .startsWith("falhou: nenhum programa de e-mail encontrado; "));
 }
 
 TEST_F(XdgEmail, AMailProgramThatStaysOpenHasTakenTheShare)
@@ -171,7 +186,7 @@ TEST_F(XdgEmail, AMailProgramThatStaysOpenHasTakenTheShare)
     XdgShareService service(nullptr, 300ms);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(share(service, {"Quellbrix", "texto", {}}), std::nullopt);
+    EXPECT_EQ(share(service, {"Quellbrix", "texto", {}}), "entregue");
     EXPECT_LT(timer.elapsed(), 2500) << "answered at the hand-off time, not when the program ends";
     EXPECT_TRUE(catcher.opened.isEmpty()) << "no fall-back";
 }

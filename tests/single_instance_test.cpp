@@ -388,25 +388,29 @@ TEST(SingleInstanceName, IsPrivateToTheUser)
 class FakeWindowManager : public WindowManager {
 public:
     bool minimized = false;
-    QStringList failing; // requests that throw
+    QStringList failing; // requests that fail
     QStringList calls;
 
-    bool isMinimized() override
+    Result<bool> isMinimized() override
     {
-        request("isMinimized");
-        return minimized;
+        if (!request("isMinimized"))
+            return Result<bool>::failure("isMinimized unsupported");
+        return Result<bool>::success(minimized);
     }
-    void restore() override { request("restore"); }
-    void show() override { request("show"); }
-    void focus() override { request("focus"); }
-    void maximize() override { request("maximize"); }
+    Status restore() override { return status("restore"); }
+    Status show() override { return status("show"); }
+    Status focus() override { return status("focus"); }
+    Status maximize() override { return status("maximize"); }
 
 private:
-    void request(const QString& name)
+    bool request(const QString& name)
     {
         calls << name;
-        if (failing.contains(name))
-            throw std::runtime_error("unsupported");
+        return !failing.contains(name);
+    }
+    Status status(const QString& name)
+    {
+        return request(name) ? Status::success() : Status::failure(name + " unsupported");
     }
 };
 
@@ -416,31 +420,35 @@ TEST(BringWindowToFront, AttemptsEachRequestOnItsOwn)
         bool minimized;
         QStringList failing;
         QStringList expectedCalls;
+        QString firstFailure;
     };
     const std::vector<Case> cases = {
-        {false, {}, {"isMinimized", "show", "focus"}},
-        {true, {}, {"isMinimized", "restore", "show", "focus"}},
-        {true, {"isMinimized"}, {"isMinimized", "show", "focus"}},
-        {true, {"restore", "show"}, {"isMinimized", "restore", "show", "focus"}},
-        {false, {"show", "focus"}, {"isMinimized", "show", "focus"}},
+        {false, {}, {"isMinimized", "show", "focus"}, {}},
+        {true, {}, {"isMinimized", "restore", "show", "focus"}, {}},
+        {true, {"isMinimized"}, {"isMinimized", "show", "focus"}, "isMinimized unsupported"},
+        {true, {"restore", "show"}, {"isMinimized", "restore", "show", "focus"}, "restore unsupported"},
+        {false, {"show", "focus"}, {"isMinimized", "show", "focus"}, "show unsupported"},
     };
     for (const Case& c : cases) {
         FakeWindowManager wm;
         wm.minimized = c.minimized;
         wm.failing = c.failing;
-        EXPECT_NO_THROW(bringWindowToFront(wm));
+        const Status result = bringWindowToFront(wm);
         EXPECT_EQ(wm.calls, c.expectedCalls) << c.failing.join(',').toStdString();
+        EXPECT_EQ(result.ok(), c.firstFailure.isEmpty());
+        EXPECT_EQ(result.error(), c.firstFailure);
     }
 }
 
-TEST(PrepareWindow, ShowsFocusesAndMaximizesAndLetsFailuresThrough)
+TEST(PrepareWindow, ShowsFocusesAndMaximizesAndStopsAtTheFirstFailure)
 {
     FakeWindowManager wm;
-    prepareWindow(wm);
+    EXPECT_TRUE(prepareWindow(wm).ok());
     EXPECT_EQ(wm.calls, (QStringList{"show", "focus", "maximize"}));
     FakeWindowManager failing;
     failing.failing = {"focus"};
-    EXPECT_THROW(prepareWindow(failing), std::runtime_error);
+    EXPECT_EQ(prepareWindow(failing).error(), QStringLiteral("focus unsupported"));
+    EXPECT_EQ(failing.calls, (QStringList{"show", "focus"}));
 }
 
 TEST(QbrPathChannel, DeliversLaterInOrderAndDropsWhatNobodyHears)

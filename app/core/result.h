@@ -41,3 +41,35 @@ private:
     std::optional<T> m_value;
     QString m_error;
 };
+
+// The outcome of an operation that gives no value: done, or why not.
+template <> class Result<void> {
+public:
+    // A failure without a reason (for containers that need a default).
+    Result() = default;
+
+    static Result success()
+    {
+        Result result;
+        result.m_ok = true;
+        return result;
+    }
+    static Result failure(QString error)
+    {
+        Result result;
+        result.m_error = std::move(error);
+        return result;
+    }
+
+    bool ok() const { return m_ok; }
+    explicit operator bool() const { return ok(); }
+
+    // Why it failed; empty when ok().
+    const QString& error() const { return m_error; }
+
+private:
+    bool m_ok = false;
+    QString m_error;
+};
+
+using Status = Result<void>;

@@ -20,6 +20,8 @@ const QString shareQuestion = QStringLiteral("O arquivo \"%1\" foi salvo. Deseja
 const QString no = QStringLiteral("Não");
 const QString yes = QStringLiteral("Sim");
 const QString shareFailed = QStringLiteral("Erro ao compartilhar: ");
+const QString noShare = QStringLiteral("compartilhamento indisponível");
+const QString noSaveDialog = QStringLiteral("nenhuma janela de salvamento disponível");
 const QString nameRefused = QStringLiteral("Nome de arquivo não permitido. Não use os caracteres < > : \" | ? *");
 } // namespace text
 
@@ -32,8 +34,8 @@ QString& lastSaveFolder()
 
 } // namespace
 
-std::optional<QString> systemSaveDialog(QWidget* parent, const QString& title, const QString& suggestedName,
-                                        const QString& extension)
+SavePathChoice systemSaveDialog(QWidget* parent, const QString& title, const QString& suggestedName,
+                                const QString& extension)
 {
     QString folder = lastSaveFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -45,10 +47,10 @@ std::optional<QString> systemSaveDialog(QWidget* parent, const QString& title, c
     dialog.setDirectory(folder);
     dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+        return SavePathChoice::success(std::nullopt);
     const QString chosen = dialog.selectedFiles().constFirst();
     lastSaveFolder() = QFileInfo(chosen).absolutePath();
-    return chosen;
+    return SavePathChoice::success(chosen);
 }
 
 bool hasForbiddenFileNameCharacter(const QString& name)
@@ -64,21 +66,20 @@ std::optional<QString> fileNameRefusal(const QString& name, const QString& exten
     return std::nullopt;
 }
 
-std::optional<QString> pickUserSavePath(QWidget* parent, const QString& name, const QString& extension,
-                                        const SaveDialogFunction& dialog)
+SavePathChoice pickUserSavePath(QWidget* parent, const QString& name, const QString& extension,
+                                const SaveDialogFunction& dialog)
 {
-    try {
-        const QString suggested = ensureFilenameWithExt(name, extension);
-        if (hasForbiddenFileNameCharacter(suggested) || !dialog)
-            return std::nullopt;
-        const std::optional<QString> chosen =
-            dialog(parent, text::saveTitle, suggested, normalizeExtension(extension));
-        if (!chosen || chosen->isEmpty())
-            return std::nullopt;
-        return normalizePathWithExt(*chosen, extension);
-    } catch (...) {
-        return std::nullopt;
-    }
+    const QString suggested = ensureFilenameWithExt(name, extension);
+    if (hasForbiddenFileNameCharacter(suggested))
+        return SavePathChoice::failure(text::nameRefused);
+    if (!dialog)
+        return SavePathChoice::failure(text::noSaveDialog);
+    const SavePathChoice chosen = dialog(parent, text::saveTitle, suggested, normalizeExtension(extension));
+    if (!chosen)
+        return chosen;
+    if (!chosen.value() || chosen.value()->isEmpty())
+        return SavePathChoice::success(std::nullopt);
+    return SavePathChoice::success(normalizePathWithExt(*chosen.value(), extension));
 }
 
 DialogFrame* saveThenOptionalShare(const SaveShareContext& context, const QString& path, const QString& shareText,
@@ -109,16 +110,26 @@ DialogFrame* saveThenOptionalShare(const SaveShareContext& context, const QStrin
     yes->setAutoDefault(true);
     QObject::connect(question, &DialogFrame::finished, question,
                      [context, path, shareText, finish, pageOpen](const QVariant& answer) {
-                         if (answer.typeId() == QMetaType::Bool && answer.toBool() && context.share) {
-                             try {
-                                 context.share(path, shareText);
-                             } catch (const std::exception& e) {
-                                 if (pageOpen() && context.showNotice)
-                                     context.showNotice(text::shareFailed + QString::fromUtf8(e.what()),
-                                                        kDefaultNoticeDuration);
-                             }
+                         if (!(answer.typeId() == QMetaType::Bool && answer.toBool())) {
+                             finish();
+                             return;
                          }
-                         finish();
+                         if (!context.share) {
+                             if (pageOpen() && context.showNotice)
+                                 context.showNotice(text::shareFailed + text::noShare, kDefaultNoticeDuration);
+                             finish();
+                             return;
+                         }
+                         context.share(path, shareText, [context, finish, pageOpen](const ShareResult& result) {
+                             if (pageOpen() && context.showNotice) {
+                                 if (!result)
+                                     context.showNotice(text::shareFailed + result.error(),
+                                                        kDefaultNoticeDuration);
+                                 else if (result->kind == ShareOutcome::Kind::folderOpened)
+                                     context.showNotice(folderOpenedText(result->why), kDefaultNoticeDuration);
+                             }
+                             finish();
+                         });
                      });
     question->open();
     yes->setFocus(Qt::PopupFocusReason);

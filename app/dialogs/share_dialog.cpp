@@ -366,11 +366,13 @@ void ShareDialog::shareMessage()
     setSharing(true);
     const QPointer<ShareDialog> self(this);
     m_service.share({text::subject, message, QString()}, window() ? window()->windowHandle() : nullptr,
-                    [self](const std::optional<QString>& error) {
+                    [self](const ShareResult& result) {
                         if (!self || self->isFinished())
                             return;
-                        if (error)
-                            showNotice(self, text::shareFailed + *error, NoticeDuration::twoSeconds);
+                        if (!result)
+                            showNotice(self, text::shareFailed + result.error(), NoticeDuration::twoSeconds);
+                        else if (result->kind == ShareOutcome::Kind::folderOpened) // nothing was sent
+                            showNotice(self, text::shareFailed + result->why, NoticeDuration::twoSeconds);
                         self->setSharing(false);
                     });
 }

@@ -71,7 +71,8 @@ int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hoo
         return 1;
     if (hooks.windowCreated)
         hooks.windowCreated(quintptr(window->winId()));
-    prepareWindow(windowManager);
+    if (const Status prepared = prepareWindow(windowManager); !prepared)
+        qCWarning(lcShell).noquote() << "the window could not be shown and maximized:" << prepared.error();
     quitOnTerminationSignals(&application);
     return QApplication::exec();
 }

@@ -23,7 +23,7 @@ public:
     void share(const ShareRequest& request, QWindow* window, Done done) override
     {
         if (!window) {
-            done(QStringLiteral("nenhuma janela para o compartilhamento"));
+            done(ShareResult::failure(QStringLiteral("nenhuma janela para o compartilhamento")));
             return;
         }
         winshare::showShareUi(reinterpret_cast<void*>(window->winId()), request.subject.toStdWString(),
@@ -34,9 +34,9 @@ public:
                                       QCoreApplication::instance(),
                                       [done, error] {
                                           if (error.empty())
-                                              done(std::nullopt);
+                                              done(ShareResult::success(ShareOutcome::handedOver()));
                                           else
-                                              done(QString::fromStdWString(error));
+                                              done(ShareResult::failure(QString::fromStdWString(error)));
                                       },
                                       Qt::QueuedConnection);
                               });
@@ -61,6 +61,11 @@ std::unique_ptr<ShareService> createSystemShareService(QObject* parent)
 #else
     return std::make_unique<XdgShareService>(parent);
 #endif
+}
+
+QString folderOpenedText(const QString& why)
+{
+    return QStringLiteral("Arquivo não compartilhado (%1). A pasta dele foi aberta.").arg(why);
 }
 
 QString shareTextForExportedFile(const QString& path)

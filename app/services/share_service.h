@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,27 @@ struct ShareRequest {
     QString filePath; // empty for a text alone
 };
 
+// What became of a share that did not fail.
+struct ShareOutcome {
+    enum class Kind {
+        // The share sheet or a mail program has it (for a text, also a
+        // mailto: link the desktop opened).
+        handedOver,
+        // Nothing was sent: no mail program took the file, and its folder was
+        // opened in the file manager so that the user can pass it on.
+        folderOpened,
+    };
+    Kind kind = Kind::handedOver;
+    QString why; // folderOpened: why no mail program took the file
+
+    static ShareOutcome handedOver() { return {}; }
+    static ShareOutcome folderOpened(QString why) { return {Kind::folderOpened, std::move(why)}; }
+};
+using ShareResult = Result<ShareOutcome>;
+
+// What the user is told when a share only opened the file's folder.
+QString folderOpenedText(const QString& why);
+
 // The system's share sheet behind one small interface: the Windows share UI
 // on Windows, e-mail (xdg-email, then the file manager or a mailto: link)
 // elsewhere. Tests give their own.
@@ -24,8 +47,9 @@ class ShareService : public QObject {
     Q_OBJECT
 public:
     // Called once, on the UI thread, when the share sheet has returned or the
-    // share has been handed over: nothing on success, else the reason.
-    using Done = std::function<void(const std::optional<QString>& error)>;
+    // share has been handed over or left to the user: what became of it, or
+    // why it failed.
+    using Done = std::function<void(const ShareResult& result)>;
 
     using QObject::QObject;
 

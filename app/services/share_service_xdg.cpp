@@ -10,8 +10,8 @@
 
 namespace {
 
-const QString kNothingOpened =
-    QStringLiteral("nenhum programa de e-mail ou gerenciador de arquivos pôde ser aberto");
+const QString kFolderNotOpened = QStringLiteral("o gerenciador de arquivos não pôde ser aberto");
+const QString kMailLinkNotOpened = QStringLiteral("nenhum programa abriu o link de e-mail");
 
 // "mailto:?subject=...&body=..." with every reserved character escaped.
 QUrl mailtoUrl(const ShareRequest& request)
@@ -51,7 +51,7 @@ void XdgShareService::share(const ShareRequest& request, QWindow* window, Done d
     Q_UNUSED(window)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty()) {
-        fallBack(request, done);
+        fallBack(request, QStringLiteral("nenhum programa de e-mail encontrado"), done);
         return;
     }
 
@@ -67,27 +67,33 @@ void XdgShareService::share(const ShareRequest& request, QWindow* window, Done d
     // running at the time-out (then it has the share and is left to run; the
     // process object goes once it ends).
     auto answered = std::make_shared<bool>(false);
-    auto answer = [answered, request, done](bool worked) {
+    // `why` is empty when the mail program has the share.
+    auto answer = [answered, request, done](const QString& why) {
         if (*answered)
             return;
         *answered = true;
-        if (worked)
-            done(std::nullopt);
+        if (why.isEmpty())
+            done(ShareResult::success(ShareOutcome::handedOver()));
         else
-            fallBack(request, done);
+            fallBack(request, why, done);
     };
     auto* timer = new QTimer(process);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, process, [answer] { answer(true); });
+    connect(timer, &QTimer::timeout, process, [answer] { answer(QString()); });
     connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            answer(false);
+            answer(QStringLiteral("o programa de e-mail não pôde ser iniciado"));
             runningMailPrograms().remove(process);
             process->deleteLater();
         }
     });
     connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
-        answer(status == QProcess::NormalExit && code == 0);
+        if (status != QProcess::NormalExit)
+            answer(QStringLiteral("o programa de e-mail parou"));
+        else if (code != 0)
+            answer(QStringLiteral("o programa de e-mail terminou com o código %1").arg(code));
+        else
+            answer(QString());
         runningMailPrograms().remove(process);
         process->deleteLater();
     });
@@ -95,15 +101,19 @@ void XdgShareService::share(const ShareRequest& request, QWindow* window, Done d
     process->start();
 }
 
-void XdgShareService::fallBack(const ShareRequest& request, const Done& done)
+void XdgShareService::fallBack(const ShareRequest& request, const QString& why, const Done& done)
 {
-    bool opened = false;
-    if (!request.filePath.isEmpty())
-        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(request.filePath).absolutePath()));
+    if (!request.filePath.isEmpty()) {
+        // Opening the folder sends nothing: the answer says so.
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(request.filePath).absolutePath())))
+            done(ShareResult::success(ShareOutcome::folderOpened(why)));
+        else
+            done(ShareResult::failure(why + QStringLiteral("; ") + kFolderNotOpened));
+        return;
+    }
+    // A mailto: link hands the text to the desktop's mail program.
+    if (QDesktopServices::openUrl(mailtoUrl(request)))
+        done(ShareResult::success(ShareOutcome::handedOver()));
     else
-        opened = QDesktopServices::openUrl(mailtoUrl(request));
-    if (opened)
-        done(std::nullopt);
-    else
-        done(kNothingOpened);
+        done(ShareResult::failure(why + QStringLiteral("; ") + kMailLinkNotOpened));
 }

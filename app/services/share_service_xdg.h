@@ -6,9 +6,9 @@
 
 // Sharing on the free desktops: `xdg-email` opens the user's mail program
 // with the subject, the text as body and the file attached. When it is
-// missing or fails, a file's folder is opened in the file manager, and a text
-// goes to a mailto: link. Arguments go to the program as a list, never
-// through a shell.
+// missing or fails, a file's folder is opened in the file manager (and the
+// answer says that nothing was sent), and a text goes to a mailto: link. Arguments go to the program as a list,
+// never through a shell.
 class XdgShareService : public ShareService {
     Q_OBJECT
 public:
@@ -25,8 +25,9 @@ public:
     static QStringList xdgEmailArguments(const ShareRequest& request);
 
 private:
-    // Opens the file's folder, or a mailto: link for a text.
-    static void fallBack(const ShareRequest& request, const Done& done);
+    // Opens the file's folder, or a mailto: link for a text; `why` says why
+    // the mail program did not take it.
+    static void fallBack(const ShareRequest& request, const QString& why, const Done& done);
 
     std::chrono::milliseconds m_handOffTimeout;
 };

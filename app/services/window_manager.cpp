@@ -1,5 +1,7 @@
 #include "services/window_manager.h"
 
+#include "services/shell_log.h"
+
 // The one services file that touches widgets: it adapts the main window.
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,8 +9,6 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <stdexcept>
 
 #ifdef QB_X11_WINDOW_STATE
 #include <QtGui/qguiapplication_platform.h>
@@ -61,231 +61,243 @@ bool requestX11FullScreen(QWidget*, bool)
 }
 #endif
 
-[[noreturn]] void unsupported(const char* request)
-{
-    throw std::runtime_error(std::string("pedido de janela não suportado: ") + request);
-}
+const QString kWindowClosed = QStringLiteral("a janela foi fechada");
 
 } // namespace
 
-bool WindowManager::isMaximized()
+QString unsupportedWindowRequest(const char* request)
 {
-    unsupported("isMaximized");
+    return QStringLiteral("pedido de janela não suportado: ") + QString::fromLatin1(request);
 }
 
-QRect WindowManager::bounds()
+Result<bool> WindowManager::isMaximized()
 {
-    unsupported("bounds");
+    return Result<bool>::failure(unsupportedWindowRequest("isMaximized"));
 }
 
-void WindowManager::setBounds(const QRect&)
+Result<QRect> WindowManager::bounds()
 {
-    unsupported("setBounds");
+    return Result<QRect>::failure(unsupportedWindowRequest("bounds"));
 }
 
-void WindowManager::unmaximize()
+Status WindowManager::setBounds(const QRect&)
 {
-    unsupported("unmaximize");
+    return Status::failure(unsupportedWindowRequest("setBounds"));
 }
 
-void WindowManager::setAlwaysOnTop(bool)
+Status WindowManager::unmaximize()
 {
-    unsupported("setAlwaysOnTop");
+    return Status::failure(unsupportedWindowRequest("unmaximize"));
 }
 
-void WindowManager::setFrameless(bool)
+Status WindowManager::setAlwaysOnTop(bool)
 {
-    unsupported("setFrameless");
+    return Status::failure(unsupportedWindowRequest("setAlwaysOnTop"));
 }
 
-void WindowManager::setTitleBarHidden(bool)
+Status WindowManager::setFrameless(bool)
 {
-    unsupported("setTitleBarHidden");
+    return Status::failure(unsupportedWindowRequest("setFrameless"));
 }
 
-QRect WindowManager::screenGeometry()
+Status WindowManager::setTitleBarHidden(bool)
 {
-    unsupported("screenGeometry");
+    return Status::failure(unsupportedWindowRequest("setTitleBarHidden"));
 }
 
-void WindowManager::coverScreen()
+Result<QRect> WindowManager::screenGeometry()
 {
-    unsupported("coverScreen");
+    return Result<QRect>::failure(unsupportedWindowRequest("screenGeometry"));
 }
 
-void WindowManager::uncoverScreen()
+Status WindowManager::coverScreen()
 {
-    unsupported("uncoverScreen");
+    return Status::failure(unsupportedWindowRequest("coverScreen"));
 }
 
-bool WindowManager::isShownOnScreen()
+Status WindowManager::uncoverScreen()
 {
-    unsupported("isShownOnScreen");
+    return Status::failure(unsupportedWindowRequest("uncoverScreen"));
 }
 
-void WindowManager::reshow()
+Result<bool> WindowManager::isShownOnScreen()
 {
-    unsupported("reshow");
+    return Result<bool>::failure(unsupportedWindowRequest("isShownOnScreen"));
+}
+
+Status WindowManager::reshow()
+{
+    return Status::failure(unsupportedWindowRequest("reshow"));
 }
 
 QtWindowManager::QtWindowManager(QWidget* window) : m_window(window) {}
 
-bool QtWindowManager::isMinimized()
+Result<bool> QtWindowManager::isMinimized()
 {
-    return m_window && (m_window->windowState() & Qt::WindowMinimized);
+    return Result<bool>::success(m_window && (m_window->windowState() & Qt::WindowMinimized));
 }
 
-void QtWindowManager::restore()
-{
-    if (m_window)
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-}
-
-void QtWindowManager::show()
-{
-    if (m_window)
-        m_window->show();
-}
-
-void QtWindowManager::focus()
+Status QtWindowManager::restore()
 {
     if (!m_window)
-        return;
+        return Status::failure(kWindowClosed);
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    return Status::success();
+}
+
+Status QtWindowManager::show()
+{
+    if (!m_window)
+        return Status::failure(kWindowClosed);
+    m_window->show();
+    return Status::success();
+}
+
+Status QtWindowManager::focus()
+{
+    if (!m_window)
+        return Status::failure(kWindowClosed);
     m_window->raise();
     m_window->activateWindow();
+    return Status::success();
 }
 
-void QtWindowManager::maximize()
-{
-    if (m_window)
-        m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-}
-
-bool QtWindowManager::isMaximized()
-{
-    return m_window && (m_window->windowState() & Qt::WindowMaximized);
-}
-
-QRect QtWindowManager::bounds()
+Status QtWindowManager::maximize()
 {
     if (!m_window)
-        throw std::runtime_error("a janela foi fechada");
-    return m_window->normalGeometry();
+        return Status::failure(kWindowClosed);
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    return Status::success();
 }
 
-void QtWindowManager::setBounds(const QRect& bounds)
+Result<bool> QtWindowManager::isMaximized()
+{
+    return Result<bool>::success(m_window && (m_window->windowState() & Qt::WindowMaximized));
+}
+
+Result<QRect> QtWindowManager::bounds()
+{
+    if (!m_window)
+        return Result<QRect>::failure(kWindowClosed);
+    return Result<QRect>::success(m_window->normalGeometry());
+}
+
+Status QtWindowManager::setBounds(const QRect& bounds)
 {
     if (bounds.width() < 1 || bounds.height() < 1)
-        throw std::invalid_argument("retângulo da janela vazio");
+        return Status::failure(QStringLiteral("retângulo da janela vazio"));
     if (!m_window)
-        return;
+        return Status::failure(kWindowClosed);
     const Qt::WindowStates state = m_window->windowState();
     if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
         m_window->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     m_window->setGeometry(bounds);
+    return Status::success();
 }
 
-void QtWindowManager::unmaximize()
+Status QtWindowManager::unmaximize()
 {
-    if (m_window)
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
+    if (!m_window)
+        return Status::failure(kWindowClosed);
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
+    return Status::success();
 }
 
-void QtWindowManager::setAlwaysOnTop(bool onTop)
+Status QtWindowManager::setAlwaysOnTop(bool onTop)
 {
     if (onTop)
-        changeFlags(Qt::WindowStaysOnTopHint, {});
-    else
-        changeFlags({}, Qt::WindowStaysOnTopHint);
+        return changeFlags(Qt::WindowStaysOnTopHint, {});
+    return changeFlags({}, Qt::WindowStaysOnTopHint);
 }
 
-void QtWindowManager::setFrameless(bool frameless)
+Status QtWindowManager::setFrameless(bool frameless)
 {
     if (frameless)
-        changeFlags(Qt::FramelessWindowHint, {});
-    else
-        changeFlags({}, Qt::FramelessWindowHint);
+        return changeFlags(Qt::FramelessWindowHint, {});
+    return changeFlags({}, Qt::FramelessWindowHint);
 }
 
-void QtWindowManager::setTitleBarHidden(bool hidden)
+Status QtWindowManager::setTitleBarHidden(bool hidden)
 {
     // With CustomizeWindowHint only the hinted decorations are drawn: none of
     // the title bar's, the border stays.
     const Qt::WindowFlags titleBar =
         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     if (hidden)
-        changeFlags(Qt::CustomizeWindowHint, titleBar | Qt::FramelessWindowHint);
-    else
-        changeFlags(titleBar, Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
+        return changeFlags(Qt::CustomizeWindowHint, titleBar | Qt::FramelessWindowHint);
+    return changeFlags(titleBar, Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
 }
 
-QRect QtWindowManager::screenGeometry()
+Result<QRect> QtWindowManager::screenGeometry()
 {
     QScreen* screen = m_window ? m_window->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
-        throw std::runtime_error("nenhuma tela conectada");
-    return screen->geometry();
+        return Result<QRect>::failure(QStringLiteral("nenhuma tela conectada"));
+    return Result<QRect>::success(screen->geometry());
 }
 
-void QtWindowManager::coverScreen()
+Status QtWindowManager::coverScreen()
 {
     if (!m_window)
-        return;
+        return Status::failure(kWindowClosed);
     // The full-screen state on top of the current one: the window system
     // goes straight from the maximized (or normal) place to the whole
     // display, and back again when it ends. The toolkit learns the new state
     // from the window system.
     if (m_window->isVisible() && requestX11FullScreen(m_window, true))
-        return;
+        return Status::success();
     const Qt::WindowStates state = m_window->windowState();
     m_window->setWindowState((state & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    return Status::success();
 }
 
-void QtWindowManager::uncoverScreen()
+Status QtWindowManager::uncoverScreen()
 {
     if (!m_window)
-        return;
+        return Status::failure(kWindowClosed);
     const Qt::WindowStates state = m_window->windowState();
     if (m_window->isVisible() && requestX11FullScreen(m_window, false))
-        return;
+        return Status::success();
     if (state & Qt::WindowFullScreen)
         m_window->setWindowState(state & ~Qt::WindowFullScreen);
+    return Status::success();
 }
 
-bool QtWindowManager::isShownOnScreen()
+Result<bool> QtWindowManager::isShownOnScreen()
 {
     if (!m_window || !m_window->isVisible() || (m_window->windowState() & Qt::WindowMinimized))
-        return false;
+        return Result<bool>::success(false);
     const QWindow* handle = m_window->windowHandle();
-    return handle && handle->isExposed();
+    return Result<bool>::success(handle && handle->isExposed());
 }
 
-void QtWindowManager::reshow()
+Status QtWindowManager::reshow()
 {
     if (!m_window)
-        return;
+        return Status::failure(kWindowClosed);
     if (m_window->isVisible())
         m_window->hide();
     m_window->show();
+    return Status::success();
 }
 
-void QtWindowManager::changeFlags(Qt::WindowFlags on, Qt::WindowFlags off)
+Status QtWindowManager::changeFlags(Qt::WindowFlags on, Qt::WindowFlags off)
 {
     if (!m_window)
-        return;
+        return Status::failure(kWindowClosed);
     const Qt::WindowFlags before = m_window->windowFlags();
     const Qt::WindowFlags after = (before | on) & ~off;
     if (after == before)
-        return;
+        return Status::success();
     if (QWindow* handle = m_window->windowHandle(); handle && m_window->testAttribute(Qt::WA_WState_Created)) {
         // Told to the live window: it is neither unmapped nor created anew,
         // so nothing else shows through while the decorations change, and
         // the window system cannot lose it between an unmap and a map.
         m_window->overrideWindowFlags(after);
         handle->setFlags(after);
-        return;
+        return Status::success();
     }
     // Not created yet: the flags are simply the ones it will be created with.
     const bool visible = m_window->isVisible();
@@ -297,34 +309,37 @@ void QtWindowManager::changeFlags(Qt::WindowFlags on, Qt::WindowFlags off)
         m_window->move(position);
     if (visible)
         m_window->show();
+    return Status::success();
 }
 
-namespace {
-
-template <typename Request> void attempt(Request&& request)
+bool logWindowFailure(const Status& status, const char* request)
 {
-    try {
-        request();
-    } catch (...) {
-        // A platform that lacks the request keeps its nearest arrangement.
-    }
+    if (!status.ok())
+        qCWarning(lcShell).noquote() << "window request" << request << "failed:" << status.error();
+    return status.ok();
 }
 
-} // namespace
-
-void bringWindowToFront(WindowManager& manager)
+Status bringWindowToFront(WindowManager& manager)
 {
-    std::optional<bool> minimized;
-    attempt([&] { minimized = manager.isMinimized(); });
-    if (minimized.value_or(false))
-        attempt([&] { manager.restore(); });
-    attempt([&] { manager.show(); });
-    attempt([&] { manager.focus(); });
+    Status first = Status::success();
+    auto note = [&first](const Status& status, const char* request) {
+        if (!logWindowFailure(status, request) && first.ok())
+            first = status;
+    };
+    const Result<bool> minimized = manager.isMinimized();
+    note(minimized.ok() ? Status::success() : Status::failure(minimized.error()), "isMinimized");
+    if (minimized.ok() && minimized.value())
+        note(manager.restore(), "restore");
+    note(manager.show(), "show");
+    note(manager.focus(), "focus");
+    return first;
 }
 
-void prepareWindow(WindowManager& manager)
+Status prepareWindow(WindowManager& manager)
 {
-    manager.show();
-    manager.focus();
-    manager.maximize();
+    if (Status shown = manager.show(); !shown)
+        return shown;
+    if (Status focused = manager.focus(); !focused)
+        return focused;
+    return manager.maximize();
 }

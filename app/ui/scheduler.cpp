@@ -76,3 +76,36 @@ void ManualScheduler::advance(std::chrono::milliseconds by)
     }
     m_now = target;
 }
+
+void ScheduledWaits::suspend(Sleep& sleep, std::coroutine_handle<> handle)
+{
+    const quint64 key = m_nextKey++;
+    // No context: the waits cancel their tasks themselves, before they go.
+    const Scheduler::TaskId task =
+        m_scheduler.schedule(sleep.m_delay, nullptr, [this, key] { resume(key, true); });
+    m_pending.push_back({key, task, handle, &sleep});
+}
+
+void ScheduledWaits::resume(quint64 key, bool ran)
+{
+    const auto found =
+        std::find_if(m_pending.begin(), m_pending.end(), [key](const Pending& p) { return p.key == key; });
+    if (found == m_pending.end())
+        return;
+    const Pending pending = *found;
+    m_pending.erase(found);
+    pending.sleep->m_ran = ran;
+    pending.handle.resume();
+}
+
+void ScheduledWaits::cancelAll()
+{
+    m_cancelled = true;
+    // A resumed coroutine ends (its later waits give false at once), and
+    // may end others by that; take them one at a time.
+    while (!m_pending.empty()) {
+        const Pending pending = m_pending.front();
+        m_scheduler.cancel(pending.task);
+        resume(pending.key, false);
+    }
+}

@@ -65,6 +65,8 @@ public:
     std::vector<bool> modalOpenAtRequests;
     bool exportPreviewOpen = false;
     QStringList sharedFiles;
+    // What shareFile() answers.
+    ShareResult shareAnswer = ShareResult::success(ShareOutcome::handedOver());
     // What savePresets() does (nothing written when unset) and how often it ran.
     std::function<bool()> savePresetsHook;
     int presetSaves = 0;
@@ -108,7 +110,12 @@ public:
     void saveConfig() override { request(QStringLiteral("saveConfig")); }
     void openMenu(Menu menu) override { request(QStringLiteral("open") + MenuRouter::name(menu)); }
     void setExportPreviewOpen(bool open) override { exportPreviewOpen = open; }
-    void shareFile(const QString& path) override { sharedFiles << path; }
+    void shareFile(const QString& path, ShareService::Done done) override
+    {
+        sharedFiles << path;
+        if (done)
+            done(shareAnswer);
+    }
     bool savePresets() override
     {
         ++presetSaves;

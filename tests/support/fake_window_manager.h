@@ -6,12 +6,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 namespace testsupport {
 
 // A window manager that records every request, keeps a simple window state
-// and can be told to make any request fail by throwing std::runtime_error.
+// and can be told to make any request fail (with "NAME failed" as the reason).
 //
 // Effects of the requests that succeed: maximize() sets `maximized` (and
 // clears `minimized`), unmaximize() clears it, restore() clears `minimized`,
@@ -36,11 +35,11 @@ public:
     bool canCover = false;
     bool covered = false;
     // What isShownOnScreen() answers when `answersShown` is set (otherwise
-    // it throws, as on a platform that cannot tell); reshow() sets it.
+    // it fails, as on a platform that cannot tell); reshow() sets it.
     bool answersShown = false;
     bool shownOnScreen = true;
 
-    // Names of the requests that throw, e.g. {"setFrameless", "bounds"}.
+    // Names of the requests that fail, e.g. {"setFrameless", "bounds"}.
     QSet<QString> failing;
     // Every request in the order made, failed ones included: the name, with
     // the arguments in parentheses where there are any, e.g. "maximize",
@@ -56,117 +55,133 @@ public:
         return names;
     }
 
-    bool isMinimized() override
+    Result<bool> isMinimized() override
     {
-        request("isMinimized");
-        return minimized;
+        if (!request("isMinimized"))
+            return Result<bool>::failure(reason("isMinimized"));
+        return Result<bool>::success(minimized);
     }
-    void restore() override
+    Status restore() override
     {
-        request("restore");
-        minimized = false;
+        return change("restore", {}, [&] { minimized = false; });
     }
-    void show() override
+    Status show() override
     {
-        request("show");
-        visible = true;
+        return change("show", {}, [&] { visible = true; });
     }
-    void focus() override
+    Status focus() override
     {
-        request("focus");
-        focused = true;
+        return change("focus", {}, [&] { focused = true; });
     }
-    void maximize() override
+    Status maximize() override
     {
-        request("maximize");
-        maximized = true;
-        minimized = false;
+        return change("maximize", {}, [&] {
+            maximized = true;
+            minimized = false;
+        });
     }
-    bool isMaximized() override
+    Result<bool> isMaximized() override
     {
-        request("isMaximized");
-        return maximized;
+        if (!request("isMaximized"))
+            return Result<bool>::failure(reason("isMaximized"));
+        return Result<bool>::success(maximized);
     }
-    QRect bounds() override
+    Result<QRect> bounds() override
     {
-        request("bounds");
-        return windowBounds;
+        if (!request("bounds"))
+            return Result<QRect>::failure(reason("bounds"));
+        return Result<QRect>::success(windowBounds);
     }
-    void setBounds(const QRect& bounds) override
+    Status setBounds(const QRect& bounds) override
     {
-        request("setBounds", QStringLiteral("%1,%2 %3x%4")
-                                 .arg(bounds.x())
-                                 .arg(bounds.y())
-                                 .arg(bounds.width())
-                                 .arg(bounds.height()));
-        windowBounds = bounds;
-        maximized = false;
+        return change(
+            "setBounds",
+            QStringLiteral("%1,%2 %3x%4").arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height()),
+            [&] {
+                windowBounds = bounds;
+                maximized = false;
+            });
     }
-    void unmaximize() override
+    Status unmaximize() override
     {
-        request("unmaximize");
-        maximized = false;
+        return change("unmaximize", {}, [&] { maximized = false; });
     }
-    void setAlwaysOnTop(bool onTop) override
+    Status setAlwaysOnTop(bool onTop) override
     {
-        request("setAlwaysOnTop", flag(onTop));
-        alwaysOnTop = onTop;
+        return change("setAlwaysOnTop", flag(onTop), [&] { alwaysOnTop = onTop; });
     }
-    void setFrameless(bool on) override
+    Status setFrameless(bool on) override
     {
-        request("setFrameless", flag(on));
-        frameless = on;
+        return change("setFrameless", flag(on), [&] { frameless = on; });
     }
-    void setTitleBarHidden(bool hidden) override
+    Status setTitleBarHidden(bool hidden) override
     {
-        request("setTitleBarHidden", flag(hidden));
-        titleBarHidden = hidden;
-        if (!hidden)
-            frameless = false;
+        return change("setTitleBarHidden", flag(hidden), [&] {
+            titleBarHidden = hidden;
+            if (!hidden)
+                frameless = false;
+        });
     }
-    QRect screenGeometry() override
+    Result<QRect> screenGeometry() override
     {
-        request("screenGeometry");
-        return screen;
+        if (!request("screenGeometry"))
+            return Result<QRect>::failure(reason("screenGeometry"));
+        return Result<QRect>::success(screen);
     }
     bool canCoverScreen() const override { return canCover; }
-    void coverScreen() override
+    Status coverScreen() override
     {
-        request("coverScreen");
+        if (!request("coverScreen"))
+            return Status::failure(reason("coverScreen"));
         if (!canCover)
-            throw std::runtime_error("coverScreen unsupported");
+            return Status::failure(QStringLiteral("coverScreen unsupported"));
         covered = true;
+        return Status::success();
     }
-    void uncoverScreen() override
+    Status uncoverScreen() override
     {
-        request("uncoverScreen");
+        if (!request("uncoverScreen"))
+            return Status::failure(reason("uncoverScreen"));
         if (!canCover)
-            throw std::runtime_error("uncoverScreen unsupported");
+            return Status::failure(QStringLiteral("uncoverScreen unsupported"));
         covered = false;
+        return Status::success();
     }
-    bool isShownOnScreen() override
+    Result<bool> isShownOnScreen() override
     {
-        request("isShownOnScreen");
+        if (!request("isShownOnScreen"))
+            return Result<bool>::failure(reason("isShownOnScreen"));
         if (!answersShown)
-            throw std::runtime_error("isShownOnScreen unsupported");
-        return shownOnScreen;
+            return Result<bool>::failure(QStringLiteral("isShownOnScreen unsupported"));
+        return Result<bool>::success(shownOnScreen);
     }
-    void reshow() override
+    Status reshow() override
     {
-        request("reshow");
-        shownOnScreen = true;
-        visible = true;
+        return change("reshow", {}, [&] {
+            shownOnScreen = true;
+            visible = true;
+        });
     }
 
 private:
     static QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-    void request(const char* name, const QString& arguments = QString())
+    static QString reason(const char* name) { return QString::fromLatin1(name) + QStringLiteral(" failed"); }
+
+    // Records the request; false when it is to fail.
+    bool request(const char* name, const QString& arguments = QString())
     {
         const QString text = QString::fromLatin1(name);
         calls << (arguments.isNull() ? text : text + QLatin1Char('(') + arguments + QLatin1Char(')'));
-        if (failing.contains(text))
-            throw std::runtime_error(std::string(name) + " failed");
+        return !failing.contains(text);
+    }
+
+    template <typename Effect> Status change(const char* name, const QString& arguments, Effect&& effect)
+    {
+        if (!request(name, arguments))
+            return Status::failure(reason(name));
+        effect();
+        return Status::success();
     }
 };
 

@@ -48,24 +48,24 @@ constexpr int kTallTitleMinHeight = 700;
 class PageWindowManager : public WindowManager {
 public:
     explicit PageWindowManager(QWidget* page) : m_page(page) {}
-    bool isMinimized() override { return current().isMinimized(); }
-    void restore() override { current().restore(); }
-    void show() override { current().show(); }
-    void focus() override { current().focus(); }
-    void maximize() override { current().maximize(); }
-    bool isMaximized() override { return current().isMaximized(); }
-    QRect bounds() override { return current().bounds(); }
-    void setBounds(const QRect& bounds) override { current().setBounds(bounds); }
-    void unmaximize() override { current().unmaximize(); }
-    void setAlwaysOnTop(bool onTop) override { current().setAlwaysOnTop(onTop); }
-    void setFrameless(bool frameless) override { current().setFrameless(frameless); }
-    void setTitleBarHidden(bool hidden) override { current().setTitleBarHidden(hidden); }
-    QRect screenGeometry() override { return current().screenGeometry(); }
+    Result<bool> isMinimized() override { return current().isMinimized(); }
+    Status restore() override { return current().restore(); }
+    Status show() override { return current().show(); }
+    Status focus() override { return current().focus(); }
+    Status maximize() override { return current().maximize(); }
+    Result<bool> isMaximized() override { return current().isMaximized(); }
+    Result<QRect> bounds() override { return current().bounds(); }
+    Status setBounds(const QRect& bounds) override { return current().setBounds(bounds); }
+    Status unmaximize() override { return current().unmaximize(); }
+    Status setAlwaysOnTop(bool onTop) override { return current().setAlwaysOnTop(onTop); }
+    Status setFrameless(bool frameless) override { return current().setFrameless(frameless); }
+    Status setTitleBarHidden(bool hidden) override { return current().setTitleBarHidden(hidden); }
+    Result<QRect> screenGeometry() override { return current().screenGeometry(); }
     bool canCoverScreen() const override { return current().canCoverScreen(); }
-    void coverScreen() override { current().coverScreen(); }
-    void uncoverScreen() override { current().uncoverScreen(); }
-    bool isShownOnScreen() override { return current().isShownOnScreen(); }
-    void reshow() override { current().reshow(); }
+    Status coverScreen() override { return current().coverScreen(); }
+    Status uncoverScreen() override { return current().uncoverScreen(); }
+    Result<bool> isShownOnScreen() override { return current().isShownOnScreen(); }
+    Status reshow() override { return current().reshow(); }
 
 private:
     QtWindowManager current() const { return QtWindowManager(m_page ? m_page->window() : nullptr); }
@@ -309,26 +309,14 @@ void MyHomePage::maximizeAttempt()
 {
     if (!isPageOpen() || isUiHidden() || presentation().isTogglingUi())
         return;
+    // Each request on its own; a failure is logged with its reason and the
+    // window keeps the arrangement it has.
     WindowManager& wm = windowManager();
-    try {
-        wm.show();
-    } catch (...) {
-    }
-    try {
-        wm.focus();
-    } catch (...) {
-    }
-    bool maximized = false;
-    try {
-        maximized = wm.isMaximized();
-    } catch (...) {
-    }
-    if (!maximized) {
-        try {
-            wm.maximize();
-        } catch (...) {
-        }
-    }
+    logWindowFailure(wm.show(), "show");
+    logWindowFailure(wm.focus(), "focus");
+    const Result<bool> maximized = wm.isMaximized();
+    if (!logWindowFailure(maximized, "isMaximized") || !maximized.value())
+        logWindowFailure(wm.maximize(), "maximize");
 }
 
 void MyHomePage::keyPressEvent(QKeyEvent* event)
@@ -450,15 +438,10 @@ void MyHomePage::setExportPreviewOpen(bool open)
     m_canvas->setExportPreviewOpen(open);
 }
 
-void MyHomePage::shareFile(const QString& path)
+void MyHomePage::shareFile(const QString& path, ShareService::Done done)
 {
     const QString text = shareTextForExportedFile(path);
-    const QPointer<MyHomePage> self(this);
-    shareService().share({text, text, path}, window() ? window()->windowHandle() : nullptr,
-                         [self](const std::optional<QString>& error) {
-                             if (self && error)
-                                 self->showNotice(QStringLiteral("Erro ao compartilhar: ") + *error);
-                         });
+    shareService().share({text, text, path}, window() ? window()->windowHandle() : nullptr, std::move(done));
 }
 
 ShareService& MyHomePage::shareService()

@@ -87,7 +87,7 @@ public:
     void openMenu(Menu menu) override;
     // Offers a written file to the share sheet; a failure shows
     // "Erro ao compartilhar: " and the reason.
-    void shareFile(const QString& path) override;
+    void shareFile(const QString& path, ShareService::Done done) override;
     void setExportPreviewOpen(bool open) override;
     bool savePresets() override;
 

@@ -22,14 +22,6 @@ const QString kKeepScreenOffNotice = QStringLiteral("Tela ligada: desativada");
 const QString kKeepScreenOnError = QStringLiteral("Erro ao alternar Tela Ligada: ");
 const QString kAnswerFirst = QStringLiteral("Responda à janela aberta antes de mostrar a tela inteira");
 
-template <typename F> void attempt(F&& request)
-{
-    try {
-        request();
-    } catch (...) {
-    }
-}
-
 QSizeF atLeastOne(QSizeF size)
 {
     return {std::max(size.width(), 1.0), std::max(size.height(), 1.0)};
@@ -40,8 +32,15 @@ QSizeF atLeastOne(QSizeF size)
 HomePageFullscreenPart::HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
                                                std::function<std::optional<QSizeF>()> measureCanvas,
                                                QObject* parent)
-    : QObject(parent), m_host(host), m_windowManager(windowManager), m_measureCanvas(std::move(measureCanvas))
+    : QObject(parent), m_host(host), m_windowManager(windowManager), m_measureCanvas(std::move(measureCanvas)),
+      m_waits(host.scheduler())
 {
+}
+
+HomePageFullscreenPart::~HomePageFullscreenPart()
+{
+    // The sequences still waiting end here, before the part goes.
+    m_waits.cancelAll();
 }
 
 QString HomePageFullscreenPart::canvasIdentity() const
@@ -57,13 +56,6 @@ void HomePageFullscreenPart::after(std::chrono::milliseconds delay, std::functio
         if (!m_shutDown)
             step();
     });
-}
-
-// Lets the frame being drawn finish, waits `delay`, then lets the next one
-// be drawn before going on.
-void HomePageFullscreenPart::settle(std::chrono::milliseconds delay, std::function<void()> step)
-{
-    after(delay, [this, step = std::move(step)] { after(0ms, step); });
 }
 
 void HomePageFullscreenPart::setReference(std::optional<QSizeF> measured)
@@ -146,66 +138,103 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
         }
         // The page draws the cover now, before the window changes.
         Q_EMIT changed();
-        auto present = [this, generation] {
-            settle(130ms, [this, generation] {
-                ++m_canvasGeneration;
-                m_state.uiHidden = true;
-                m_state.hintShown = false;
-                Q_EMIT canvasReplaced();
-                Q_EMIT changed();
-                finishToggle(generation);
-            });
-        };
-        auto apply = [this, present](std::function<void()> then) {
-            applyWindowsFullscreen(true, [this, present, then] {
-                if (!m_host.isPageOpen()) {
-                    m_isTogglingUi = false;
-                    return;
-                }
-                then ? then() : present();
-            });
-        };
-        if (m_windowManager.canCoverScreen()) {
-            // Covered in one step: the window changes at once, under the
-            // cover, and its decorations never show around the canvas colour.
-            apply([this, present] { settle(45ms, present); });
-        } else {
-            settle(45ms, [apply] { apply(nullptr); });
-        }
+        enterPresentation(generation);
     } else if (!hide && m_state.uiHidden) {
         if (m_state.hintShown) {
             m_state.hintShown = false;
             Q_EMIT changed();
         }
-        applyWindowsFullscreen(false, [this, generation] {
-            if (!m_host.isPageOpen()) {
-                m_isTogglingUi = false;
-                return;
-            }
-            settle(150ms, [this, generation] {
-                ++m_canvasGeneration;
-                m_state.uiHidden = false;
-                m_state.hintShown = false;
-                Q_EMIT canvasReplaced();
-                Q_EMIT changed();
-                settle(80ms, [this, generation] {
-                    const std::optional<QSizeF> again = m_measureCanvas();
-                    if (m_host.isPageOpen() && again) {
-                        setReference(again);
-                        ++m_canvasGeneration;
-                        Q_EMIT canvasReplaced();
-                        Q_EMIT changed();
-                    }
-                    finishToggle(generation);
-                });
-            });
-        });
+        leavePresentation(generation);
     } else {
         m_state.uiHidden = hide;
         m_state.hintShown = false;
         Q_EMIT changed();
         finishToggle(generation);
     }
+}
+
+// Each wait gives false once the part shuts down: the sequence then stops
+// where it is, and nothing after it runs. (A co_await is never written in
+// a condition: GCC 12 miscompiles that and resumes a freed frame.)
+QCoro::Task<bool> HomePageFullscreenPart::settle(std::chrono::milliseconds delay)
+{
+    bool going = true; // false once the part shuts down
+    // The frame being drawn finishes, `delay` passes, then the next frame
+    // may be drawn before going on.
+    going = co_await m_waits.sleep(delay);
+    if (!going)
+        co_return false;
+    co_return co_await m_waits.sleep(0ms);
+}
+
+QCoro::Task<> HomePageFullscreenPart::enterPresentation(int generation)
+{
+    bool going = true; // false once the part shuts down
+    if (m_windowManager.canCoverScreen()) {
+        // Covered in one step: the window changes at once, under the cover,
+        // and its decorations never show around the canvas colour.
+        going = co_await coverWindow();
+        if (!going)
+            co_return;
+        if (!m_host.isPageOpen()) {
+            m_isTogglingUi = false;
+            co_return;
+        }
+        going = co_await settle(45ms);
+        if (!going)
+            co_return;
+    } else {
+        going = co_await settle(45ms);
+        if (!going)
+            co_return;
+        going = co_await coverWindow();
+        if (!going)
+            co_return;
+        if (!m_host.isPageOpen()) {
+            m_isTogglingUi = false;
+            co_return;
+        }
+    }
+    going = co_await settle(130ms);
+    if (!going)
+        co_return;
+    ++m_canvasGeneration;
+    m_state.uiHidden = true;
+    m_state.hintShown = false;
+    Q_EMIT canvasReplaced();
+    Q_EMIT changed();
+    finishToggle(generation);
+}
+
+QCoro::Task<> HomePageFullscreenPart::leavePresentation(int generation)
+{
+    bool going = true; // false once the part shuts down
+    going = co_await uncoverWindow();
+    if (!going)
+        co_return;
+    if (!m_host.isPageOpen()) {
+        m_isTogglingUi = false;
+        co_return;
+    }
+    going = co_await settle(150ms);
+    if (!going)
+        co_return;
+    ++m_canvasGeneration;
+    m_state.uiHidden = false;
+    m_state.hintShown = false;
+    Q_EMIT canvasReplaced();
+    Q_EMIT changed();
+    going = co_await settle(80ms);
+    if (!going)
+        co_return;
+    const std::optional<QSizeF> again = m_measureCanvas();
+    if (m_host.isPageOpen() && again) {
+        setReference(again);
+        ++m_canvasGeneration;
+        Q_EMIT canvasReplaced();
+        Q_EMIT changed();
+    }
+    finishToggle(generation);
 }
 
 void HomePageFullscreenPart::finishToggle(int generation)
@@ -225,7 +254,7 @@ void HomePageFullscreenPart::finishToggle(int generation)
     if (!m_state.uiHidden)
         setNoticesSuppressed(false);
     if (m_fullscreenApplied || !m_state.uiHidden)
-        confirmWindowShown(0ms);
+        confirmWindowShown();
     if (m_state.uiHidden) {
         m_state.hintShown = true;
         Q_EMIT changed();
@@ -249,134 +278,120 @@ void HomePageFullscreenPart::finishToggle(int generation)
     qCInfo(lcShell) << (m_state.uiHidden ? "presentation entered" : "presentation left");
 }
 
-void HomePageFullscreenPart::applyWindowsFullscreen(bool enter, std::function<void()> done)
+// Every window request below is one the presentation can do without: a
+// failure is logged with its reason and the nearest arrangement stays.
+QCoro::Task<bool> HomePageFullscreenPart::coverWindow()
 {
+    bool going = true; // false once the part shuts down
     WindowManager& wm = m_windowManager;
-    if (enter) {
-        bool wasMaximized = true;
-        attempt([&] { wasMaximized = wm.isMaximized(); });
-        m_wasMaximized = wasMaximized;
-        m_savedBounds.reset();
-        attempt([&] { m_savedBounds = wm.bounds(); });
+    const Result<bool> maximized = wm.isMaximized();
+    // Not known: taken for maximized, the usual state of the editor.
+    const bool wasMaximized = logWindowFailure(maximized, "isMaximized") ? maximized.value() : true;
+    m_wasMaximized = wasMaximized;
+    m_savedBounds.reset();
+    if (const Result<QRect> bounds = wm.bounds(); logWindowFailure(bounds, "bounds"))
+        m_savedBounds = bounds.value();
 
-        auto decorate = [this] {
-            WindowManager& wm = m_windowManager;
-            attempt([&] { wm.setAlwaysOnTop(true); });
-            try {
-                wm.setFrameless(true);
-            } catch (...) {
-                attempt([&] { wm.setTitleBarHidden(true); });
-            }
-        };
-        auto finish = [this, done] {
-            WindowManager& wm = m_windowManager;
-            attempt([&] { wm.show(); });
-            attempt([&] { wm.focus(); });
-            m_fullscreenApplied = true;
-            done();
-        };
-
-        m_screenCovered = false;
-        if (wm.canCoverScreen()) {
-            // Where the platform covers the display in one step, the window
-            // keeps its maximized place underneath and is never seen at its
-            // normal size on the way; its decorations go once it covers.
-            try {
-                wm.coverScreen();
-                m_screenCovered = true;
-            } catch (...) {
-            }
-            decorate();
-            if (!m_screenCovered)
-                attempt([&] { wm.maximize(); });
-            finish();
-            return;
+    m_screenCovered = false;
+    if (wm.canCoverScreen()) {
+        // Where the platform covers the display in one step, the window
+        // keeps its maximized place underneath and is never seen at its
+        // normal size on the way; its decorations go once it covers.
+        m_screenCovered = logWindowFailure(wm.coverScreen(), "coverScreen");
+        decorateForPresentation();
+        if (!m_screenCovered)
+            logWindowFailure(wm.maximize(), "maximize");
+    } else {
+        if (wasMaximized && logWindowFailure(wm.unmaximize(), "unmaximize")) {
+            going = co_await m_waits.sleep(60ms);
+            if (!going)
+                co_return false;
         }
-
-        auto rest = [this, decorate, finish] {
-            decorate();
-            after(40ms, [this, finish] {
-                WindowManager& wm = m_windowManager;
-                try {
-                    QRect screen = wm.screenGeometry();
-                    screen.setWidth(std::max(screen.width(), 1));
-                    screen.setHeight(std::max(screen.height(), 1));
-                    wm.setBounds(screen);
-                } catch (...) {
-                    attempt([&] { wm.maximize(); });
-                }
-                finish();
-            });
-        };
-        if (wasMaximized) {
-            bool unmaximized = false;
-            attempt([&] {
-                wm.unmaximize();
-                unmaximized = true;
-            });
-            if (unmaximized) {
-                after(60ms, rest);
-                return;
-            }
+        decorateForPresentation();
+        going = co_await m_waits.sleep(40ms);
+        if (!going)
+            co_return false;
+        const Result<QRect> screen = wm.screenGeometry();
+        bool placed = false;
+        if (logWindowFailure(screen, "screenGeometry")) {
+            QRect area = screen.value();
+            area.setWidth(std::max(area.width(), 1));
+            area.setHeight(std::max(area.height(), 1));
+            placed = logWindowFailure(wm.setBounds(area), "setBounds");
         }
-        rest();
-        return;
+        if (!placed)
+            logWindowFailure(wm.maximize(), "maximize");
     }
-
-    if (!m_fullscreenApplied) {
-        done();
-        return;
-    }
-    attempt([&] { wm.setAlwaysOnTop(false); });
-    attempt([&] { wm.setTitleBarHidden(false); });
-    if (m_screenCovered)
-        attempt([&] { wm.uncoverScreen(); });
-    after(100ms, [this, done] {
-        WindowManager& wm = m_windowManager;
-        const bool wasMaximized = m_wasMaximized.value_or(false);
-        // Back where the window was. Covered in one step, the maximized
-        // state never ended; otherwise the normal place comes first, so that
-        // leaving the maximized state later also lands there.
-        if (m_savedBounds && !m_savedBounds->isEmpty() && !(m_screenCovered && wasMaximized))
-            attempt([&] { wm.setBounds(*m_savedBounds); });
-        if (wasMaximized)
-            attempt([&] { wm.maximize(); });
-        attempt([&] { wm.show(); });
-        attempt([&] { wm.focus(); });
-        m_fullscreenApplied = false;
-        m_screenCovered = false;
-        m_wasMaximized.reset();
-        m_savedBounds.reset();
-        done();
-    });
+    logWindowFailure(wm.show(), "show");
+    logWindowFailure(wm.focus(), "focus");
+    m_fullscreenApplied = true;
+    co_return true;
 }
 
-void HomePageFullscreenPart::confirmWindowShown(std::chrono::milliseconds waited)
+void HomePageFullscreenPart::decorateForPresentation()
 {
     WindowManager& wm = m_windowManager;
-    bool shown = false;
-    try {
-        shown = wm.isShownOnScreen();
-    } catch (...) {
-        return; // the platform cannot tell
-    }
-    if (shown)
-        return;
-    if (waited < kShownDeadline) {
-        after(kShownPoll, [this, waited] { confirmWindowShown(waited + kShownPoll); });
-        return;
+    logWindowFailure(wm.setAlwaysOnTop(true), "setAlwaysOnTop");
+    if (!logWindowFailure(wm.setFrameless(true), "setFrameless"))
+        logWindowFailure(wm.setTitleBarHidden(true), "setTitleBarHidden");
+}
+
+QCoro::Task<bool> HomePageFullscreenPart::uncoverWindow()
+{
+    bool going = true; // false once the part shuts down
+    if (!m_fullscreenApplied)
+        co_return true;
+    WindowManager& wm = m_windowManager;
+    logWindowFailure(wm.setAlwaysOnTop(false), "setAlwaysOnTop");
+    logWindowFailure(wm.setTitleBarHidden(false), "setTitleBarHidden");
+    if (m_screenCovered)
+        logWindowFailure(wm.uncoverScreen(), "uncoverScreen");
+    going = co_await m_waits.sleep(100ms);
+    if (!going)
+        co_return false;
+    const bool wasMaximized = m_wasMaximized.value_or(false);
+    // Back where the window was. Covered in one step, the maximized state
+    // never ended; otherwise the normal place comes first, so that leaving
+    // the maximized state later also lands there.
+    if (m_savedBounds && !m_savedBounds->isEmpty() && !(m_screenCovered && wasMaximized))
+        logWindowFailure(wm.setBounds(*m_savedBounds), "setBounds");
+    if (wasMaximized)
+        logWindowFailure(wm.maximize(), "maximize");
+    logWindowFailure(wm.show(), "show");
+    logWindowFailure(wm.focus(), "focus");
+    m_fullscreenApplied = false;
+    m_screenCovered = false;
+    m_wasMaximized.reset();
+    m_savedBounds.reset();
+    co_return true;
+}
+
+QCoro::Task<> HomePageFullscreenPart::confirmWindowShown()
+{
+    bool going = true; // false once the part shuts down
+    WindowManager& wm = m_windowManager;
+    for (std::chrono::milliseconds waited = 0ms;; waited += kShownPoll) {
+        const Result<bool> shown = wm.isShownOnScreen();
+        if (!logWindowFailure(shown, "isShownOnScreen") || shown.value())
+            co_return; // on the screen, or the platform cannot tell
+        if (waited >= kShownDeadline)
+            break;
+        going = co_await m_waits.sleep(kShownPoll);
+        if (!going)
+            co_return;
     }
     // The window system has withdrawn the window: show it again, arranged
     // as the current mode wants it.
-    attempt([&] { wm.reshow(); });
+    qCWarning(lcShell) << "the window system withdrew the window; showing it again";
+    logWindowFailure(wm.reshow(), "reshow");
     if (m_state.uiHidden) {
-        attempt([&] { wm.setAlwaysOnTop(true); });
+        logWindowFailure(wm.setAlwaysOnTop(true), "setAlwaysOnTop");
         if (m_screenCovered)
-            attempt([&] { wm.coverScreen(); });
+            logWindowFailure(wm.coverScreen(), "coverScreen");
     } else if (m_wasMaximized.value_or(false)) {
-        attempt([&] { wm.maximize(); });
+        logWindowFailure(wm.maximize(), "maximize");
     }
-    attempt([&] { wm.focus(); });
+    logWindowFailure(wm.focus(), "focus");
 }
 
 void HomePageFullscreenPart::toggleKeepScreenOn()
@@ -394,6 +409,7 @@ void HomePageFullscreenPart::toggleKeepScreenOn()
 void HomePageFullscreenPart::shutdown()
 {
     m_shutDown = true;
+    m_waits.cancelAll();
     if (m_hintTimer) {
         m_host.scheduler().cancel(m_hintTimer);
         m_hintTimer = 0;

@@ -3,6 +3,7 @@
 #include "editor/presentation_state.h"
 #include "ui/scheduler.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QRect>
 #include <QSizeF>
@@ -35,6 +36,7 @@ public:
     // when it has not been laid out.
     HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
                            std::function<std::optional<QSizeF>()> measureCanvas, QObject* parent = nullptr);
+    ~HomePageFullscreenPart() override;
 
     const PresentationState& state() const { return m_state; }
     bool isUiHidden() const { return m_state.uiHidden; }
@@ -69,8 +71,18 @@ Q_SIGNALS:
 
 private:
     void after(std::chrono::milliseconds delay, std::function<void()> step);
-    void settle(std::chrono::milliseconds delay, std::function<void()> step);
-    void applyWindowsFullscreen(bool enter, std::function<void()> done);
+    // The steps of entering and leaving, each one sequence in time; they end
+    // early, doing nothing more, once the part shuts down.
+    QCoro::Task<> enterPresentation(int generation);
+    QCoro::Task<> leavePresentation(int generation);
+    // Lets the frame being drawn finish, waits `delay`, then lets the next
+    // one be drawn; false when cancelled.
+    QCoro::Task<bool> settle(std::chrono::milliseconds delay);
+    // Arranges the window to cover its display, and back as it was; false
+    // when cancelled on the way.
+    QCoro::Task<bool> coverWindow();
+    QCoro::Task<bool> uncoverWindow();
+    void decorateForPresentation();
     void finishToggle(int generation);
     void setReference(std::optional<QSizeF> measured);
     // Closes the sheets and dialogs that may be dismissed; false (and a
@@ -79,7 +91,7 @@ private:
     void setNoticesSuppressed(bool suppressed);
     // Makes sure the window is on the screen after a switch: waits for it up
     // to kShownDeadline, then shows it anew and arranges it again.
-    void confirmWindowShown(std::chrono::milliseconds waited);
+    QCoro::Task<> confirmWindowShown();
 
     HomePageHost& m_host;
     WindowManager& m_windowManager;
@@ -99,4 +111,6 @@ private:
     bool m_screenCovered = false;
     bool m_covering = false;
     bool m_shutDown = false;
+    // The waits of the sequences above, on the host's scheduler.
+    ScheduledWaits m_waits;
 };

@@ -2,6 +2,7 @@
 
 #include "core/canvas_geometry.h"
 #include "screens/editor/menu_router.h"
+#include "services/share_service.h"
 #include "ui/notices.h"
 
 #include <QSizeF>
@@ -62,6 +63,7 @@ public:
     // Tells the canvas whether the export preview is open (taps on the empty
     // canvas then keep the selection).
     virtual void setExportPreviewOpen(bool open) = 0;
-    // Offers a written file to the system's share sheet; a failure shows a notice.
-    virtual void shareFile(const QString& path) = 0;
+    // Offers a written file to the system's share sheet and answers `done`
+    // with what became of it.
+    virtual void shareFile(const QString& path, ShareService::Done done) = 0;
 };

@@ -80,7 +80,9 @@ SaveShareContext HomePageExportPart::shareContext()
     context.showNotice = [this](const QString& notice, NoticeDuration duration) {
         m_host.showNotice(notice, duration);
     };
-    context.share = [this](const QString& path, const QString&) { m_host.shareFile(path); };
+    context.share = [this](const QString& path, const QString&, ShareService::Done reported) {
+        m_host.shareFile(path, std::move(reported));
+    };
     return context;
 }
 
@@ -222,7 +224,14 @@ void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
         return;
     }
     session->savePending = true;
-    const std::optional<QString> path = pickUserSavePath(m_host.pageWidget(), baseName, extension, m_saveDialog);
+    const SavePathChoice choice = pickUserSavePath(m_host.pageWidget(), baseName, extension, m_saveDialog);
+    if (!choice) {
+        session->savePending = false;
+        m_host.showNotice(text::exportFailed + choice.error());
+        return;
+    }
+    // A cancel leaves the dialog open, as it was.
+    const std::optional<QString> path = choice.value();
     if (!path || path->isEmpty() || !session->dialog) {
         session->savePending = false;
         return;
@@ -337,8 +346,13 @@ void HomePageExportPart::writeQbr(const QString& fileName, const Scene& scene, Q
         m_host.showNotice(text::qbrFailed + QString::fromUtf8(e.what()));
         return;
     }
-    const std::optional<QString> path =
+    const SavePathChoice choice =
         pickUserSavePath(m_host.pageWidget(), fileName, QStringLiteral("qbr"), m_saveDialog);
+    if (!choice) {
+        m_host.showNotice(text::qbrFailed + choice.error());
+        return;
+    }
+    const std::optional<QString> path = choice.value();
     if (!path || path->trimmed().isEmpty()) {
         m_host.showNotice(text::cancelled, NoticeDuration::twoSeconds);
         return;

@@ -431,14 +431,8 @@ void HomePageImportPart::receivePath(const QString& received)
     if (!path || !m_host.isPageOpen() || m_isHandlingExternalQbr)
         return;
     m_isHandlingExternalQbr = true;
-    try {
-        m_windowManager.show();
-    } catch (...) {
-    }
-    try {
-        m_windowManager.focus();
-    } catch (...) {
-    }
+    logWindowFailure(m_windowManager.show(), "show");
+    logWindowFailure(m_windowManager.focus(), "focus");
     // The window's frame, then a moment for it to settle in front.
     m_host.scheduler().schedule(kFrameWait + kReceivedSettle, this, [this, p = *path] {
         if (!m_host.isPageOpen()) {

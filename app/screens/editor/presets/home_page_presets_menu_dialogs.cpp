@@ -170,8 +170,13 @@ bool HomePagePresetsMenuPart::exportPreset(int index)
         m_host.showNotice(text::exportFailed + bytes.error());
         return false;
     }
-    const std::optional<QString> path = pickUserSavePath(
+    const SavePathChoice choice = pickUserSavePath(
         m_host.pageWidget(), preset_qbr_export::suggestedFileName(preset), QStringLiteral("qbr"), m_saveDialog);
+    if (!choice) {
+        m_host.showNotice(text::exportFailed + choice.error());
+        return false;
+    }
+    const std::optional<QString> path = choice.value();
     if (!path || path->trimmed().isEmpty()) {
         m_host.showNotice(text::saveCancelled, NoticeDuration::twoSeconds);
         return false;
@@ -187,7 +192,9 @@ bool HomePagePresetsMenuPart::exportPreset(int index)
     context.showNotice = [this](const QString& notice, NoticeDuration duration) {
         m_host.showNotice(notice, duration);
     };
-    context.share = [this](const QString& file, const QString&) { m_host.shareFile(file); };
+    context.share = [this](const QString& file, const QString&, ShareService::Done reported) {
+        m_host.shareFile(file, std::move(reported));
+    };
     saveThenOptionalShare(context, *path, QString());
     return true;
 }
