@@ -451,7 +451,7 @@ public:
     void openMenu(Menu) override {}
     bool savePresets() override { return false; }
     void setExportPreviewOpen(bool) override {}
-    void shareFile(const QString    void shareFile(const QString&) override {}, ShareService::Done) override {}
+    void shareFile(const QString&, ShareService::Done) override {}
 
 private:
     QWidget m_page;
