@@ -17,6 +17,7 @@
 #include "screens/home_page_settings_part.h"
 #include "screens/home_page_shapes_menu_part.h"
 #include "screens/home_page_undo_mixin.h"
+#include "screens/second_screen_part.h"
 #include "screens/title_bar.h"
 #include "services/qbr_path_channel.h"
 #include "services/settings_service.h"
@@ -111,6 +112,7 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
             return QSizeF(m_canvas->size());
         },
         this);
+    m_secondScreen = new SecondScreenPart(*this, *m_presentation, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,6 +147,9 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     m_presetsMenu = new HomePagePresetsMenuPart(*this, *m_presetActions, *m_presetPreview, this);
 
     m_settings->loadConfig();
+    m_secondScreen->setRememberedScreen(m_settings->presentationScreen());
+    connect(m_secondScreen, &SecondScreenPart::screenChosen, this,
+            [this](const QString& name) { m_settings->rememberPresentationScreen(name); });
     m_import->initializeDesktopExternalQbrImport(m_externalQbrPathStream);
     refresh();
 }
@@ -368,6 +373,7 @@ void MyHomePage::saveOnClose()
     m_closing = true;
     m_import->stopListening();
     m_presentation->shutdown();
+    m_secondScreen->shutdown();
     m_settings->saveConfig(false);
     m_keepScreenOn->releaseForClose();
 }

@@ -4,6 +4,7 @@
 
 #include "editor/editing_document.h"
 #include "screens/home_page_host.h"
+#include "screens/second_screen_part.h"
 #include "services/keep_screen_on.h"
 #include "ui/bottom_sheet.h"
 #include "ui/controls.h"
@@ -28,6 +29,8 @@ namespace text {
 const QString shapes = QStringLiteral("Formas");
 const QString fullScreen = QStringLiteral("Tela inteira");
 const QString fullScreenTip = QStringLiteral("Tela inteira (F11)");
+const QString otherScreen = QStringLiteral("Apresentar em outra tela");
+const QString otherScreenTip = QStringLiteral("Apresentar em outra tela (Shift+F11)");
 const QString keepScreenOn = QStringLiteral("Tela ligada");
 const QString share = QStringLiteral("Compart.");
 const QString save = QStringLiteral("Salvar");
@@ -87,6 +90,8 @@ public:
         int width = 0;
         int height = 0;
         for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
             width += item->sizeHint().width() + (width > 0 ? m_gap : 0);
             height = std::max(height, item->sizeHint().height());
         }
@@ -96,7 +101,8 @@ public:
     {
         QSize size;
         for (QLayoutItem* item : m_items)
-            size = size.expandedTo(item->minimumSize());
+            if (!item->isEmpty())
+                size = size.expandedTo(item->minimumSize());
         return size;
     }
     void setGeometry(const QRect& rect) override
@@ -107,17 +113,22 @@ public:
 
 private:
     // Places the items in `rect` when `apply` is set; returns the height used.
+    // Hidden items take no room.
     int arrange(const QRect& rect, bool apply) const
     {
+        std::vector<QLayoutItem*> shown;
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                shown.push_back(item);
         int y = rect.y();
         size_t lineStart = 0;
-        while (lineStart < m_items.size()) {
+        while (lineStart < shown.size()) {
             // Take as many items as fit on this line (at least one).
             size_t lineEnd = lineStart;
             int lineWidth = 0;
             int lineHeight = 0;
-            while (lineEnd < m_items.size()) {
-                const QSize hint = m_items[lineEnd]->sizeHint();
+            while (lineEnd < shown.size()) {
+                const QSize hint = shown[lineEnd]->sizeHint();
                 const int grown = lineWidth + (lineEnd > lineStart ? m_gap : 0) + hint.width();
                 if (lineEnd > lineStart && grown > rect.width())
                     break;
@@ -128,14 +139,14 @@ private:
             if (apply) {
                 int x = rect.x() + std::max(0, (rect.width() - lineWidth) / 2);
                 for (size_t i = lineStart; i < lineEnd; ++i) {
-                    const QSize hint = m_items[i]->sizeHint();
-                    m_items[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+                    const QSize hint = shown[i]->sizeHint();
+                    shown[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
                     x += hint.width() + m_gap;
                 }
             }
             y += lineHeight;
             lineStart = lineEnd;
-            if (lineStart < m_items.size())
+            if (lineStart < shown.size())
                 y += m_gap;
         }
         return y - rect.y();
@@ -248,6 +259,19 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     addTile(firstLayout, icons::Icon::shapes, text::shapes, text::shapes, [this] { m_host.openShapesMenu(); });
     addTile(firstLayout, icons::Icon::fullscreen, text::fullScreen, text::fullScreenTip,
             later(kFullScreenDelay, [this] { m_host.toggleUiHidden(!m_host.isUiHidden()); }));
+    // Shown while more than one display is connected; active while the
+    // presentation there is open.
+    if (SecondScreenPart* second = m_host.secondScreen()) {
+        MenuTile* other = addTile(firstLayout, icons::Icon::cast, text::otherScreen, text::otherScreenTip, [this] {
+            if (SecondScreenPart* second = m_host.secondScreen())
+                second->toggle(true);
+        });
+        other->setObjectName(QStringLiteral("otherScreenTile"));
+        other->setVisible(second->isAvailable());
+        other->setActive(second->isOpen());
+        connect(second, &SecondScreenPart::availabilityChanged, other, &QWidget::setVisible);
+        connect(second, &SecondScreenPart::openChanged, other, &MenuTile::setActive);
+    }
     MenuTile* keepOn = addTile(firstLayout, icons::Icon::screenOn, text::keepScreenOn, text::keepScreenOn,
                                [this] { m_host.toggleKeepScreenOn(); });
     KeepScreenOn* screenOn = &m_host.keepScreenOn();
