@@ -80,9 +80,8 @@ struct Second {
     QList<QScreen*> connected;
     SecondScreenPart part{host, presentation, nullptr, [this] { return connected; }};
 
-    explicit Second(int count)
+    explicit Second(int count) : connected(QGuiApplication::screens().mid(0, count))
     {
-        connected = QGuiApplication::screens().mid(0, count);
         EXPECT_TRUE(host.showPage(QSize(1280, 720)));
         EXPECT_EQ(host.widget.screen(), display("A"));
     }
@@ -402,7 +401,7 @@ TEST(SecondScreen, TheTileFollowsTheDisplaysAndOpensIt)
 
     auto tileOf = [](BottomSheet* sheet) {
         for (MenuTile* tile : sheet->findChildren<MenuTile*>())
-            if (tile->label() == QStringLiteral("Apresentar em outra tela"))
+            if (tile->accessibleName() == QStringLiteral("Apresentar em outra tela"))
                 return tile;
         return static_cast<MenuTile*>(nullptr);
     };
@@ -411,8 +410,7 @@ TEST(SecondScreen, TheTileFollowsTheDisplaysAndOpensIt)
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(testsupport::isFullyShown(tile));
     EXPECT_EQ(tile->toolTip(), QStringLiteral("Apresentar em outra tela (Shift+F11)"));
-    EXPECT_EQ(tile->labelLines().join(QLatin1Char(' ')), QStringLiteral("Apresentar em outra tela"))
-        << "the label is not cut";
+    EXPECT_EQ(tile->labelLines(), (QStringList{"Outra", "tela"})) << "the label is not cut";
     EXPECT_FALSE(tile->isActive());
 
     // Unplugged while the menu is open: the tile goes and the row closes up.

@@ -29,7 +29,10 @@ namespace text {
 const QString shapes = QStringLiteral("Formas");
 const QString fullScreen = QStringLiteral("Tela inteira");
 const QString fullScreenTip = QStringLiteral("Tela inteira (F11)");
-const QString otherScreen = QStringLiteral("Apresentar em outra tela");
+// The tile's face has room for two short lines; the whole name is its
+// accessible name and tooltip.
+const QString otherScreen = QStringLiteral("Outra tela");
+const QString otherScreenName = QStringLiteral("Apresentar em outra tela");
 const QString otherScreenTip = QStringLiteral("Apresentar em outra tela (Shift+F11)");
 const QString keepScreenOn = QStringLiteral("Tela ligada");
 const QString share = QStringLiteral("Compart.");
@@ -267,6 +270,7 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
                 second->toggle(true);
         });
         other->setObjectName(QStringLiteral("otherScreenTile"));
+        other->setAccessibleName(text::otherScreenName);
         other->setVisible(second->isAvailable());
         other->setActive(second->isOpen());
         connect(second, &SecondScreenPart::availabilityChanged, other, &QWidget::setVisible);

@@ -64,12 +64,11 @@ void SecondScreenWindow::invalidateAll()
     update();
 }
 
-QRect SecondScreenWindow::markerArea(int index) const
+QRect SecondScreenWindow::markerArea(int index, const SceneLayout& l) const
 {
     if (!m_document.isValidIndex(index))
         return {};
     const ShapeItem& shape = m_document.shapeAt(index);
-    const SceneLayout l = layout();
     const double side = canvas_geometry::renderedShapeSize(shape, l.canvas, l.reference);
     const QPointF topLeft = canvas_geometry::renderedShapePosition(shape, l.canvas, l.reference, true);
     return QRectF(topLeft, QSizeF(side, side))
@@ -93,7 +92,7 @@ void SecondScreenWindow::documentChanged(const DocumentChange& change)
         invalidateAll();
         return;
     }
-    const QRect now = markerArea(index);
+    const QRect now = markerArea(index, layout());
     if (m_layerDirty || m_live != index || m_layerLive != index) {
         // Another marker moves now: the layer is drawn anew without it (and
         // without the markers above it, which are drawn over it).
@@ -131,7 +130,7 @@ bool SecondScreenWindow::ensureLayer()
     m_layerDpr = dpr;
     m_layerReference = *l.reference;
     if (m_live)
-        m_liveArea = markerArea(*m_live);
+        m_liveArea = markerArea(*m_live, l);
     ++m_layerRenders;
     return true;
 }
@@ -151,7 +150,7 @@ void SecondScreenWindow::paintEvent(QPaintEvent* event)
         const std::vector<ShapeItem>& shapes = m_document.shapes();
         const QRect bounds = event->rect();
         for (size_t i = size_t(*m_live); i < shapes.size(); ++i)
-            if (int(i) == *m_live || markerArea(int(i)).intersects(bounds))
+            if (int(i) == *m_live || markerArea(int(i), l).intersects(bounds))
                 scene_painter::paintMarker(painter, shapes[i], l);
     }
     m_lastPainted = event->region();

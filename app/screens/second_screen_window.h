@@ -6,13 +6,13 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <chrono>
 #include <functional>
 #include <optional>
 
 class EditingDocument;
-class QScreen;
 struct DocumentChange;
 
 // The backdrop alone on a display of its own, beside the editor: a borderless
@@ -66,9 +66,9 @@ protected:
 
 private:
     void documentChanged(const DocumentChange& change);
-    // The device area marker `index` may touch on this window, its
-    // anti-aliased edge included; empty for an index the document lacks.
-    QRect markerArea(int index) const;
+    // The area marker `index` may touch in layout `l`, its anti-aliased
+    // edge included; empty for an index the document lacks.
+    QRect markerArea(int index, const SceneLayout& l) const;
     void invalidateAll();
     // Draws the layer anew when it is out of date; true when it did.
     bool ensureLayer();
