@@ -124,6 +124,13 @@ bool SecondScreenWindow::ensureLayer()
         scene_painter::paintMarker(painter, shapes[i], l);
     painter.end();
 
+    // Where the markers above the live one lie; they stay put until the
+    // layer is drawn anew.
+    m_aboveAreas.clear();
+    if (m_live)
+        for (size_t i = size_t(*m_live) + 1; i < shapes.size(); ++i)
+            m_aboveAreas.push_back(shapes[i].isHidden ? QRect() : markerArea(int(i), l));
+
     m_layerDirty = false;
     m_layerLive = m_live;
     m_layerSize = size();
@@ -149,9 +156,10 @@ void SecondScreenWindow::paintEvent(QPaintEvent* event)
         const SceneLayout l = layout();
         const std::vector<ShapeItem>& shapes = m_document.shapes();
         const QRect bounds = event->rect();
-        for (size_t i = size_t(*m_live); i < shapes.size(); ++i)
-            if (int(i) == *m_live || markerArea(int(i), l).intersects(bounds))
-                scene_painter::paintMarker(painter, shapes[i], l);
+        scene_painter::paintMarker(painter, shapes[size_t(*m_live)], l);
+        for (size_t above = 0; above < m_aboveAreas.size() && size_t(*m_live) + 1 + above < shapes.size(); ++above)
+            if (m_aboveAreas[above].intersects(bounds))
+                scene_painter::paintMarker(painter, shapes[size_t(*m_live) + 1 + above], l);
     }
     m_lastPainted = event->region();
     ++m_paints;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class EditingDocument;
 struct DocumentChange;
@@ -92,6 +93,8 @@ private:
     qreal m_layerDpr = 0;
     int m_layerRenders = 0;
     QRect m_liveArea;
+    // The areas of the markers above the live one, in list order.
+    std::vector<QRect> m_aboveAreas;
     QRegion m_lastPainted;
     int m_paints = 0;
 
