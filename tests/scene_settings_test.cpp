@@ -261,6 +261,8 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
          "backgroundImage", 2},
         {"an image path of another type", [](PreferenceStore& s) { s.writeInt("backgroundImagePath", 7); },
          "backgroundImagePath", 2},
+        {"a presentation display of another type", [](PreferenceStore& s) { s.writeInt("presentationScreen", 7); },
+         "presentationScreen", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,6 +330,26 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
         loadSceneSettings(store, again, againLibrary, againKeepOn);
         EXPECT_EQ(QDir(dir.path()).entryList({"preferences.sqlite3.unread-*"}, QDir::Files), copies);
     }
+}
+
+TEST_F(SceneSettingsTest, ThePresentationDisplayIsStoredByNameAndOnlyAPickWritesIt)
+{
+    EXPECT_EQ(readStoredSettings(*m_store).presentationScreen, std::nullopt);
+    EXPECT_EQ(writePresentationScreen(*m_store, QStringLiteral("HDMI-1")), std::nullopt);
+    EXPECT_EQ(readStoredSettings(*m_store).presentationScreen, QStringLiteral("HDMI-1"));
+    edit();
+    EXPECT_EQ(save(), std::nullopt);
+    EXPECT_EQ(m_store->readString("presentationScreen").value, QStringLiteral("HDMI-1"));
+
+    // One that cannot be read is held, and replaced only by a pick.
+    m_store->writeInt("presentationScreen", 7);
+    SceneSettingsLoad result = load();
+    EXPECT_TRUE(result.held.holds("presentationScreen"));
+    m_document->chooseBackgroundColor(0xFF2962FFu);
+    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_EQ(m_store->readInt("presentationScreen").value, 7);
+    EXPECT_EQ(writePresentationScreen(*m_store, QStringLiteral("DP-2")), std::nullopt);
+    EXPECT_EQ(readStoredSettings(*m_store).presentationScreen, QStringLiteral("DP-2"));
 }
 
 TEST_F(SceneSettingsTest, AHeldValueIsWrittenOnceTheUserChangesIt)

@@ -6,7 +6,7 @@ KeepScreenOn::KeepScreenOn(WakeLock& wakeLock, QObject* parent) : QObject(parent
 
 std::optional<QString> KeepScreenOn::set(bool on)
 {
-    if (std::optional<QString> error = on ? m_wakeLock.acquire() : m_wakeLock.release())
+    if (std::optional<QString> error = on ? m_wakeLock.acquire() : letGo())
         return error;
     if (m_on != on) {
         m_on = on;
@@ -17,7 +17,7 @@ std::optional<QString> KeepScreenOn::set(bool on)
 
 std::optional<QString> KeepScreenOn::restore(bool on)
 {
-    std::optional<QString> error = on ? m_wakeLock.acquire() : m_wakeLock.release();
+    std::optional<QString> error = on ? m_wakeLock.acquire() : letGo();
     if (m_on != on) {
         m_on = on;
         Q_EMIT changed();
@@ -27,5 +27,19 @@ std::optional<QString> KeepScreenOn::restore(bool on)
 
 void KeepScreenOn::releaseForClose()
 {
+    m_presentationHold = false;
     m_wakeLock.release();
+}
+
+std::optional<QString> KeepScreenOn::holdForPresentation(bool held)
+{
+    m_presentationHold = held;
+    if (held)
+        return m_wakeLock.acquire();
+    return m_on ? std::nullopt : m_wakeLock.release();
+}
+
+std::optional<QString> KeepScreenOn::letGo()
+{
+    return m_presentationHold ? std::nullopt : m_wakeLock.release();
 }

@@ -37,6 +37,8 @@ inline constexpr PreferenceKey<const char*> backgroundImage{"backgroundImage", "
 inline constexpr PreferenceKey<const char*> backgroundImagePath{"backgroundImagePath", ""};
 // Compact JSON array of the presets' objects.
 inline constexpr PreferenceKey<const char*> presets{"presets", "[]"};
+// The display the presentation beside the editor was last put on, by name.
+inline constexpr PreferenceKey<const char*> presentationScreen{"presentationScreen", ""};
 // The official tracking templates have been added to the preset list.
 inline constexpr PreferenceKey<bool> officialTrackingTemplatesAdded{"officialTrackingTemplatesAdded_v2", false};
 

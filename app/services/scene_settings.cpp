@@ -211,6 +211,11 @@ StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* pre
         stored.backgroundPicture = BackgroundPicture::read(background);
     }
 
+    take(presentationScreen, store.readString(presentationScreen.key()), [&](const std::optional<QString>& v) {
+        if (v && !v->isEmpty())
+            stored.presentationScreen = *v;
+    });
+
     const PreferenceRead<bool> flag = store.readBool(officialTrackingTemplatesAdded.key());
     stored.templatesAdded =
         flag.error ? Result<bool>::failure(*flag.error) : Result<bool>::success(flag.value.value_or(false));
@@ -466,6 +471,13 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
         held->remember(remembered);
     }
     return R::success(saved);
+}
+
+std::optional<QString> writePresentationScreen(PreferenceStore& store, const QString& name)
+{
+    if (const std::optional<QString> error = store.open().error)
+        return error;
+    return store.writeString(prefkeys::presentationScreen.key(), name);
 }
 
 BackgroundCopy persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,

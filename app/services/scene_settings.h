@@ -103,6 +103,10 @@ struct StoredSettings {
     // changed to the current one: why. The older form is left as it was.
     std::optional<QString> presetListUpgradeError;
 
+    // "presentationScreen": the display picked last for the presentation
+    // beside the editor; unset when absent, empty or unreadable (held).
+    std::optional<QString> presentationScreen;
+
     // "officialTrackingTemplatesAdded_v2": its value (absent reads as not
     // set), or why it could not be read.
     Result<bool> templatesAdded;
@@ -192,6 +196,11 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
 std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument& document,
                                          const KeepScreenOn& keepScreenOn, const QString& documentsDir,
                                          HeldStoredValues* held = nullptr);
+
+// Stores the display picked for the presentation beside the editor (a choice
+// the user made on purpose, so a stored value that could not be read, which
+// the load has set aside, is replaced). Returns the error text on failure.
+std::optional<QString> writePresentationScreen(PreferenceStore& store, const QString& name);
 
 // Where persistBackgroundImageToAppFile() wrote, or why it could not.
 struct BackgroundCopy {

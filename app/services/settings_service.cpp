@@ -121,3 +121,14 @@ void SettingsService::savePresets(std::vector<PresetItem> presets, bool markTemp
         }
     });
 }
+
+void SettingsService::savePresentationScreen(QString name)
+{
+    post([this, name = std::move(name)] {
+        const std::optional<QString> error = writePresentationScreen(*m_store, name);
+        if (error) {
+            qCWarning(lcSettings).noquote() << "the presentation display could not be saved:" << *error;
+            deliver([this, error] { Q_EMIT presentationScreenWriteFailed(*error); });
+        }
+    });
+}

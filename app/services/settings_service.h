@@ -54,11 +54,16 @@ public:
     // flag with it when `markTemplatesAdded`. A failure is announced with
     // presetsWriteFailed() (and logged with its reason).
     void savePresets(std::vector<PresetItem> presets, bool markTemplatesAdded = false);
+    // Writes the display picked for the presentation beside the editor
+    // (writePresentationScreen()). A failure is announced with
+    // presentationScreenWriteFailed() (and logged with its reason).
+    void savePresentationScreen(QString name);
     // Waits until every write asked for so far is on disk (or has failed).
     void waitForWrites();
 
 Q_SIGNALS:
     void presetsWriteFailed(const QString& error);
+    void presentationScreenWriteFailed(const QString& error);
 
 private:
     using Task = std::function<void()>;

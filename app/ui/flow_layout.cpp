@@ -58,6 +58,8 @@ QSize FlowLayout::sizeHint() const
     int width = 0;
     int height = 0;
     for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
         width += item->sizeHint().width() + (width > 0 ? m_gap : 0);
         height = std::max(height, item->sizeHint().height());
     }
@@ -68,7 +70,8 @@ QSize FlowLayout::minimumSize() const
 {
     QSize size;
     for (QLayoutItem* item : m_items)
-        size = size.expandedTo(item->minimumSize());
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize());
     return size;
 }
 
@@ -80,15 +83,19 @@ void FlowLayout::setGeometry(const QRect& rect)
 
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
+    std::vector<QLayoutItem*> shown;
+    for (QLayoutItem* item : shown)
+        if (!item->isEmpty())
+            shown.push_back(item);
     int y = rect.y();
     size_t lineStart = 0;
-    while (lineStart < m_items.size()) {
+    while (lineStart < shown.size()) {
         // Take as many items as fit on this line (at least one).
         size_t lineEnd = lineStart;
         int lineWidth = 0;
         int lineHeight = 0;
-        while (lineEnd < m_items.size()) {
-            const QSize hint = m_items[lineEnd]->sizeHint();
+        while (lineEnd < shown.size()) {
+            const QSize hint = shown[lineEnd]->sizeHint();
             const int grown = lineWidth + (lineEnd > lineStart ? m_gap : 0) + hint.width();
             if (lineEnd > lineStart && grown > rect.width())
                 break;
@@ -101,14 +108,14 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
             if (m_lines == Lines::centred)
                 x += std::max(0, (rect.width() - lineWidth) / 2);
             for (size_t i = lineStart; i < lineEnd; ++i) {
-                const QSize hint = m_items[i]->sizeHint();
-                m_items[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
+                const QSize hint = shown[i]->sizeHint();
+                shown[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
                 x += hint.width() + m_gap;
             }
         }
         y += lineHeight;
         lineStart = lineEnd;
-        if (lineStart < m_items.size())
+        if (lineStart < shown.size())
             y += m_gap;
     }
     return y - rect.y();

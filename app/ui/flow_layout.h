@@ -4,7 +4,8 @@
 #include <vector>
 
 // Lays its items out in lines at their preferred sizes; a line wraps when the
-// next item would not fit (a line always takes at least one item). Each line
+// next item would not fit (a line always takes at least one item). Hidden
+// items take no room. Each line
 // sits at the left or is centred. The height follows the width (height for
 // width), so a scroll area or a column above it gives it the room it needs.
 class FlowLayout : public QLayout {

@@ -50,6 +50,7 @@ constexpr Entry kEntries[] = {
     {Icon::visibility, 0xe8f4},
     {Icon::visibilityOff, 0xe8f5},
     {Icon::warning, 0xe002},
+    {Icon::cast, 0xe307},
 };
 
 } // namespace

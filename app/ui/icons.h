@@ -12,6 +12,7 @@ namespace icons {
 enum class Icon {
     add,
     arrowBack,
+    cast,
     check,
     close,
     copy,

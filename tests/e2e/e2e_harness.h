@@ -115,8 +115,15 @@ public:
     // `modes` as the script takes them ("1280x720"), left to right.
     bool start(const QStringList& modes = {})
     {
-        const int first = 300 + int(QCoreApplication::applicationPid() % 100);
-        for (int n = first; n < first + 20; ++n) {
+        int first = 300 + int(QCoreApplication::applicationPid() % 100);
+        int last = first + 20;
+        // QB_E2E_TWO_SCREEN_DISPLAY (":N") names the one display to use.
+        const QString given = qEnvironmentVariable("QB_E2E_TWO_SCREEN_DISPLAY");
+        if (given.startsWith(QLatin1Char(':')) && given.mid(1).toInt() > 0) {
+            first = given.mid(1).toInt();
+            last = first + 1;
+        }
+        for (int n = first; n < last; ++n) {
             if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             QProcess script;

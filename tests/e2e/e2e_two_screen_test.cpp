@@ -261,3 +261,196 @@ TEST_F(TwoScreenPresentation, OnTheSecondScreenF11CoversOnlyIt)
     moveToSecondScreen();
     roundTrips(kSecondScreen, kFirstScreen);
 }
+
+// ---- the presentation on the other monitor while the editor stays usable
+
+namespace {
+
+// One white filled circle of 120 at (100, 100) on the default green.
+const char* const kOneMarker = R"([{"type":5,"x":100.0,"y":100.0,"size":120.0,"color":4294967295}])";
+const QRgb kNoticeBar = qRgb(0x31, 0x30, 0x33);
+// The editor's title bar on a large window, above the canvas.
+constexpr int kTitleBarHeight = 88;
+
+class OtherMonitor : public TwoScreenPresentation {
+protected:
+    void TearDown() override
+    {
+        // The X server serves the whole suite: the second monitor comes back.
+        if (m_unplugged)
+            xrandr({"--output", "DUMMY1", "--mode", "1280x720", "--right-of", "DUMMY0"});
+        TwoScreenPresentation::TearDown();
+    }
+
+    void startWithOneMarker()
+    {
+        seedPreferences(preferencesFile(m_home.path()), {{"shapes", "string", QString::fromLatin1(kOneMarker)}});
+        startEditor();
+        ASSERT_TRUE(kFirstScreen.contains(m_editing)) << describe(state());
+    }
+
+    // Shift+F11 in the editor; waits for the presentation window on the
+    // second monitor and returns its id.
+    QString openOnTheOther(int times = 1)
+    {
+        EXPECT_EQ(keys({"shift+F11"}), 0);
+        EXPECT_TRUE(waitForCount("second screen opened on DUMMY1", times));
+        QString id;
+        waitFor(
+            [&] {
+                QByteArray ids;
+                xdotool({"search", "--onlyvisible", "--name", "apresenta"}, &ids);
+                id = QString::fromLatin1(ids.split('\n').first());
+                return !id.isEmpty();
+            },
+            kSwitchTimeout);
+        return id;
+    }
+
+    WindowState stateOf(const QString& id)
+    {
+        const QString editor = m_window;
+        m_window = id;
+        WindowState s = state();
+        m_window = editor;
+        return s;
+    }
+
+    bool presentationGone() { return xdotool({"search", "--onlyvisible", "--name", "apresenta"}) != 0; }
+
+    int xrandr(const QStringList& args)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(m_env);
+        tool.start("xrandr", args);
+        tool.waitForFinished(20000);
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    }
+
+    static int count(const QImage& image, const std::function<bool(QRgb)>& which)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += which(image.pixel(x, y) | 0xFF000000u) ? 1 : 0;
+        return n;
+    }
+
+    bool m_unplugged = false;
+};
+
+} // namespace
+
+TEST_F(OtherMonitor, ShiftF11CoversTheOtherMonitorAndAnEditShowsThereInTheSameFrame)
+{
+    startWithOneMarker();
+    const QString presentation = openOnTheOther();
+    ASSERT_FALSE(presentation.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return stateOf(presentation).geometry == kSecondScreen; }, kSwitchTimeout))
+        << describe(stateOf(presentation));
+    const WindowState presented = stateOf(presentation);
+    EXPECT_TRUE(presented.mapped);
+    EXPECT_TRUE(presented.netState.contains("ABOVE")) << presented.netState.toStdString();
+    // The editor stays where it was, usable.
+    EXPECT_TRUE(editing(state())) << describe(state());
+
+    // The backdrop reaches every edge of the monitor and shows the marker,
+    // scaled from the editing canvas, with nothing else.
+    QImage monitor;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            monitor = grab(kSecondScreen);
+            return count(monitor, [](QRgb p) { return p == qRgb(255, 255, 255); }) > 1000;
+        },
+        kSwitchTimeout));
+    for (int x = 0; x < monitor.width(); ++x)
+        for (const int y : {0, monitor.height() - 1})
+            ASSERT_EQ(monitor.pixel(x, y) | 0xFF000000u, kCanvas) << x << "," << y;
+    EXPECT_LT(count(monitor, [](QRgb p) { return p != kCanvas && p != qRgb(255, 255, 255); }), 1500)
+        << "only canvas, the marker and its anti-aliased edge";
+
+    // Select the marker, then move it by a grid step while both the marker's
+    // place in the editor and the other monitor are watched.
+    ASSERT_EQ(keys({"Tab"}), 0);
+    QThread::msleep(500);
+    const QRect editorMarker(m_editing.x() + 40, m_editing.y() + kTitleBarHeight + 40, 320, 320);
+    QProcess watcher;
+    QProcessEnvironment env = m_env;
+    env.remove("QT_LOGGING_RULES");
+    watcher.setProcessEnvironment(env);
+    auto rect = [](const QRect& r) {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    watcher.start(QB_REGION_WATCH, {"1500", rect(editorMarker), rect(kSecondScreen), "xdotool", "key", "--window",
+                                    m_window, "shift+Right"});
+    ASSERT_TRUE(watcher.waitForFinished(60000));
+    const QString report = QString::fromLatin1(watcher.readAllStandardOutput());
+    auto reported = [&](const char* name) {
+        const QRegularExpression re(QStringLiteral("^%1 (-?\\d+)$").arg(QLatin1String(name)),
+                                    QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = re.match(report);
+        return m.hasMatch() ? m.captured(1).toInt() : -2;
+    };
+    const int editorRound = reported("first_changed_round");
+    const int presentedRound = reported("second_changed_round");
+    const int rounds = reported("rounds");
+    std::printf("[ figures ] editor changed at %d ms (round %d), other monitor at %d ms (round %d), %d rounds "
+                "in 1500 ms\n",
+                reported("first_changed_ms"), editorRound, reported("second_changed_ms"), presentedRound, rounds);
+    ASSERT_GE(editorRound, 0) << report.toStdString();
+    ASSERT_GE(presentedRound, 0) << "the other monitor never changed\n" << report.toStdString();
+    // Each round grabs the editor, then the other monitor: the same frame
+    // shows in the same round or, when the grab fell between the two
+    // windows' flushes, the next.
+    EXPECT_LE(std::abs(presentedRound - editorRound), 1) << report.toStdString();
+}
+
+TEST_F(OtherMonitor, UnpluggingTheMonitorClosesItAndTheEditorSaysSo)
+{
+    startWithOneMarker();
+    ASSERT_FALSE(openOnTheOther().isEmpty());
+    ASSERT_EQ(xrandr({"--output", "DUMMY1", "--off"}), 0);
+    m_unplugged = true;
+    ASSERT_TRUE(waitForCount("second screen closed", 1));
+    // The notice bar along the editor's bottom edge.
+    const QRect bottom(m_editing.x(), m_editing.bottom() - 80, m_editing.width(), 80);
+    EXPECT_TRUE(waitFor([&] { return count(grab(bottom), [](QRgb p) { return p == kNoticeBar; }) > 1000; },
+                        kSwitchTimeout))
+        << "no notice in the editor";
+    EXPECT_TRUE(waitFor([&] { return presentationGone(); }, kSwitchTimeout));
+    QThread::msleep(1000);
+    ASSERT_EQ(m_app->state(), QProcess::Running) << output(m_app).toStdString();
+
+    // One monitor: Shift+F11 opens nothing.
+    ASSERT_EQ(keys({"shift+F11"}), 0);
+    QThread::msleep(1000);
+    EXPECT_EQ(output(m_app).count("second screen opened"), 1);
+
+    // Plugged in again, it opens there again.
+    ASSERT_EQ(xrandr({"--output", "DUMMY1", "--mode", "1280x720", "--right-of", "DUMMY0"}), 0);
+    m_unplugged = false;
+    QThread::msleep(1500);
+    ASSERT_FALSE(openOnTheOther(2).isEmpty());
+}
+
+TEST_F(OtherMonitor, EscOnItClosesItAndClosingTheEditorEndsEverything)
+{
+    startWithOneMarker();
+    const QString presentation = openOnTheOther();
+    ASSERT_FALSE(presentation.isEmpty());
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", presentation, "key", "Escape"}), 0);
+    ASSERT_TRUE(waitForCount("second screen closed", 1));
+    EXPECT_TRUE(waitFor([&] { return presentationGone(); }, kSwitchTimeout));
+    EXPECT_EQ(m_app->state(), QProcess::Running);
+
+    // Open again, then close the editor's window: the program ends.
+    ASSERT_FALSE(openOnTheOther(2).isEmpty());
+    QProcess close;
+    close.setProcessEnvironment(m_env);
+    close.start("wmctrl", {"-i", "-c", m_window});
+    ASSERT_TRUE(close.waitForFinished(10000));
+    ASSERT_EQ(close.exitCode(), 0);
+    ASSERT_TRUE(m_app->waitForFinished(20000)) << "the program is still running";
+    EXPECT_EQ(m_app->exitCode(), 0);
+    EXPECT_TRUE(presentationGone());
+}

@@ -18,6 +18,7 @@
 #include "screens/editor/presets/home_page_preset_preview_part.h"
 #include "screens/editor/presets/home_page_presets_menu_part.h"
 #include "screens/editor/title_bar.h"
+#include "screens/editor/second_screen_part.h"
 #include "services/qbr_path_channel.h"
 #include "services/settings_service.h"
 #include "services/share_service.h"
@@ -111,6 +112,7 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
             return QSizeF(m_canvas->size());
         },
         this);
+    m_secondScreen = new SecondScreenPart(*this, *m_presentation, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -154,6 +156,9 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     m_menus.add(Menu::share, [this] { ShareDialog::showShareDialog(this, shareService()); });
 
     m_settings->loadConfig();
+    m_secondScreen->setRememberedScreen(m_settings->presentationScreen());
+    connect(m_secondScreen, &SecondScreenPart::screenChosen, this,
+            [this](const QString& name) { m_settings->rememberPresentationScreen(name); });
     m_import->initializeDesktopExternalQbrImport(m_externalQbrPathStream);
     refresh();
 }
@@ -365,6 +370,7 @@ void MyHomePage::saveOnClose()
     m_closing = true;
     m_import->stopListening();
     m_presentation->shutdown();
+    m_secondScreen->shutdown();
     m_settings->saveConfig(false);
     m_keepScreenOn->releaseForClose();
 }

@@ -27,6 +27,7 @@ class HomePageKeyboardPart;
 class HomePageSettingsPart;
 class HomePageUndoMixin;
 class QbrPathChannel;
+class SecondScreenPart;
 class SettingsService;
 class ShareService;
 class RoundIconButton;
@@ -90,6 +91,7 @@ public:
     void shareFile(const QString& path, ShareService::Done done) override;
     void setExportPreviewOpen(bool open) override;
     bool savePresets() override;
+    SecondScreenPart* secondScreen() override { return m_secondScreen; }
 
     // The parts, for the menus and for tests.
     EditorCanvas* canvas() const { return m_canvas; }
@@ -153,6 +155,7 @@ private:
     std::unique_ptr<HomePageSettingsPart> m_settings;
     std::unique_ptr<HomePageUndoMixin> m_undo;
     HomePageFullscreenPart* m_presentation = nullptr;
+    SecondScreenPart* m_secondScreen = nullptr;
     std::unique_ptr<HomePageKeyboardPart> m_keyboard;
     HomePageImportPart* m_import = nullptr;
     HomePageFunctionsMenuPart* m_functionsMenu = nullptr;

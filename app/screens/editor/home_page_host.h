@@ -14,6 +14,7 @@ class KeepScreenOn;
 class PresetLibrary;
 class QWidget;
 class Scheduler;
+class SecondScreenPart;
 
 // What the editor page offers the groups that make it up (menus, full
 // screen, undo, presets, import and export): the document they edit and the
@@ -54,6 +55,9 @@ public:
 
     // Opens a menu by name (through the page's MenuRouter).
     virtual void openMenu(Menu menu) = 0;
+
+    // The presentation on another display beside the editor; none by default.
+    virtual SecondScreenPart* secondScreen() { return nullptr; }
 
     // Hands the preset list to be written to the preference store (the write
     // happens off the UI thread; a failure shows a notice). False when

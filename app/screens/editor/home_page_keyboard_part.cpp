@@ -6,6 +6,7 @@
 #include "screens/editor/home_page_fullscreen_part.h"
 #include "screens/editor/home_page_host.h"
 #include "screens/editor/home_page_undo_mixin.h"
+#include "screens/editor/second_screen_part.h"
 
 #include <QKeyEvent>
 
@@ -52,6 +53,12 @@ bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
     const bool shift = mods & Qt::ShiftModifier;
     const bool editing = !m_presentation.isUiHidden();
 
+    if (key == Qt::Key_F11 && shift && !ctrl) {
+        if (SecondScreenPart* second = m_host.secondScreen()) {
+            second->toggle(false);
+            return true;
+        }
+    }
     if (key == Qt::Key_F11 && !ctrl) {
         m_presentation.toggleUiHidden(!m_presentation.isUiHidden());
         return true;

@@ -14,7 +14,8 @@ class QKeyEvent;
 // either way; one undo step per burst of presses), Tab and Shift+Tab select
 // the next and previous visible marker, Ctrl+Z undoes, Ctrl+Y and
 // Ctrl+Shift+Z redo, Ctrl+S saves, F11 toggles the presentation and Esc
-// leaves it. A hidden marker (selected in the layers menu) is neither moved
+// leaves it, Shift+F11 opens or closes the presentation on another display
+// (SecondScreenPart). A hidden marker (selected in the layers menu) is neither moved
 // nor removed by keys; a notice says why.
 class HomePageKeyboardPart {
 public:

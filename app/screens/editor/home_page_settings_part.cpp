@@ -22,6 +22,9 @@ HomePageSettingsPart::HomePageSettingsPart(HomePageHost& host, SettingsService& 
     QObject::connect(
         &m_service, &SettingsService::presetsWriteFailed, m_host.pageWidget(),
         [this](const QString& error) { m_host.showNotice(kSaveFailed + error, NoticeDuration::twoSeconds); });
+    QObject::connect(
+        &m_service, &SettingsService::presentationScreenWriteFailed, m_host.pageWidget(),
+        [this](const QString& error) { m_host.showNotice(kSaveFailed + error, NoticeDuration::twoSeconds); });
 }
 
 void HomePageSettingsPart::loadConfig()
@@ -31,6 +34,7 @@ void HomePageSettingsPart::loadConfig()
         applyStoredSettings(stored, m_host.document(), m_host.presetLibrary(), m_host.keepScreenOn());
     m_loaded = result.completed;
     m_templatesAdded = stored.templatesAdded;
+    m_presentationScreen = stored.presentationScreen;
     m_service.setHeld(std::move(result.held));
     if (result.error)
         m_host.showNotice(kLoadFailed + *result.error, NoticeDuration::twoSeconds);
@@ -65,4 +69,10 @@ bool HomePageSettingsPart::savePresets(bool markTemplatesAdded)
     }
     m_service.savePresets(library.presets(), markTemplatesAdded);
     return true;
+}
+
+void HomePageSettingsPart::rememberPresentationScreen(const QString& name)
+{
+    m_presentationScreen = name;
+    m_service.savePresentationScreen(name);
 }

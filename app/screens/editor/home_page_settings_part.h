@@ -38,6 +38,13 @@ public:
     // the stored list has not been read.
     bool savePresets(bool markTemplatesAdded = false);
 
+    // The display picked last for the presentation beside the editor, as
+    // loaded; nothing when none is stored or it could not be read.
+    const std::optional<QString>& presentationScreen() const { return m_presentationScreen; }
+    // Stores a display the user picked for it; a failure shows "Erro ao
+    // salvar: " and the reason.
+    void rememberPresentationScreen(const QString& name);
+
     SettingsService& service() { return m_service; }
 
 private:
@@ -45,4 +52,5 @@ private:
     SettingsService& m_service;
     bool m_loaded = false;
     Result<bool> m_templatesAdded;
+    std::optional<QString> m_presentationScreen;
 };

@@ -4,6 +4,7 @@
 
 #include "editor/editing_document.h"
 #include "screens/editor/home_page_host.h"
+#include "screens/editor/second_screen_part.h"
 #include "services/keep_screen_on.h"
 #include "ui/bottom_sheet.h"
 #include "ui/controls.h"
@@ -30,6 +31,11 @@ namespace text {
 const QString shapes = QStringLiteral("Formas");
 const QString fullScreen = QStringLiteral("Tela inteira");
 const QString fullScreenTip = QStringLiteral("Tela inteira (F11)");
+// The tile's face has room for two short lines; the whole name is its
+// accessible name and tooltip.
+const QString otherScreen = QStringLiteral("Outra tela");
+const QString otherScreenName = QStringLiteral("Apresentar em outra tela");
+const QString otherScreenTip = QStringLiteral("Apresentar em outra tela (Shift+F11)");
 const QString keepScreenOn = QStringLiteral("Tela ligada");
 const QString share = QStringLiteral("Compart.");
 const QString save = QStringLiteral("Salvar");
@@ -152,6 +158,20 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
             [this] { m_host.openMenu(Menu::shapes); });
     addTile(firstLayout, icons::Icon::fullscreen, text::fullScreen, text::fullScreenTip,
             later(kFullScreenDelay, [this] { m_host.toggleUiHidden(!m_host.isUiHidden()); }));
+    // Shown while more than one display is connected; active while the
+    // presentation there is open.
+    if (SecondScreenPart* second = m_host.secondScreen()) {
+        MenuTile* other = addTile(firstLayout, icons::Icon::cast, text::otherScreen, text::otherScreenTip, [this] {
+            if (SecondScreenPart* second = m_host.secondScreen())
+                second->toggle(true);
+        });
+        other->setObjectName(QStringLiteral("otherScreenTile"));
+        other->setAccessibleName(text::otherScreenName);
+        other->setVisible(second->isAvailable());
+        other->setActive(second->isOpen());
+        connect(second, &SecondScreenPart::availabilityChanged, other, &QWidget::setVisible);
+        connect(second, &SecondScreenPart::openChanged, other, &MenuTile::setActive);
+    }
     MenuTile* keepOn = addTile(firstLayout, icons::Icon::screenOn, text::keepScreenOn, text::keepScreenOn,
                                [this] { m_host.toggleKeepScreenOn(); });
     KeepScreenOn* screenOn = &m_host.keepScreenOn();

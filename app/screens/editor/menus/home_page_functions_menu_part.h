@@ -27,7 +27,8 @@ public:
     // Opens the functions menu over the page and returns its sheet (which
     // deletes itself once closed). A tap outside, a drag down or Escape
     // closes it without acting. Every tile first closes the sheet, then acts:
-    // "Formas", "Tela ligada", "Salvar", "Importar", "Exportar", "Presets",
+    // "Formas", "Outra tela" (presents on another display; only while more
+    // than one display is connected), "Tela ligada", "Salvar", "Importar", "Exportar", "Presets",
     // "Camadas" and "Grid" at once; "Tela inteira" after kFullScreenDelay and
     // "Compart." after kShareDelay, each only if the page is still open then.
     // While one is open, the same sheet is returned.
