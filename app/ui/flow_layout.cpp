@@ -84,7 +84,7 @@ void FlowLayout::setGeometry(const QRect& rect)
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     std::vector<QLayoutItem*> shown;
-    for (QLayoutItem* item : shown)
+    for (QLayoutItem* item : m_items)
         if (!item->isEmpty())
             shown.push_back(item);
     int y = rect.y();
