@@ -2,6 +2,7 @@
 #include "core/scene.h"
 #include "painters/scene_export_renderer.h"
 #include "painters/scene_painter.h"
+#include "services/export_service.h"
 #include "support/test_support.h"
 
 #include <QBuffer>
@@ -421,11 +422,12 @@ TEST_P(BandsAndWholeRaster, SamePixels)
     // colour and on image backgrounds (turned or not, translucent, enlarged
     // and reduced by whole and non-whole scales), upright and turned, and the
     // fit into 10000 pixels; bands of odd heights. The oracle is one raster of
-    // the output size drawn by paintScene with the background decoded whole:
-    // the bands give exactly its bytes, except along the X marker's strokes.
-    // Those are wide lines, which Qt's raster engine cuts to the painter's
-    // clip (the band) in floating point before it rasterizes them; the cut
-    // ends move the coverage of a few edge pixels by a few levels.
+    // the output size drawn by paintScene with the background decoded whole.
+    // Without the X marker an upright flat picture is exact; elsewhere each
+    // band is drawn under its own translation, and Qt's raster engine rounds
+    // a few pixels differently: bilinear sample positions of an image (from
+    // the inverted matrix), turned outlines, and the X marker's wide lines,
+    // which it cuts to the band in floating point before rasterizing them.
     const bool withX = GetParam();
     Scene markers;
     markers.backgroundColor = 0xFF00B140u;
@@ -488,14 +490,12 @@ TEST_P(BandsAndWholeRaster, SamePixels)
             for (int x = 0; x < oracle.width(); ++x)
                 differing += p[x] != q[x];
         }
-        if (!withX) {
+        if (!withX && !c.scene->backgroundImageBytes.size() && !c.turn)
             EXPECT_EQ(differing, 0) << "worst channel difference " << maxChannelDifference(bands, oracle);
-        } else {
-            // Bounds for bands of a few rows (the more band edges, the more
-            // cut strokes); the export's bands are hundreds of rows high.
-            EXPECT_LE(maxChannelDifference(bands, oracle), 4);
-            EXPECT_LE(differing, oracle.width() * oracle.height() / 200) << differing;
-        }
+        // Bounds for bands of a few rows (the more band edges, the more cut
+        // strokes); the export's bands are a hundred rows high or more.
+        EXPECT_LE(maxChannelDifference(bands, oracle), 4);
+        EXPECT_LE(differing, oracle.width() * oracle.height() / 200) << differing;
     }
 }
 
@@ -503,6 +503,42 @@ INSTANTIATE_TEST_SUITE_P(ExportRendering, BandsAndWholeRaster, testing::Values(f
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("WithXMarkers") : std::string("OtherMarkers");
                          });
+
+TEST(ExportRendering, WrittenPngIsTheWholeRasterWithinTheBandBound)
+{
+    // The file as the export writes it (bands on every worker, packed,
+    // filtered, compressed) against the whole raster: a band drawn into the
+    // wrong buffer or written out of place shows as whole blocks of wrong
+    // pixels, far beyond the rounding bound.
+    // Also the rows below a band edge, where an X marker's lines round
+    // differently in each band: a filter that predicted the first row of a
+    // band from the row above as this band drew it would carry that
+    // difference down the picture.
+    Scene mixed = busyScene();
+    Scene crosses;
+    crosses.backgroundColor = 0xFF00B140u;
+    for (int k = 0; k < 80; ++k) {
+        ShapeItem s = filled(5 + (k % 10) * 39, 4 + (k / 10) * 30, 24 + k % 13, 0xFF000000u | (0x4B3A29u * (k + 1)));
+        s.type = static_cast<ShapeType>(k % kShapeTypeCount);
+        mixed.shapes.push_back(s);
+        s.type = ShapeType::x;
+        crosses.shapes.push_back(s);
+    }
+    const ExportCanvas canvas = canvasOf(400, 250);
+    for (const Scene* scene : {&mixed, &crosses}) {
+        for (const ExportSize size : {ExportSize::desktop, ExportSize::tv4k}) {
+            ExportOptions options;
+            options.format = ExportFormat::png;
+            options.size = size;
+            const auto bytes = export_service::exportSceneBytes(*scene, canvas, options);
+            ASSERT_TRUE(bytes) << bytes.error().toStdString();
+            const QImage written = QImage::fromData(*bytes, "PNG");
+            ASSERT_FALSE(written.isNull());
+            const QImage oracle = wholeRasterOracle(*scene, canvas, written.size(), false);
+            EXPECT_LE(maxChannelDifference(written, oracle), 4) << written.width();
+        }
+    }
+}
 
 TEST(ExportRendering, LargeBackgroundIsDecodedAtTheSizeItIsDrawn)
 {

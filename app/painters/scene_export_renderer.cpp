@@ -195,24 +195,11 @@ bool SceneBandRenderer::render(QImage& band, int top) const
         top + band.height() > m_output.height())
         return false;
     band.fill(Qt::black);
-    // The painter works on the whole picture's rows, of which only the band's
-    // are memory (the others are clipped away and never touched): every
-    // coordinate, sample position and clipping decision is then the one of a
-    // single raster of the output size, so the band's pixels are exactly those
-    // rows of it. Drawing the band under a translation would round a few
-    // sampled or turned pixels differently.
-    const qsizetype stride = band.bytesPerLine();
-    const auto bandStart = reinterpret_cast<quintptr>(band.bits());
-    const auto offset = static_cast<quintptr>(top) * static_cast<quintptr>(stride);
-    if (bandStart < offset)
-        return false;
-    QImage picture(reinterpret_cast<uchar*>(bandStart - offset), m_output.width(), m_output.height(), stride,
-                   QImage::Format_RGB32);
-    QPainter painter(&picture);
+    QPainter painter(&band);
     if (!painter.isActive())
         return false;
-    painter.setClipRect(QRect(0, top, m_output.width(), band.height()));
-    painter.setTransform(m_transform);
+    painter.translate(0, -top);
+    painter.setTransform(m_transform, true);
     const SceneLayout layout{m_layout, m_reference, false};
     // What paintScene draws without the grid, leaving out the markers that
     // cannot reach these rows.

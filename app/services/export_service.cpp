@@ -39,16 +39,20 @@ const ExportSizePreset& presetOf(ExportSize size)
 
 // Each band is about this many bytes of 32-bit pixels: small enough to stay
 // in the cache while it is packed, filtered and compressed.
-constexpr qint64 kBandBytes = 3 * 1024 * 1024;
+constexpr qint64 kBandBytes = 2 * 1024 * 1024;
 constexpr int kMinBandRows = 8;
 constexpr int kMaxBandRows = 1024;
+constexpr int kMinBandsPerPicture = 8;
 
 const QString kCancelled = QStringLiteral("exportação cancelada");
 
-int bandRowsFor(int width)
+// Rows of a band of a picture of `size`: about kBandBytes, and small enough
+// that a small picture still makes a few bands for each worker.
+int bandRowsFor(QSize size)
 {
-    return static_cast<int>(
-        std::clamp<qint64>(kBandBytes / (std::max(width, 1) * 4ll), kMinBandRows, kMaxBandRows));
+    const qint64 byBytes = kBandBytes / (std::max(size.width(), 1) * 4ll);
+    const qint64 byCount = (std::max(size.height(), 1) + kMinBandsPerPicture - 1) / kMinBandsPerPicture;
+    return static_cast<int>(std::clamp<qint64>(std::min(byBytes, byCount), kMinBandRows, kMaxBandRows));
 }
 
 int workerCount()
@@ -61,14 +65,12 @@ int workerCount()
 using Palette = std::vector<QRgb>;
 constexpr size_t kMaxPaletteColours = 256;
 
-// What one worker thread draws and packs into: a band of pixels (one row
-// more than a band, for the row above it that the PNG filters look at) and
-// the band's rows as packed samples: RGB, or indices into `palette`. Kept
+// What one worker thread draws and packs into: a band of pixels and the
+// band's rows as packed samples: RGB, or indices into `palette`. Kept
 // from the palette's pass to the file's (see WorkerPool).
 struct BandWorker {
     BandWorker(int width, int bandRows)
-        : raster(width, bandRows + 1, QImage::Format_RGB32),
-          packed(static_cast<size_t>(width) * 3 * (bandRows + 1))
+        : raster(width, bandRows, QImage::Format_RGB32), packed(static_cast<size_t>(width) * 3 * bandRows)
     {
         if (raster.isNull())
             throw std::bad_alloc();
@@ -224,7 +226,7 @@ std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPoo
                                     Stop& stop)
 {
     const QSize size = renderer.outputSize();
-    const int bandRows = bandRowsFor(size.width());
+    const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
     Palette all;
     bool fits = true;
@@ -281,20 +283,21 @@ bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palett
                         const std::function<bool(const DeflatedRows&)>& add, ExportControl* control, Stop& stop)
 {
     const QSize size = renderer.outputSize();
-    const int bandRows = bandRowsFor(size.width());
+    const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
     return runBandsInOrder<WorkerPool::Handle, DeflatedRows>(
         bands, workerCount(), workerCount() + 2, [&] { return pool.take(palette); },
         [&](WorkerPool::Handle& handle, int index) {
             BandWorker& worker = *handle;
             const Band band = bandAt(index, bandRows, size.height());
-            // The row above the band is drawn again: the filters of the
-            // band's first row look at it.
-            const int above = band.top > 0 ? 1 : 0;
-            worker.drawPacked(renderer, band.top - above, band.count + above);
-            const uchar* first = worker.packed.data() + above * worker.rowBytes;
-            return worker.compressor().compress(first, worker.rowBytes, band.count,
-                                                above ? worker.packed.data() : nullptr, index + 1 == bands);
+            // The band's first row is filtered without the row above (None or
+            // Sub): a decoder rebuilds it from the previous band's last row,
+            // which a band of its own may draw a level apart (see
+            // SceneBandRenderer), and such a difference would run down the
+            // rest of the picture.
+            worker.drawPacked(renderer, band.top, band.count);
+            return worker.compressor().compress(worker.packed.data(), worker.rowBytes, band.count, nullptr,
+                                                index + 1 == bands);
         },
         [&](int index, DeflatedRows& piece) {
             if (!add(piece)) {
@@ -310,7 +313,7 @@ bool writeJpegBands(const SceneBandRenderer& renderer, JpegStreamWriter& jpeg, W
                     ExportControl* control, Stop& stop)
 {
     const QSize size = renderer.outputSize();
-    const int bandRows = bandRowsFor(size.width());
+    const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
     return runBandsInOrder<WorkerPool::Handle, QByteArray>(
         bands, workerCount(), workerCount() + 2, [&] { return pool.take(nullptr); },
@@ -435,7 +438,7 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
         };
         Stop stop;
         bool complete = false;
-        WorkerPool pool(output->width(), bandRowsFor(output->width()));
+        WorkerPool pool(output->width(), bandRowsFor(*output));
         // A picture of at most 256 colours is written with a palette: the
         // same pixels in a third of the samples.
         std::optional<Palette> palette;
