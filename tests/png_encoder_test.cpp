@@ -146,6 +146,41 @@ TEST(PngStream, AnySplitIntoRunsDecodesToTheSamePixels)
     }
 }
 
+TEST(PngStream, RunsOfEveryLengthDecodeExactly)
+{
+    // Rows of runs of every length around the matching limits (1 to 3 bytes,
+    // 258 and beyond, hundreds of pixels) in a few colours, stacked so that
+    // rows repeat or differ, with a band of noise in the middle: flat runs are
+    // coded by the run-length coder, the noise by zlib, in one stream.
+    const int lengths[] = {1, 2, 3, 4, 5, 85, 86, 87, 172, 258, 259, 300, 517, 1000};
+    const QRgb colours[] = {qRgb(0, 177, 64), qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 255)};
+    QImage image(1999, 160, QImage::Format_RGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (y >= 70 && y < 90) {
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = random.generate() | 0xFF000000u;
+            continue;
+        }
+        int x = 0;
+        for (int i = (y / 3) % 14; x < image.width(); ++i) {
+            const int length = lengths[i % 14];
+            const QRgb colour = colours[(i + y / 5) % 4];
+            for (int k = 0; k < length && x < image.width(); ++k)
+                row[x++] = colour;
+        }
+    }
+    for (const int runRows : {1, 7, 33, image.height()}) {
+        SCOPED_TRACE(testing::Message() << "runs of " << runRows);
+        const QByteArray png = streamedPng(image, runRows);
+        expectSamePixels(QImage::fromData(png, "PNG"), image);
+        EXPECT_EQ(inflated(testsupport::deflatedRuns(image, runRows), qsizetype(image.height()) * (image.width() * 3 + 1))
+                      .size(),
+                  qsizetype(image.height()) * (image.width() * 3 + 1));
+    }
+}
+
 TEST(PngStream, FlatPictureCompressesWell)
 {
     QImage flat(3840, 2160, QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 #include "core/scene.h"
 #include "painters/scene_export_renderer.h"
 #include "painters/scene_painter.h"
+#include "services/export_service.h"
 #include "support/test_support.h"
 
 #include <QBuffer>
@@ -413,17 +414,28 @@ QImage gradient(int w, int h, bool translucent = false)
 
 } // namespace
 
-TEST(ExportRendering, BandsGiveThePixelsOfTheWholeRaster)
+class BandsAndWholeRaster : public testing::TestWithParam<bool> {};
+
+TEST_P(BandsAndWholeRaster, SamePixels)
 {
     // Every marker kind (some across band edges, one partly outside), on flat
-    // colour and on image backgrounds (turned or not, translucent), upright
-    // and turned, and the fit into 10000 pixels; bands of odd heights. The
-    // oracle is the whole raster drawn as the export drew it before bands.
+    // colour and on image backgrounds (turned or not, translucent, enlarged
+    // and reduced by whole and non-whole scales), upright and turned, and the
+    // fit into 10000 pixels; bands of odd heights. The oracle is one raster of
+    // the output size drawn by paintScene with the background decoded whole.
+    // Without the X marker an upright flat picture is exact; elsewhere each
+    // band is drawn under its own translation, and Qt's raster engine rounds
+    // a few pixels differently: bilinear sample positions of an image (from
+    // the inverted matrix), turned outlines, and the X marker's wide lines,
+    // which it cuts to the band in floating point before rasterizing them.
+    const bool withX = GetParam();
     Scene markers;
     markers.backgroundColor = 0xFF00B140u;
     for (int k = 0; k < 2 * kShapeTypeCount; ++k) {
         ShapeItem s = filled(13 + 61 * k, 7 + 23 * k, 25 + 9 * k, 0xFF000000u | (0x5A2B1Cu * (k + 3)));
         s.type = static_cast<ShapeType>(k % kShapeTypeCount);
+        if (s.type == ShapeType::x && !withX)
+            s.type = ShapeType::cross;
         markers.shapes.push_back(s);
     }
     markers.shapes.push_back(filled(700, 200, 150, 0xFFFFFFFFu)); // partly outside
@@ -435,6 +447,12 @@ TEST(ExportRendering, BandsGiveThePixelsOfTheWholeRaster)
     translucentPhoto.backgroundImageBytes = testsupport::qtPng(gradient(120, 64, true));
     Scene jpegPhoto = markers;
     jpegPhoto.backgroundImageBytes = encoded(gradient(300, 170), "jpeg");
+    // Larger than it is drawn: by less than twice (sampled whole) and by more
+    // (reduced first).
+    Scene slightlyLarger = markers;
+    slightlyLarger.backgroundImageBytes = testsupport::qtPng(gradient(700, 400));
+    Scene muchLarger = markers;
+    muchLarger.backgroundImageBytes = encoded(gradient(1700, 900), "jpeg");
 
     struct Case {
         const char* name;
@@ -443,16 +461,20 @@ TEST(ExportRendering, BandsGiveThePixelsOfTheWholeRaster)
         QSize output;
         bool turn;
         int rows;
-        bool exact;
     } cases[] = {
-        {"flat, upright", &markers, {800, 450}, {1333, 750}, false, 37, true},
-        {"flat, turned", &markers, {800, 450}, {450, 800}, true, 16, false},
-        {"landscape photo", &landscapePhoto, {800, 450}, {1920, 1080}, false, 64, false},
-        {"portrait photo turned on the canvas", &portraitPhoto, {800, 450}, {1280, 720}, false, 13, false},
-        {"portrait output of a landscape photo", &landscapePhoto, {800, 450}, {720, 1280}, true, 29, false},
-        {"translucent photo", &translucentPhoto, {800, 450}, {999, 562}, false, 11, false},
-        {"jpeg photo", &jpegPhoto, {800, 450}, {400, 225}, false, 7, false},
-        {"fit into 10000 wide", &markers, {12000, 300}, {10000, 250}, false, 40, false},
+        {"flat, upright", &markers, {800, 450}, {1333, 750}, false, 37},
+        {"flat, turned", &markers, {800, 450}, {450, 800}, true, 16},
+        {"flat, turned, non-whole scale", &markers, {800, 450}, {562, 999}, true, 23},
+        {"landscape photo", &landscapePhoto, {800, 450}, {1920, 1080}, false, 64},
+        {"portrait photo turned on the canvas", &portraitPhoto, {800, 450}, {1280, 720}, false, 13},
+        {"portrait output of a landscape photo", &landscapePhoto, {800, 450}, {720, 1280}, true, 29},
+        {"portrait photo on a portrait output", &portraitPhoto, {800, 450}, {405, 720}, true, 9},
+        {"translucent photo", &translucentPhoto, {800, 450}, {999, 562}, false, 11},
+        {"jpeg photo", &jpegPhoto, {800, 450}, {400, 225}, false, 7},
+        {"photo under twice the drawn size", &slightlyLarger, {800, 450}, {480, 270}, false, 19},
+        {"photo over twice the drawn size", &muchLarger, {800, 450}, {333, 187}, false, 10},
+        {"photo over twice the drawn size, turned", &muchLarger, {800, 450}, {187, 333}, true, 10},
+        {"fit into 10000 wide", &markers, {12000, 300}, {10000, 250}, false, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,43 +482,98 @@ TEST(ExportRendering, BandsGiveThePixelsOfTheWholeRaster)
         const QImage bands = drawInBands(*c.scene, canvas, c.output, c.turn, c.rows);
         ASSERT_FALSE(bands.isNull());
         const QImage oracle = wholeRasterOracle(*c.scene, canvas, c.output, c.turn);
-        // Whole, the picture is exactly the old one.
         EXPECT_TRUE(*drawWhole(*c.scene, canvas, c.output, c.turn) == oracle);
-        // In bands: exactly, except where an image is sampled or the picture
-        // is turned; there the band's own origin changes the rounding of a
-        // few pixels by a few levels.
         int differing = 0;
-        int worst = 0;
         for (int y = 0; y < oracle.height(); ++y) {
-            for (int x = 0; x < oracle.width(); ++x) {
-                const QRgb p = bands.pixel(x, y);
-                const QRgb q = oracle.pixel(x, y);
-                if (p == q)
-                    continue;
-                ++differing;
-                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                  std::abs(qBlue(p) - qBlue(q))});
-            }
+            const auto* p = reinterpret_cast<const QRgb*>(bands.constScanLine(y));
+            const auto* q = reinterpret_cast<const QRgb*>(oracle.constScanLine(y));
+            for (int x = 0; x < oracle.width(); ++x)
+                differing += p[x] != q[x];
         }
-        if (c.exact)
-            EXPECT_EQ(differing, 0);
-        EXPECT_LE(worst, 4);
-        EXPECT_LE(differing, oracle.width() * oracle.height() / 200);
+        if (!withX && !c.scene->backgroundImageBytes.size() && !c.turn)
+            EXPECT_EQ(differing, 0) << "worst channel difference " << maxChannelDifference(bands, oracle);
+        // Bounds for bands of a few rows (the more band edges, the more cut
+        // strokes); the export's bands are a hundred rows high or more.
+        EXPECT_LE(maxChannelDifference(bands, oracle), 4);
+        EXPECT_LE(differing, oracle.width() * oracle.height() / 200) << differing;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportRendering, BandsAndWholeRaster, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WithXMarkers") : std::string("OtherMarkers");
+                         });
+
+TEST(ExportRendering, WrittenPngIsTheWholeRasterWithinTheBandBound)
+{
+    // The file as the export writes it (bands on every worker, packed,
+    // filtered, compressed) against the whole raster: a band drawn into the
+    // wrong buffer or written out of place shows as whole blocks of wrong
+    // pixels, far beyond the rounding bound.
+    // Also the rows below a band edge, where an X marker's lines round
+    // differently in each band: a filter that predicted the first row of a
+    // band from the row above as this band drew it would carry that
+    // difference down the picture.
+    Scene mixed = busyScene();
+    Scene crosses;
+    crosses.backgroundColor = 0xFF00B140u;
+    for (int k = 0; k < 80; ++k) {
+        ShapeItem s = filled(5 + (k % 10) * 39, 4 + (k / 10) * 30, 24 + k % 13, 0xFF000000u | (0x4B3A29u * (k + 1)));
+        s.type = static_cast<ShapeType>(k % kShapeTypeCount);
+        mixed.shapes.push_back(s);
+        s.type = ShapeType::x;
+        crosses.shapes.push_back(s);
+    }
+    const ExportCanvas canvas = canvasOf(400, 250);
+    for (const Scene* scene : {&mixed, &crosses}) {
+        for (const ExportSize size : {ExportSize::desktop, ExportSize::tv4k}) {
+            ExportOptions options;
+            options.format = ExportFormat::png;
+            options.size = size;
+            const auto bytes = export_service::exportSceneBytes(*scene, canvas, options);
+            ASSERT_TRUE(bytes) << bytes.error().toStdString();
+            const QImage written = QImage::fromData(*bytes, "PNG");
+            ASSERT_FALSE(written.isNull());
+            const QImage oracle = wholeRasterOracle(*scene, canvas, written.size(), false);
+            EXPECT_LE(maxChannelDifference(written, oracle), 4) << written.width();
+        }
     }
 }
 
 TEST(ExportRendering, LargeBackgroundIsDecodedAtTheSizeItIsDrawn)
 {
-    // A 2400 x 1350 JPEG drawn on a 240 x 135 picture: decoded straight at a
-    // smaller size, it looks as the whole decode reduced does.
-    Scene scene;
-    scene.backgroundImageBytes = encoded(smoothGradient(2400, 1350), "jpeg");
+    // A background of more than 16 MiB decoded is decoded straight at the
+    // size it is drawn (JPEG reduces while decoding, PNG is reduced once), so
+    // that the export never holds the whole photo: the picture then samples
+    // other pixels than paintScene drawing the whole photo does, and differs
+    // from it by up to this many levels on smooth pictures. Smaller ones are
+    // exact (BandsAndWholeRaster).
+    constexpr int kBound = 12;
+    const QImage landscape = smoothGradient(2600, 1700);
+    const QImage portrait = smoothGradient(1700, 2600);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize output;
+        bool turn;
+    } cases[] = {
+        {"jpeg, reduced ten times", encoded(landscape, "jpeg"), {240, 135}, false},
+        {"png, reduced less than twice", encoded(landscape, "png"), {1600, 900}, false},
+        {"jpeg turned on the canvas", encoded(portrait, "jpeg"), {400, 225}, false},
+        {"png on a portrait output", encoded(landscape, "png"), {225, 400}, true},
+    };
     const ExportCanvas canvas = canvasOf(800, 450);
-    const auto picture = drawWhole(scene, canvas, QSize(240, 135));
-    ASSERT_TRUE(picture);
-    EXPECT_LE(maxChannelDifference(*picture, wholeRasterOracle(scene, canvas, QSize(240, 135), false)), 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.backgroundImageBytes = c.bytes;
+        const auto picture = drawWhole(scene, canvas, c.output, c.turn);
+        ASSERT_TRUE(picture);
+        EXPECT_LE(maxChannelDifference(*picture, wholeRasterOracle(scene, canvas, c.output, c.turn)), kBound);
+    }
 
     // An image that does not decode is left out, and said so.
+    Scene scene;
     scene.backgroundImageBytes = "not an image";
     const auto renderer = SceneBandRenderer::prepare(scene, canvas, QSize(240, 135), false);
     ASSERT_TRUE(renderer);

@@ -76,3 +76,8 @@ int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hoo
     quitOnTerminationSignals(&application);
     return QApplication::exec();
 }
+
+extern "C" int quellbrixRunApp(int* argc, char** argv, const QStringList* args)
+{
+    return runApp(*argc, argv, *args);
+}

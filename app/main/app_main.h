@@ -21,6 +21,10 @@ struct HostHooks {
 // the main window cannot be created.
 int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hooks = {});
 
+// runApp without hooks under a plain name, for a host that loads this
+// library at run time (host/main.cpp).
+extern "C" int quellbrixRunApp(int* argc, char** argv, const QStringList* args);
+
 // Routes the listener's requests: a focus request brings the window to the
 // front; an open request brings it to the front, then publishes the path.
 void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, QbrPathChannel& channel);

@@ -36,12 +36,10 @@ bool backgroundTurns(QSizeF canvas, QSize image)
            (!landscapeCanvas && image.width() > image.height());
 }
 
-// The size a background of `image` pixels is decoded at when it is drawn
-// under `transform` (layout to device pixels) on `canvas`: each side no larger
-// than the device pixels it covers, so that no image costs more memory than
-// the picture. An image no larger than that keeps its own size and is drawn
-// exactly as scene_painter draws it.
-QSize drawnBackgroundSize(QSize image, QSizeF canvas, const QTransform& transform)
+// Device pixels the background covers under `transform` (layout to device
+// pixels) on `canvas`, computed as scene_painter computes them while it draws
+// (the turn included).
+QSizeF backgroundDevicePixels(QSize image, QSizeF canvas, const QTransform& transform)
 {
     QTransform t = transform;
     QSizeF target = canvas;
@@ -50,14 +48,42 @@ QSize drawnBackgroundSize(QSize image, QSizeF canvas, const QTransform& transfor
         t.rotate(-90);
         target = canvas.transposed();
     }
-    const double pixelsWide = target.width() * std::hypot(t.m11(), t.m12());
-    const double pixelsHigh = target.height() * std::hypot(t.m21(), t.m22());
-    if (!std::isfinite(pixelsWide) || !std::isfinite(pixelsHigh) || pixelsWide < 1 || pixelsHigh < 1 ||
-        (image.width() <= std::round(pixelsWide) && image.height() <= std::round(pixelsHigh)))
-        return image;
-    return {static_cast<int>(std::min(std::round(pixelsWide), double(image.width()))),
-            static_cast<int>(std::min(std::round(pixelsHigh), double(image.height())))};
+    return {target.width() * std::hypot(t.m11(), t.m12()), target.height() * std::hypot(t.m21(), t.m22())};
 }
+
+bool usablePixels(QSizeF pixels)
+{
+    return std::isfinite(pixels.width()) && std::isfinite(pixels.height()) && pixels.width() >= 1 &&
+           pixels.height() >= 1;
+}
+
+// The reduction scene_painter makes before drawing an image more than twice
+// the size of the device pixels it covers (an area filter to about those
+// pixels); nothing when it draws the image as it is.
+std::optional<QSize> painterReduction(QSize image, QSizeF pixels)
+{
+    if (!usablePixels(pixels) || !(image.width() > 2 * pixels.width() || image.height() > 2 * pixels.height()))
+        return std::nullopt;
+    return QSize(static_cast<int>(std::min(std::round(pixels.width()), double(image.width()))),
+                 static_cast<int>(std::min(std::round(pixels.height()), double(image.height()))));
+}
+
+// The size a background too large to decode whole is decoded at: each side
+// no larger than the device pixels it covers, so that no image costs more
+// memory than the picture.
+QSize drawnBackgroundSize(QSize image, QSizeF pixels)
+{
+    if (!usablePixels(pixels) ||
+        (image.width() <= std::round(pixels.width()) && image.height() <= std::round(pixels.height())))
+        return image;
+    return {static_cast<int>(std::min(std::round(pixels.width()), double(image.width()))),
+            static_cast<int>(std::min(std::round(pixels.height()), double(image.height())))};
+}
+
+// A background whose whole raster stays within this many bytes is decoded
+// whole and drawn exactly as scene_painter draws it; a larger one is decoded
+// straight at the size it is drawn (see the class comment).
+constexpr qint64 kWholeBackgroundBytes = 16ll * 1024 * 1024;
 
 bool namesBackground(const Scene& scene)
 {
@@ -123,8 +149,17 @@ std::optional<SceneBandRenderer> SceneBandRenderer::prepare(const Scene& scene, 
         const QTransform transform = renderer.m_transform;
         const QSizeF canvasSize = *layout;
         renderer.m_background = decodeImageBytesAt(sceneBackgroundBytes(scene), [&](QSize claimed) {
-            return drawnBackgroundSize(claimed, canvasSize, transform);
+            if (qint64(claimed.width()) * claimed.height() * 4 <= kWholeBackgroundBytes)
+                return claimed;
+            return drawnBackgroundSize(claimed, backgroundDevicePixels(claimed, canvasSize, transform));
         });
+        // Reduced once here as scene_painter would reduce it in every band.
+        const QImage& decoded = renderer.m_background;
+        if (const auto reduced = painterReduction(
+                decoded.size(), backgroundDevicePixels(decoded.size(), canvasSize, transform))) {
+            renderer.m_background =
+                decoded.scaled(*reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         renderer.m_backgroundLeftOut = renderer.m_background.isNull();
     }
 

@@ -39,15 +39,21 @@ std::optional<QSize> exportRenderPixelSize(const ExportCanvas& canvas);
 // it) and every visible marker, drawn as vectors at their final size and
 // place through scene_painter, without grid or selection. The picture is the
 // layout stretched to `output`, after a quarter turn clockwise when
-// `turnClockwise` (then `output` is the turned size). Any band of rows gives
-// exactly the pixels those rows have when the whole picture is drawn at once.
+// `turnClockwise` (then `output` is the turned size). A band of rows gives
+// the pixels those rows have when the whole picture is drawn at once (see
+// below for the few that round differently).
 //
-// The background image is decoded once, straight at the size it is drawn
-// when it is larger (PNG and JPEG decode at the smaller size without holding
-// the whole image; other formats are reduced once after decoding), so a
-// large photo costs no more memory than the picture needs. An image no
-// larger than it is drawn is drawn exactly as scene_painter draws it. Safe to use from several
-// threads at once once prepared.
+// The background image is decoded once. When its whole raster takes at most
+// 16 MiB it is decoded whole (and reduced once, as scene_painter would reduce
+// it), so the picture is the one paintScene draws on one raster of the output
+// size; drawn band by band under a translation, a few pixels where an image
+// is sampled, the picture is turned or a wide line is cut by the band round
+// differently (a few levels). A larger image is decoded straight at the
+// size it is drawn (JPEG reduces while decoding; other formats are reduced
+// once after decoding), which keeps a large photo within the picture's memory
+// but samples it from other pixels: the picture then differs from paintScene's
+// by a few levels where the photo shows. Safe to use from several threads at
+// once once prepared.
 class SceneBandRenderer {
 public:
     // Nothing when no usable layout is found or `output` is empty or has a

@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -38,16 +39,20 @@ const ExportSizePreset& presetOf(ExportSize size)
 
 // Each band is about this many bytes of 32-bit pixels: small enough to stay
 // in the cache while it is packed, filtered and compressed.
-constexpr qint64 kBandBytes = 3 * 1024 * 1024;
+constexpr qint64 kBandBytes = 2 * 1024 * 1024;
 constexpr int kMinBandRows = 8;
 constexpr int kMaxBandRows = 1024;
+constexpr int kMinBandsPerPicture = 8;
 
 const QString kCancelled = QStringLiteral("exportação cancelada");
 
-int bandRowsFor(int width)
+// Rows of a band of a picture of `size`: about kBandBytes, and small enough
+// that a small picture still makes a few bands for each worker.
+int bandRowsFor(QSize size)
 {
-    return static_cast<int>(
-        std::clamp<qint64>(kBandBytes / (std::max(width, 1) * 4ll), kMinBandRows, kMaxBandRows));
+    const qint64 byBytes = kBandBytes / (std::max(size.width(), 1) * 4ll);
+    const qint64 byCount = (std::max(size.height(), 1) + kMinBandsPerPicture - 1) / kMinBandsPerPicture;
+    return static_cast<int>(std::clamp<qint64>(std::min(byBytes, byCount), kMinBandRows, kMaxBandRows));
 }
 
 int workerCount()
@@ -60,17 +65,32 @@ int workerCount()
 using Palette = std::vector<QRgb>;
 constexpr size_t kMaxPaletteColours = 256;
 
-// What one worker thread draws and packs into: a band of pixels (one row
-// more than a band, for the row above it that the PNG filters look at) and
-// the band's rows as packed samples: RGB, or indices into `palette`.
+// What one worker thread draws and packs into: a band of pixels and the
+// band's rows as packed samples: RGB, or indices into `palette`. Kept
+// from the palette's pass to the file's (see WorkerPool).
 struct BandWorker {
-    BandWorker(int width, int bandRows, const Palette* palette = nullptr)
-        : raster(width, bandRows + 1, QImage::Format_RGB32),
-          rowBytes(static_cast<qsizetype>(width) * (palette ? 1 : 3)),
-          packed(static_cast<size_t>(rowBytes) * (bandRows + 1)), palette(palette)
+    BandWorker(int width, int bandRows)
+        : raster(width, bandRows, QImage::Format_RGB32), packed(static_cast<size_t>(width) * 3 * bandRows)
     {
         if (raster.isNull())
             throw std::bad_alloc();
+        usePalette(nullptr);
+    }
+
+    void usePalette(const Palette* colours)
+    {
+        palette = colours;
+        rowBytes = static_cast<qsizetype>(raster.width()) * (palette ? 1 : 3);
+    }
+
+    FilteredRowCompressor& compressor()
+    {
+        const int bytesPerPixel = palette ? 1 : 3;
+        if (!m_compressor || m_compressorBytesPerPixel != bytesPerPixel) {
+            m_compressor = std::make_unique<FilteredRowCompressor>(raster.width(), bytesPerPixel);
+            m_compressorBytesPerPixel = bytesPerPixel;
+        }
+        return *m_compressor;
     }
 
     // Draws `count` rows from `top`.
@@ -108,10 +128,63 @@ struct BandWorker {
 
     QImage raster;
     QImage view;
-    qsizetype rowBytes;
+    qsizetype rowBytes = 0;
     std::vector<uchar> packed;
-    const Palette* palette;
-    std::unique_ptr<FilteredRowCompressor> compressor;
+    const Palette* palette = nullptr;
+
+private:
+    std::unique_ptr<FilteredRowCompressor> m_compressor;
+    int m_compressorBytesPerPixel = 0;
+};
+
+// The workers' buffers, made once for an export and handed from the
+// palette's pass to the file's: the second pass draws into memory that is
+// already there instead of new pages.
+class WorkerPool {
+public:
+    WorkerPool(int width, int bandRows) : m_width(width), m_bandRows(bandRows) {}
+
+    // One thread's worker, back in the pool when the handle goes.
+    struct Handle {
+        WorkerPool* pool = nullptr;
+        std::unique_ptr<BandWorker> worker;
+        ~Handle()
+        {
+            if (pool && worker)
+                pool->giveBack(std::move(worker));
+        }
+        BandWorker* operator->() { return worker.get(); }
+        BandWorker& operator*() { return *worker; }
+    };
+
+    std::unique_ptr<Handle> take(const Palette* palette)
+    {
+        auto handle = std::make_unique<Handle>();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_idle.empty()) {
+                handle->worker = std::move(m_idle.back());
+                m_idle.pop_back();
+            }
+        }
+        if (!handle->worker)
+            handle->worker = std::make_unique<BandWorker>(m_width, m_bandRows);
+        handle->worker->usePalette(palette);
+        handle->pool = this;
+        return handle;
+    }
+
+private:
+    void giveBack(std::unique_ptr<BandWorker> worker)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_idle.push_back(std::move(worker));
+    }
+
+    int m_width;
+    int m_bandRows;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<BandWorker>> m_idle;
 };
 
 struct Band {
@@ -149,10 +222,11 @@ bool bandWritten(ExportControl* control, int index, int bands, Stop& stop)
 
 // The sorted colours of the bands' pixels, or nothing as soon as there are
 // more than a palette holds. Bands are drawn on the workers as for the file.
-std::optional<Palette> probePalette(const SceneBandRenderer& renderer, ExportControl* control, Stop& stop)
+std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPool& pool, ExportControl* control,
+                                    Stop& stop)
 {
     const QSize size = renderer.outputSize();
-    const int bandRows = bandRowsFor(size.width());
+    const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
     Palette all;
     bool fits = true;
@@ -166,12 +240,11 @@ std::optional<Palette> probePalette(const SceneBandRenderer& renderer, ExportCon
         }
         return true;
     };
-    runBandsInOrder<BandWorker, std::optional<Palette>>(
-        bands, workerCount(), workerCount() + 2,
-        [&] { return std::make_unique<BandWorker>(size.width(), bandRows); },
-        [&](BandWorker& worker, int index) -> std::optional<Palette> {
+    runBandsInOrder<WorkerPool::Handle, std::optional<Palette>>(
+        bands, workerCount(), workerCount() + 2, [&] { return pool.take(nullptr); },
+        [&](WorkerPool::Handle& worker, int index) -> std::optional<Palette> {
             const Band band = bandAt(index, bandRows, size.height());
-            const QImage& pixels = worker.draw(renderer, band.top, band.count);
+            const QImage& pixels = worker->draw(renderer, band.top, band.count);
             Palette colours;
             for (int y = 0; y < band.count; ++y) {
                 const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
@@ -206,28 +279,25 @@ std::optional<Palette> probePalette(const SceneBandRenderer& renderer, ExportCon
 
 // The PNG or PDF: every band filtered and compressed on its own worker, the
 // runs joined in order into one stream.
-bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palette,
+bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palette, WorkerPool& pool,
                         const std::function<bool(const DeflatedRows&)>& add, ExportControl* control, Stop& stop)
 {
     const QSize size = renderer.outputSize();
-    const int bandRows = bandRowsFor(size.width());
+    const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
-    return runBandsInOrder<BandWorker, DeflatedRows>(
-        bands, workerCount(), workerCount() + 2,
-        [&] {
-            auto worker = std::make_unique<BandWorker>(size.width(), bandRows, palette);
-            worker->compressor = std::make_unique<FilteredRowCompressor>(size.width(), palette ? 1 : 3);
-            return worker;
-        },
-        [&](BandWorker& worker, int index) {
+    return runBandsInOrder<WorkerPool::Handle, DeflatedRows>(
+        bands, workerCount(), workerCount() + 2, [&] { return pool.take(palette); },
+        [&](WorkerPool::Handle& handle, int index) {
+            BandWorker& worker = *handle;
             const Band band = bandAt(index, bandRows, size.height());
-            // The row above the band is drawn again: the filters of the
-            // band's first row look at it.
-            const int above = band.top > 0 ? 1 : 0;
-            worker.drawPacked(renderer, band.top - above, band.count + above);
-            const uchar* first = worker.packed.data() + above * worker.rowBytes;
-            return worker.compressor->compress(first, worker.rowBytes, band.count,
-                                               above ? worker.packed.data() : nullptr, index + 1 == bands);
+            // The band's first row is filtered without the row above (None or
+            // Sub): a decoder rebuilds it from the previous band's last row,
+            // which a band of its own may draw a level apart (see
+            // SceneBandRenderer), and such a difference would run down the
+            // rest of the picture.
+            worker.drawPacked(renderer, band.top, band.count);
+            return worker.compressor().compress(worker.packed.data(), worker.rowBytes, band.count, nullptr,
+                                                index + 1 == bands);
         },
         [&](int index, DeflatedRows& piece) {
             if (!add(piece)) {
@@ -239,18 +309,18 @@ bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palett
 }
 
 // The JPEG: bands drawn and packed on the workers, compressed in order here.
-bool writeJpegBands(const SceneBandRenderer& renderer, JpegStreamWriter& jpeg, ExportControl* control, Stop& stop)
+bool writeJpegBands(const SceneBandRenderer& renderer, JpegStreamWriter& jpeg, WorkerPool& pool,
+                    ExportControl* control, Stop& stop)
 {
     const QSize size = renderer.outputSize();
-    const int bandRows = bandRowsFor(size.width());
+    const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
-    return runBandsInOrder<BandWorker, QByteArray>(
-        bands, workerCount(), workerCount() + 2,
-        [&] { return std::make_unique<BandWorker>(size.width(), bandRows); },
-        [&](BandWorker& worker, int index) {
+    return runBandsInOrder<WorkerPool::Handle, QByteArray>(
+        bands, workerCount(), workerCount() + 2, [&] { return pool.take(nullptr); },
+        [&](WorkerPool::Handle& worker, int index) {
             const Band band = bandAt(index, bandRows, size.height());
-            worker.drawPacked(renderer, band.top, band.count);
-            return QByteArray(reinterpret_cast<const char*>(worker.packed.data()), worker.rowBytes * band.count);
+            worker->drawPacked(renderer, band.top, band.count);
+            return QByteArray(reinterpret_cast<const char*>(worker->packed.data()), worker->rowBytes * band.count);
         },
         [&](int index, QByteArray& rows) {
             const qsizetype rowBytes = static_cast<qsizetype>(size.width()) * 3;
@@ -368,11 +438,12 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
         };
         Stop stop;
         bool complete = false;
+        WorkerPool pool(output->width(), bandRowsFor(*output));
         // A picture of at most 256 colours is written with a palette: the
         // same pixels in a third of the samples.
         std::optional<Palette> palette;
         if (options.format != ExportFormat::jpeg) {
-            palette = probePalette(*renderer, control, stop);
+            palette = probePalette(*renderer, pool, control, stop);
             if (stop.cancelled)
                 return Outcome::failure(kCancelled);
         }
@@ -383,7 +454,7 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
             PngStreamWriter png(counted);
             complete = png.begin(*output, colours) &&
                        writeDeflatedBands(
-                           *renderer, palette ? &*palette : nullptr,
+                           *renderer, palette ? &*palette : nullptr, pool,
                            [&](const DeflatedRows& piece) { return png.add(piece); }, control, stop) &&
                        png.finish();
             break;
@@ -392,7 +463,7 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
             PdfStreamWriter pdf(counted);
             complete = pdf.begin(*output, pdfPagePlacement(*output, options.page, options.landscape), colours) &&
                        writeDeflatedBands(
-                           *renderer, palette ? &*palette : nullptr,
+                           *renderer, palette ? &*palette : nullptr, pool,
                            [&](const DeflatedRows& piece) { return pdf.add(piece); }, control, stop) &&
                        pdf.finish();
             break;
@@ -400,7 +471,7 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
         case ExportFormat::jpeg: {
             JpegStreamWriter jpeg(counted);
             complete = jpeg.begin(*output, std::clamp(options.jpegQuality, 10, 100)) &&
-                       writeJpegBands(*renderer, jpeg, control, stop) && jpeg.finish();
+                       writeJpegBands(*renderer, jpeg, pool, control, stop) && jpeg.finish();
             if (!complete && !stop.cancelled && !jpeg.error().isEmpty())
                 return Outcome::failure(QStringLiteral("falha ao codificar JPEG: ") + jpeg.error());
             break;
