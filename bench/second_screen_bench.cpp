@@ -35,11 +35,11 @@ public:
 
 class StillWindow : public WindowManager {
 public:
-    bool isMinimized() override { return false; }
-    void restore() override {}
-    void show() override {}
-    void focus() override {}
-    void maximize() override {}
+    Result<bool> isMinimized() override { return Result<bool>::success(false); }
+    Status restore() override { return Status::success(); }
+    Status show() override { return Status::success(); }
+    Status focus() override { return Status::success(); }
+    Status maximize() override { return Status::success(); }
 };
 
 Scene crowdedScene()
