@@ -417,6 +417,51 @@ TEST(Scene, BackgroundGridThenMarkers)
     EXPECT_EQ(withoutGrid.pixel(50, 50), kRed);
 }
 
+TEST(Scene, PartsChooseWhatIsDrawn)
+{
+    Scene scene;
+    scene.backgroundColor = 0xFF000000u;
+    scene.shapes = {shape(ShapeType::filledCircle, 0, 0, 100), shape(ShapeType::filledCircle, 100, 0, 100)};
+    scene.shapes[1].color = 0xFF00FF00u;
+    const SceneLayout layout{QSizeF(300, 100), std::nullopt, false};
+    const auto draw = [&](const SceneParts& parts, const SceneLayout& on) {
+        return render(300, 100,
+                      [&](QPainter& painter) { scene_painter::paintScene(painter, scene, QImage(), on, parts); });
+    };
+
+    SceneParts markersOnly;
+    markersOnly.background = false;
+    EXPECT_EQ(draw(markersOnly, layout), render(300, 100, [&](QPainter& painter) {
+                  scene_painter::paintMarkers(painter, scene.shapes, layout);
+              }));
+    SceneParts backgroundOnly;
+    backgroundOnly.markers = false;
+    EXPECT_EQ(draw(backgroundOnly, layout).pixel(50, 50), 0xFF000000u);
+    SceneParts skipped;
+    skipped.skip = 1;
+    const QImage withoutSecond = draw(skipped, layout);
+    EXPECT_EQ(withoutSecond.pixel(50, 50), kRed);
+    EXPECT_EQ(withoutSecond.pixel(150, 50), 0xFF000000u);
+
+    // The selected marker in its selected form, in its place in the list.
+    SceneParts selected;
+    selected.selected = 0;
+    EXPECT_EQ(draw(selected, layout), render(300, 100, [&](QPainter& painter) {
+                  scene_painter::paintBackground(painter, layout.canvas, scene.backgroundColor, QImage());
+                  scene_painter::paintMarker(painter, scene.shapes[0], layout, true);
+                  scene_painter::paintMarker(painter, scene.shapes[1], layout);
+              }));
+
+    // Placed markers are drawn where they are, not kept inside the canvas.
+    scene.shapes[1].position = QPointF(250, 0);
+    SceneLayout placed = layout;
+    placed.placed = true;
+    EXPECT_EQ(draw(SceneParts(), placed).pixel(295, 50), 0xFF00FF00u);
+    const QImage mapped = draw(SceneParts(), layout);
+    EXPECT_EQ(mapped.pixel(250, 50), 0xFF00FF00u);
+    EXPECT_EQ(mapped.pixel(295, 50), 0xFF000000u);
+}
+
 TEST(SelectionOverlay, FrameHandlesAndDeleteButton)
 {
     // Marker square (60, 60)-(160, 160); delete button (144, 48)-(172, 76).

@@ -1,9 +1,11 @@
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_background_helpers.h"
 #include "features/presets/preset_preview_helpers.h"
+#include "painters/scene_export_renderer.h"
 
 #include "support/test_support.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -69,12 +71,13 @@ TEST(PresetThumbnail, PixelSizeKeepsTheAspectWithin520x260)
         EXPECT_EQ(preset_preview::thumbnailPixelSize(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }
 
-TEST(PresetThumbnail, DrawsColourCoverImageAndVisibleMarkersScaledDown)
+TEST(PresetThumbnail, DrawsColourStretchedImageAndVisibleMarkersScaledDown)
 {
-    // The image is twice as wide as the canvas's aspect: cover crops its sides.
+    // The image is stretched over the canvas as on the editor canvas: its
+    // blue left quarter covers the picture's left quarter.
     QImage image(400, 100, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    QPainter(&image).fillRect(0, 0, 100, 100, Qt::blue); // left quarter: cropped away
+    QPainter(&image).fillRect(0, 0, 100, 100, Qt::blue);
 
     preset_preview::ThumbnailInput input;
     input.backgroundColor = 0xFF00FF00u;
@@ -88,7 +91,7 @@ TEST(PresetThumbnail, DrawsColourCoverImageAndVisibleMarkersScaledDown)
     const QImage thumb = fromB64(*text);
     ASSERT_EQ(thumb.size(), QSize(520, 260));
     EXPECT_EQ(thumb.pixelColor(260, 130), QColor(Qt::red));
-    EXPECT_EQ(thumb.pixelColor(10, 250), QColor(Qt::red));  // not the blue quarter
+    EXPECT_EQ(thumb.pixelColor(10, 250), QColor(Qt::blue)); // the blue quarter, stretched
     EXPECT_EQ(thumb.pixelColor(50, 50), QColor(Qt::white)); // centre of the scaled marker
     EXPECT_EQ(thumb.pixelColor(450, 200), QColor(Qt::red)); // the hidden one is not drawn
 
@@ -96,6 +99,116 @@ TEST(PresetThumbnail, DrawsColourCoverImageAndVisibleMarkersScaledDown)
     input.backgroundBytes = QByteArray("not an image");
     const QImage plain = preset_preview::renderPresetThumbnail(input);
     EXPECT_EQ(plain.pixelColor(400, 30), QColor(Qt::green));
+}
+
+namespace {
+
+QByteArray jpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// A photo-like picture: smooth colours with some detail.
+QImage photo(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, ((x / 7 + y / 5) % 2) * 200));
+    return image;
+}
+
+} // namespace
+
+TEST(PresetThumbnail, IsTheExportAtTheSameSize)
+{
+    // A stored preset with every marker kind (one on a grid crossing, one
+    // hidden, one stored beyond the canvas's room) and a photo background,
+    // larger than the picture (decoded at the size it is drawn), upright or
+    // turned to the canvas. Its thumbnail is the export of the same scene at
+    // the thumbnail's size, pixel for pixel; with the grid shown, only pixels
+    // on grid lines outside the markers differ.
+    struct Case {
+        const char* name;
+        QSizeF canvas;
+        QByteArray background;
+    } cases[] = {
+        {"landscape, PNG photo", {1040, 520}, testsupport::qtPng(photo(1400, 800))},
+        {"portrait, landscape JPEG photo turned", {600, 900}, jpeg(photo(1600, 900))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.backgroundColor = 0xFF00B140u;
+        scene.backgroundImageBytes = c.background;
+        scene.gridSize = 40;
+        for (int k = 0; k < kShapeTypeCount; ++k)
+            scene.shapes.push_back(marker(20 + 60 * k, 40 + 45 * k, 50 + 6 * k, static_cast<ShapeType>(k),
+                                          0xFF000000u | (0x4A2B6Cu * (k + 1))));
+        // A filled circle centred on the grid crossing (440, 240).
+        scene.shapes.push_back(marker(380, 180, 120, ShapeType::filledCircle, 0xFFFF00FFu));
+        scene.shapes.push_back(marker(100, 100, 80, ShapeType::square, 0xFFFFFFFFu, true));
+        scene.shapes.push_back(marker(5000, 300, 90, ShapeType::circle, 0xFF2040FFu)); // drawn at the right edge
+
+        PresetItem preset;
+        preset.backgroundColorValue = scene.backgroundColor;
+        preset.backgroundImageB64 = c.background.toBase64();
+        preset.gridSize = scene.gridSize;
+        preset.canvasWidth = c.canvas.width();
+        preset.canvasHeight = c.canvas.height();
+        for (const ShapeItem& shape : scene.shapes)
+            preset.shapesJson.push_back(shape.toJson());
+
+        const QSize size = preset_preview::thumbnailPixelSize(c.canvas.width(), c.canvas.height());
+        ExportCanvas canvas;
+        canvas.canvasSize = c.canvas;
+        canvas.windowSize = c.canvas;
+        canvas.referenceSize = c.canvas;
+        const auto renderer = SceneBandRenderer::prepare(scene, canvas, size, false);
+        ASSERT_TRUE(renderer);
+        QImage exported(size, QImage::Format_RGB32);
+        ASSERT_TRUE(renderer->render(exported, 0));
+
+        const auto plain = preset_preview::buildPresetPreviewDataFromPreset(preset, QSizeF(1, 1), QSizeF(1, 1));
+        ASSERT_TRUE(plain.thumbnailB64);
+        const QImage thumbnail = fromB64(*plain.thumbnailB64).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(thumbnail.size(), size);
+        EXPECT_EQ(thumbnail, exported);
+
+        preset.showGrid = true;
+        const auto gridded = preset_preview::buildPresetPreviewDataFromPreset(preset, QSizeF(1, 1), QSizeF(1, 1));
+        ASSERT_TRUE(gridded.thumbnailB64);
+        const QImage withGrid = fromB64(*gridded.thumbnailB64).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(withGrid.size(), size);
+        const double sx = size.width() / c.canvas.width();
+        const double sy = size.height() / c.canvas.height();
+        const auto nearLine = [](int pixel, double step) {
+            const double centre = pixel + 0.5;
+            return std::abs(centre - std::round(centre / step) * step) <= 1.0;
+        };
+        int onLines = 0;
+        int offLines = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                if (withGrid.pixel(x, y) == exported.pixel(x, y))
+                    continue;
+                if (nearLine(x, 40 * sx) || nearLine(y, 40 * sy))
+                    ++onLines;
+                else
+                    ++offLines;
+            }
+        }
+        EXPECT_GT(onLines, size.width()); // the grid shows
+        EXPECT_EQ(offLines, 0);
+        // Under the markers: the disc's centre, on the crossing, keeps its colour.
+        const QPoint crossing(int(440 * sx), int(240 * sy));
+        EXPECT_EQ(withGrid.pixel(crossing), 0xFFFF00FFu);
+        EXPECT_EQ(exported.pixel(crossing), 0xFFFF00FFu);
+    }
 }
 
 TEST(PresetThumbnail, StoredPresetPreviewUsesItsCanvasOrTheCurrentOne)
@@ -295,6 +408,25 @@ TEST(PresetMiniature, ThirdsTemplateShowsItsMarkersOnTheCrossings)
     EXPECT_EQ(preset_preview::officialTemplatePictureShapes(basic, QSizeF(1280, 720), QSizeF(900, 600)),
               preset_preview::fitOfficialTemplateShapesToCanvas(
                   official_templates::buildFromName(basic.name, QSizeF(1280, 720)), QSizeF(900, 600)));
+}
+
+TEST(PresetMiniature, DrawsTheGridUnderTheMarkers)
+{
+    // A red disc centred on the grid crossing (50, 50): its centre stays red,
+    // the grid line shows beside it.
+    preset_preview::MiniatureLayout layout;
+    layout.box = QSizeF(200, 100);
+    layout.markers = {{ShapeType::filledCircle, 0xFFFF0000u, QPointF(20, 20), 60}};
+    layout.gridSpacing = 25;
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    preset_preview::paintMiniature(painter, layout, 0xFF0000FFu, QImage());
+    painter.end();
+    EXPECT_EQ(image.pixel(50, 50), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(62, 62), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(112, 60), 0xFF0000FFu);
+    EXPECT_NE(image.pixel(100, 60), 0xFF0000FFu); // a grid line at x = 100
 }
 
 TEST(PresetMiniature, PaintsColourMarkersAndOutlineInTheBox)

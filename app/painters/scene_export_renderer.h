@@ -7,7 +7,6 @@
 #include <QSizeF>
 #include <QTransform>
 #include <optional>
-#include <vector>
 
 // Largest canvas rendering (canvas size times the device pixel ratio) the
 // export accepts.
@@ -37,7 +36,8 @@ std::optional<QSize> exportRenderPixelSize(const ExportCanvas& canvas);
 // The scene prepared for drawing at one output size, band by band: the
 // background colour, the background image (turned as the editor canvas turns
 // it) and every visible marker, drawn as vectors at their final size and
-// place through scene_painter, without grid or selection. The picture is the
+// place by scene_painter::paintScene, without grid or selection (each band
+// leaves out the markers that cannot reach it). The picture is the
 // layout stretched to `output`, after a quarter turn clockwise when
 // `turnClockwise` (then `output` is the turned size). A band of rows gives
 // the pixels those rows have when the whole picture is drawn at once (see
@@ -72,12 +72,6 @@ public:
     bool render(QImage& band, int top) const;
 
 private:
-    struct MarkerRows {
-        int first = 0; // device rows the marker may touch, margin included
-        int last = -1;
-        size_t index = 0;
-    };
-
     SceneBandRenderer() = default;
 
     Scene m_scene;
@@ -87,7 +81,6 @@ private:
     QTransform m_transform; // layout to output pixels
     QImage m_background;
     bool m_backgroundLeftOut = false;
-    std::vector<MarkerRows> m_markers;
 };
 
 // The scene drawn as the export draws it, scaled down (never up) to fit

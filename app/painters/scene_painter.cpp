@@ -2,6 +2,7 @@
 
 #include "core/canvas_geometry.h"
 #include "core/color_helpers.h"
+#include "core/image_decode.h"
 #include "core/marker_geometry.h"
 #include "core/selection_geometry.h"
 
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,10 @@ constexpr int kGridLineAlpha = 41; // 16 % of 255
 // More lines than this on one axis are denser than any screen shows; such a
 // grid is not drawn rather than drawn for minutes.
 constexpr double kMaxGridLinesPerAxis = 100000;
+// Device pixels kept around a marker's square when deciding whether it reaches
+// the pixels a picture keeps: anti-aliased edges reach at most one pixel
+// beyond the geometry.
+constexpr int kMarkerPixelMargin = 3;
 
 bool finite(QSizeF size)
 {
@@ -55,6 +61,50 @@ void drawStretched(QPainter& painter, const QImage& image, const QRectF& target)
         }
     }
     painter.drawImage(target, image);
+}
+
+// Where a marker is drawn on the layout's canvas: the square it is drawn in.
+struct MarkerSquare {
+    QPointF topLeft;
+    double side = 0;
+};
+
+// Nothing for a hidden marker or one of size 0 or less (or not a number).
+std::optional<MarkerSquare> markerSquare(const ShapeItem& shape, const SceneLayout& layout, bool selected)
+{
+    if (shape.isHidden || !(shape.size > 0))
+        return std::nullopt;
+    MarkerSquare square;
+    if (layout.placed) {
+        square.topLeft = shape.position;
+        square.side = std::max(shape.size, 1.0);
+    } else {
+        square.side = canvas_geometry::renderedShapeSize(shape, layout.canvas, layout.reference);
+        square.topLeft =
+            canvas_geometry::renderedShapePosition(shape, layout.canvas, layout.reference, layout.fullscreen);
+    }
+    if (selected) {
+        const double b = SelectionGeometry::kSelectionBorder;
+        square.topLeft += QPointF(b, b);
+        square.side = std::max(square.side - 2 * b, 0.0);
+    }
+    return square;
+}
+
+// Whether the square, under `toDevice`, may touch `pixels` (device pixels,
+// bounds included). Geometry too wild to bound may touch anything
+// (paintMarkerShape decides what it makes of it).
+bool mayReach(const MarkerSquare& square, const QTransform& toDevice, const QRect& pixels)
+{
+    const QRectF device = toDevice.mapRect(QRectF(square.topLeft, QSizeF(square.side, square.side)));
+    const double edges[] = {device.left(), device.right(), device.top(), device.bottom()};
+    for (const double edge : edges)
+        if (!std::isfinite(edge) || std::abs(edge) >= 1e9)
+            return true;
+    const auto first = [](double edge) { return static_cast<int>(std::floor(edge)) - kMarkerPixelMargin; };
+    const auto last = [](double edge) { return static_cast<int>(std::ceil(edge)) + kMarkerPixelMargin; };
+    return last(device.right()) >= pixels.left() && first(device.left()) <= pixels.right() &&
+           last(device.bottom()) >= pixels.top() && first(device.top()) <= pixels.bottom();
 }
 
 // The outline of the ellipse inscribed in `r`, as a filled ring of width `w`
@@ -161,17 +211,8 @@ void paintMarkerShape(QPainter& painter, ShapeType type, uint32_t argb, QPointF 
 
 void paintMarker(QPainter& painter, const ShapeItem& shape, const SceneLayout& layout, bool selected)
 {
-    if (shape.isHidden || !(shape.size > 0))
-        return;
-    double side = canvas_geometry::renderedShapeSize(shape, layout.canvas, layout.reference);
-    QPointF topLeft =
-        canvas_geometry::renderedShapePosition(shape, layout.canvas, layout.reference, layout.fullscreen);
-    if (selected) {
-        const double b = SelectionGeometry::kSelectionBorder;
-        topLeft += QPointF(b, b);
-        side = std::max(side - 2 * b, 0.0);
-    }
-    paintMarkerShape(painter, shape.type, shape.color, topLeft, side);
+    if (const auto square = markerSquare(shape, layout, selected))
+        paintMarkerShape(painter, shape.type, shape.color, square->topLeft, square->side);
 }
 
 void paintMarkers(QPainter& painter, const std::vector<ShapeItem>& shapes, const SceneLayout& layout,
@@ -185,12 +226,94 @@ void paintMarkers(QPainter& painter, const std::vector<ShapeItem>& shapes, const
 }
 
 void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
+                const SceneParts& parts)
+{
+    if (parts.background)
+        paintBackground(painter, layout.canvas, scene.backgroundColor, background);
+    if (parts.grid)
+        paintGrid(painter, layout.canvas, scene.gridSize, true);
+    if (!parts.markers)
+        return;
+    const QTransform toDevice = painter.deviceTransform();
+    for (size_t i = 0; i < scene.shapes.size(); ++i) {
+        if (parts.skip && *parts.skip >= 0 && static_cast<size_t>(*parts.skip) == i)
+            continue;
+        const ShapeItem& shape = scene.shapes[i];
+        const bool selected = parts.selected && *parts.selected >= 0 && static_cast<size_t>(*parts.selected) == i;
+        const auto square = markerSquare(shape, layout, selected);
+        if (!square || (parts.devicePixels && !mayReach(*square, toDevice, *parts.devicePixels)))
+            continue;
+        paintMarkerShape(painter, shape.type, shape.color, square->topLeft, square->side);
+    }
+}
+
+void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
                 bool drawGrid)
 {
-    paintBackground(painter, layout.canvas, scene.backgroundColor, background);
-    if (drawGrid)
-        paintGrid(painter, layout.canvas, scene.gridSize, true);
-    paintMarkers(painter, scene.shapes, layout);
+    SceneParts parts;
+    parts.grid = drawGrid;
+    paintScene(painter, scene, background, layout, parts);
+}
+
+namespace {
+
+// Device pixels a background of `image` pixels covers on `canvas` under
+// `toDevice`, turned as paintBackground turns it.
+QSizeF backgroundDevicePixels(QSize image, QSizeF canvas, const QTransform& toDevice)
+{
+    QTransform t = toDevice;
+    QSizeF target = canvas;
+    if (turnsImage(canvas, image)) {
+        t.translate(canvas.width() / 2, canvas.height() / 2);
+        t.rotate(-90);
+        target = canvas.transposed();
+    }
+    return {target.width() * std::hypot(t.m11(), t.m12()), target.height() * std::hypot(t.m21(), t.m22())};
+}
+
+bool usablePixels(QSizeF pixels)
+{
+    return std::isfinite(pixels.width()) && std::isfinite(pixels.height()) && pixels.width() >= 1 &&
+           pixels.height() >= 1;
+}
+
+// A background whose whole raster stays within this many bytes is decoded
+// whole (and reduced once as paintBackground would reduce it); a larger one
+// is decoded straight at the size it is drawn, so that no image costs more
+// memory than the picture.
+constexpr qint64 kWholeBackgroundBytes = 16ll * 1024 * 1024;
+
+} // namespace
+
+QSize backgroundDecodeSize(QSize image, QSizeF canvas, const QTransform& toDevice)
+{
+    const QSizeF pixels = backgroundDevicePixels(image, canvas, toDevice);
+    if (!usablePixels(pixels) ||
+        (image.width() <= std::round(pixels.width()) && image.height() <= std::round(pixels.height())))
+        return image;
+    return {static_cast<int>(std::min(std::round(pixels.width()), double(image.width()))),
+            static_cast<int>(std::min(std::round(pixels.height()), double(image.height())))};
+}
+
+QImage decodeBackground(const QByteArray& bytes, QSizeF canvas, const QTransform& toDevice)
+{
+    if (bytes.isEmpty())
+        return {};
+    QImage image = decodeImageBytesAt(bytes, [&](QSize claimed) {
+        if (qint64(claimed.width()) * claimed.height() * 4 <= kWholeBackgroundBytes)
+            return claimed;
+        return backgroundDecodeSize(claimed, canvas, toDevice);
+    });
+    // Reduced once here as paintBackground would reduce it at every draw: an
+    // image more than twice the size of the device pixels it covers.
+    const QSizeF pixels = backgroundDevicePixels(image.size(), canvas, toDevice);
+    if (!image.isNull() && usablePixels(pixels) &&
+        (image.width() > 2 * pixels.width() || image.height() > 2 * pixels.height())) {
+        const QSize reduced(static_cast<int>(std::min(std::round(pixels.width()), double(image.width()))),
+                            static_cast<int>(std::min(std::round(pixels.height()), double(image.height()))));
+        image = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
 }
 
 } // namespace scene_painter

@@ -4,28 +4,58 @@
 #include "models/shape_item.h"
 #include "models/shape_type.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QSizeF>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 class QPainter;
+class QTransform;
 
 // The canvas a scene is drawn on, in logical pixels: its size, the size stored
 // marker coordinates refer to (none: the canvas itself) and whether it is the
-// full-screen canvas (markers kept 2 in from every edge).
+// full-screen canvas (markers kept 2 in from every edge). With `placed` the
+// markers' stored position and size are canvas coordinates already (a layout
+// that placed them itself, as the presets' miniatures do): each is drawn
+// there at its size (at least 1), neither mapped nor kept inside the canvas.
 struct SceneLayout {
     QSizeF canvas;
     std::optional<QSizeF> reference;
     bool fullscreen = false;
+    bool placed = false;
 };
 
-// The one drawing path for a scene: the editor canvas, thumbnails and the
-// export all paint through these functions, on any paint device and under any
-// transform the caller sets (a device pixel ratio is a scale on the painter).
-// Every function leaves the painter's state as it found it.
+// What a picture of a scene includes besides the order it is drawn in, which
+// is fixed: the background (colour, then image), the grid, the markers.
+struct SceneParts {
+    bool background = true;
+    // The grid with the scene's spacing, anti-aliased, over the background
+    // and under every marker.
+    bool grid = false;
+    // The visible markers in list order.
+    bool markers = true;
+    // A marker left out (the editor canvas draws the one being edited on its
+    // own, over a cached picture of the rest).
+    std::optional<int> skip;
+    // A marker drawn in its selected form (see paintMarker).
+    std::optional<int> selected;
+    // The device pixels kept of the picture, in the painter's device
+    // coordinates (one band of a taller picture): markers that cannot reach
+    // them are not drawn. The pixels kept are the same either way.
+    std::optional<QRect> devicePixels;
+};
+
+// The one drawing path for a scene: the editor canvas, the presets' pictures
+// and miniatures and the export all compose it through paintScene (the
+// editor canvas draws the marker being edited above it with paintMarker), on
+// any paint device and under any transform the caller sets (a device pixel
+// ratio or a picture's scale is a scale on the painter). Every function
+// leaves the painter's state as it found it.
 namespace scene_painter {
 
 // Fills (0, 0)-canvas with the colour `argb` laid over black (backdropColor:
@@ -64,10 +94,31 @@ void paintMarker(QPainter& painter, const ShapeItem& shape, const SceneLayout& l
 void paintMarkers(QPainter& painter, const std::vector<ShapeItem>& shapes, const SceneLayout& layout,
                   std::optional<int> skip = {});
 
-// The whole scene over (0, 0)-layout.canvas: background colour and `background`
-// image, the grid with the scene's spacing (anti-aliased, as on screen) when
-// `drawGrid`, then the markers. Nothing of the selection is drawn.
+// The scene over (0, 0)-layout.canvas, the parts `parts` includes: the
+// background colour and `background` image (paintBackground), the grid with
+// the scene's spacing (paintGrid, anti-aliased), then the markers
+// (paintMarker). Drawn at another size (the painter scaled), the same picture
+// only differs in scale.
+void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
+                const SceneParts& parts);
+
+// The whole scene, the grid only when `drawGrid`; nothing of the selection.
 void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
                 bool drawGrid);
+
+// The pixel size to decode a background image of `image` pixels at, for
+// paintBackground on `canvas` under `toDevice` (the painter's device
+// transform): each side no larger than the device pixels it covers, turned
+// as paintBackground turns it, so that no image costs more memory than the
+// picture. An image no larger than that keeps its own size and is drawn
+// exactly as paintBackground draws it.
+QSize backgroundDecodeSize(QSize image, QSizeF canvas, const QTransform& toDevice);
+
+// Encoded background bytes decoded for paintBackground on `canvas` under
+// `toDevice`: an image of at most 16 MiB decoded whole, reduced once as
+// paintBackground would reduce it (so drawn exactly as the whole image
+// would be); a larger one straight at backgroundDecodeSize where the format
+// allows. Null when they do not decode.
+QImage decodeBackground(const QByteArray& bytes, QSizeF canvas, const QTransform& toDevice);
 
 } // namespace scene_painter

@@ -1,10 +1,10 @@
 #include "features/presets/preset_preview_helpers.h"
 
-#include "core/color_helpers.h"
-#include "core/image_decode.h"
+#include "core/scene.h"
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_background_helpers.h"
 #include "features/presets/preset_helpers.h"
+#include "models/json_helpers.h"
 #include "painters/scene_painter.h"
 
 #include <QBuffer>
@@ -160,39 +160,28 @@ QImage renderPresetThumbnail(const ThumbnailInput& input)
     if (!std::isfinite(w) || !std::isfinite(h))
         return {};
     const QSize pixels = thumbnailPixelSize(w, h);
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the export: the backdrop colour is laid over black.
+    QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    image.fill(Qt::transparent);
+    image.fill(Qt::black);
     QPainter painter(&image);
     if (!painter.isActive())
         return {};
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(pixels.width() / w, pixels.height() / h);
-    painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(backdropColor(input.backgroundColor)));
 
-    if (input.backgroundBytes && !input.backgroundBytes->isEmpty()) {
-        const QSize claimed = probeImageSize(*input.backgroundBytes);
-        if (claimed.isValid() && !claimed.isEmpty()) {
-            // Cover: the image fills the canvas, centred, its aspect kept.
-            const double k = std::max(w / claimed.width(), h / claimed.height());
-            const QSizeF drawn(claimed.width() * k, claimed.height() * k);
-            const QSize needed(int(std::ceil(drawn.width() * pixels.width() / w)) + 1,
-                               int(std::ceil(drawn.height() * pixels.height() / h)) + 1);
-            const QImage background = preset_background::decodeScaledToFit(*input.backgroundBytes, needed);
-            if (!background.isNull())
-                painter.drawImage(QRectF(QPointF((w - drawn.width()) / 2, (h - drawn.height()) / 2), drawn),
-                                  background);
-        }
-    }
-    if (input.showGrid)
-        scene_painter::paintGrid(painter, QSizeF(w, h), input.gridSize, false);
-    for (const ShapeItem& shape : input.shapes) {
-        if (shape.isHidden || !(shape.size > 0))
-            continue;
-        scene_painter::paintMarkerShape(painter, shape.type, shape.color, shape.position,
-                                        std::max(1.0, shape.size));
-    }
+    Scene scene;
+    scene.backgroundColor = input.backgroundColor;
+    scene.shapes = input.shapes;
+    scene.gridSize = input.gridSize;
+    const QSizeF canvas(w, h);
+    const QImage background =
+        input.backgroundBytes
+            ? scene_painter::decodeBackground(*input.backgroundBytes, canvas, painter.deviceTransform())
+            : QImage();
+    SceneParts parts;
+    parts.grid = input.showGrid;
+    scene_painter::paintScene(painter, scene, background, SceneLayout{canvas, std::nullopt, false}, parts);
     painter.end();
     return image;
 }
@@ -371,23 +360,43 @@ void paintMiniature(QPainter& painter, const MiniatureLayout& layout, uint32_t b
                     const QImage& background)
 {
     const QRectF box(QPointF(0, 0), layout.box);
+    // The miniature as a scene of its own: its markers already placed in the
+    // box, the grid at the miniature's spacing.
+    Scene scene;
+    scene.backgroundColor = backgroundColor;
+    for (const MiniatureMarker& marker : layout.markers) {
+        ShapeItem shape;
+        shape.type = marker.type;
+        shape.color = marker.color;
+        shape.position = marker.position;
+        shape.size = marker.side;
+        scene.shapes.push_back(shape);
+    }
+    if (layout.gridSpacing)
+        scene.gridSize = *layout.gridSpacing;
+    SceneLayout sceneLayout{layout.box, std::nullopt, false};
+    sceneLayout.placed = true;
+
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outer;
     outer.addRoundedRect(box, kMiniatureRadius, kMiniatureRadius);
     painter.setClipPath(outer);
 
+    // The background has corners of its own, a little tighter than the box's.
     painter.save();
     QPainterPath inner;
     inner.addRoundedRect(box, kMiniatureBackgroundRadius, kMiniatureBackgroundRadius);
     painter.setClipPath(inner, Qt::IntersectClip);
-    scene_painter::paintBackground(painter, layout.box, backgroundColor, background);
+    SceneParts backgroundPart;
+    backgroundPart.markers = false;
+    scene_painter::paintScene(painter, scene, background, sceneLayout, backgroundPart);
     painter.restore();
 
-    for (const MiniatureMarker& marker : layout.markers)
-        scene_painter::paintMarkerShape(painter, marker.type, marker.color, marker.position, marker.side);
-    if (layout.gridSpacing)
-        scene_painter::paintGrid(painter, layout.box, *layout.gridSpacing, true);
+    SceneParts rest;
+    rest.background = false;
+    rest.grid = layout.gridSpacing.has_value();
+    scene_painter::paintScene(painter, scene, background, sceneLayout, rest);
 
     painter.setClipping(false);
     painter.setPen(QPen(QColor(255, 255, 255, 31), 1));

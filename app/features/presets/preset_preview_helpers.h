@@ -52,10 +52,14 @@ struct ThumbnailInput {
     double gridSize = 16;
 };
 
-// The canvas drawn at thumbnailPixelSize(): the background colour, the
-// background image scaled to cover the canvas and centred (skipped when it
-// does not decode), the grid when shown, then every visible marker at its own
-// place and size. Null on failure.
+// The canvas drawn at thumbnailPixelSize() through scene_painter::paintScene
+// (the markers laid out on a canvas of canvasWidth x canvasHeight that their
+// coordinates refer to): the background colour, the background image
+// stretched over the canvas and turned to its orientation as everywhere else
+// (decoded at the size it is drawn; skipped when it does not decode), the
+// grid when shown (anti-aliased), then every visible marker. Opaque; the
+// export of the same scene at the same size has the same pixels, the grid
+// apart. Null on failure.
 QImage renderPresetThumbnail(const ThumbnailInput& input);
 // renderPresetThumbnail() as PNG in standard Base64; nothing on failure.
 std::optional<QByteArray> renderPresetThumbnailBase64(const ThumbnailInput& input);
@@ -116,9 +120,10 @@ MiniatureLayout buildMiniatureLayout(const PresetItem& preset, QSizeF box, QSize
 inline constexpr double kMiniatureRadius = 10;
 inline constexpr double kMiniatureBackgroundRadius = 8;
 
-// Draws a miniature at the painter's origin through the scene painter: the
-// colour or `background` (stretched, turned to the box's orientation), the
-// markers, the grid, all clipped to the rounded box, and a thin light outline.
+// Draws a miniature at the painter's origin through scene_painter::paintScene
+// (the markers as the layout placed them): the colour or `background`
+// (stretched, turned to the box's orientation), the grid, the markers, all
+// clipped to the rounded box, and a thin light outline.
 void paintMiniature(QPainter& painter, const MiniatureLayout& layout, uint32_t backgroundColor,
                     const QImage& background);
 

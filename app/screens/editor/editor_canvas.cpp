@@ -255,11 +255,11 @@ void EditorCanvas::ensureLayer(std::optional<int> live)
         m_layer = QPixmap(pixels);
     m_layer.setDevicePixelRatio(dpr);
     QPainter painter(&m_layer);
-    const SceneLayout layout{v.canvas, v.reference, v.uiHidden};
-    scene_painter::paintBackground(painter, v.canvas, m_document.backgroundColor(), image);
-    if (grid)
-        scene_painter::paintGrid(painter, v.canvas, m_document.gridSize(), true);
-    scene_painter::paintMarkers(painter, m_document.shapes(), layout, live);
+    SceneParts parts;
+    parts.grid = grid;
+    parts.skip = live;
+    scene_painter::paintScene(painter, m_document.scene(), image, SceneLayout{v.canvas, v.reference, v.uiHidden},
+                              parts);
     painter.end();
 
     m_layerDpr = dpr;
