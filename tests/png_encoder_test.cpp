@@ -175,7 +175,8 @@ TEST(PngStream, RunsOfEveryLengthDecodeExactly)
         SCOPED_TRACE(testing::Message() << "runs of " << runRows);
         const QByteArray png = streamedPng(image, runRows);
         expectSamePixels(QImage::fromData(png, "PNG"), image);
-        EXPECT_EQ(inflated(testsupport::deflatedRuns(image, runRows), qsizetype(image.height()) * (image.width() * 3 + 1))
+        EXPECT_EQ(inflated(testsupport::deflatedRuns(image, runRows),
+                           qsizetype(image.height()) * (image.width() * 3 + 1))
                       .size(),
                   qsizetype(image.height()) * (image.width() * 3 + 1));
     }

@@ -518,7 +518,8 @@ TEST(ExportRendering, WrittenPngIsTheWholeRasterWithinTheBandBound)
     Scene crosses;
     crosses.backgroundColor = 0xFF00B140u;
     for (int k = 0; k < 80; ++k) {
-        ShapeItem s = filled(5 + (k % 10) * 39, 4 + (k / 10) * 30, 24 + k % 13, 0xFF000000u | (0x4B3A29u * (k + 1)));
+        ShapeItem s =
+            filled(5 + (k % 10) * 39, 4 + (k / 10) * 30, 24 + k % 13, 0xFF000000u | (0x4B3A29u * (k + 1)));
         s.type = static_cast<ShapeType>(k % kShapeTypeCount);
         mixed.shapes.push_back(s);
         s.type = ShapeType::x;

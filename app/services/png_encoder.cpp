@@ -435,7 +435,8 @@ void huffmanLengths(std::vector<quint32> freq, int limit, std::vector<quint8>& l
             used.push_back(static_cast<int>(i));
         }
     }
-    std::sort(used.begin(), used.end(), [&](int a, int b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
+    std::sort(used.begin(), used.end(),
+              [&](int a, int b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
     // Huffman tree over the sorted leaves (two queues), then the depth of each.
     const size_t leaves = used.size();
     std::vector<quint64> weight(2 * leaves);
@@ -717,9 +718,8 @@ DeflatedRows FilteredRowCompressor::compress(const uchar* rows, qsizetype stride
     piece.adler = static_cast<quint32>(updateAdler32(piece.adler, feed.data(), feed.size()));
     piece.length = static_cast<qint64>(feed.size());
 
-    if (!feed.empty() &&
-        rundeflate::tokenize(feed.data(), feed.size(), m_state->tokens,
-                             feed.size() / rundeflate::kMinBytesPerToken)) {
+    if (!feed.empty() && rundeflate::tokenize(feed.data(), feed.size(), m_state->tokens,
+                                              feed.size() / rundeflate::kMinBytesPerToken)) {
         rundeflate::writeTokens(m_state->tokens, last, piece.data);
         return piece;
     }
@@ -738,7 +738,8 @@ DeflatedRows FilteredRowCompressor::compress(const uchar* rows, qsizetype stride
             throw std::bad_alloc();
         const size_t produced = m_state->out.size() - stream.avail_out;
         if (produced > 0)
-            piece.data.append(reinterpret_cast<const char*>(m_state->out.data()), static_cast<qsizetype>(produced));
+            piece.data.append(reinterpret_cast<const char*>(m_state->out.data()),
+                              static_cast<qsizetype>(produced));
         if (result == Z_STREAM_END || result == Z_BUF_ERROR)
             break;
         if (stream.avail_out != 0 && stream.avail_in == 0)
