@@ -8,8 +8,7 @@
 #include "painters/scene_painter.h"
 #include "screens/editor/editor_canvas.h"
 #include "screens/editor/home_page.h"
-#include "services/wake_lock.h"
-#include "services/window_manager.h"
+#include "support/editor_bench_setup.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,37 +21,10 @@
 
 namespace {
 
-constexpr int kMarkers = 2000;
-
-class QuietWakeLock : public WakeLock {
-public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
-    bool isHeld() const override { return false; }
-};
-
-class StillWindow : public WindowManager {
-public:
-    Result<bool> isMinimized() override { return Result<bool>::success(false); }
-    Status restore() override { return Status::success(); }
-    Status show() override { return Status::success(); }
-    Status focus() override { return Status::success(); }
-    Status maximize() override { return Status::success(); }
-};
-
-Scene crowdedScene(double shift = 0)
-{
-    Scene scene;
-    for (int i = 0; i < kMarkers; ++i) {
-        ShapeItem s;
-        s.type = ShapeType(i % 6);
-        s.position = QPointF((i % 50) * 38.0 + shift, (i / 50) * 24.0);
-        s.size = 30 + (i % 5) * 6;
-        s.color = (i % 3 == 0) ? 0xFFFFFFFFu : 0xFFF44336u;
-        scene.shapes.push_back(s);
-    }
-    return scene;
-}
+using benchsetup::crowdedScene;
+using benchsetup::kMarkers;
+using benchsetup::QuietWakeLock;
+using benchsetup::StillWindow;
 
 struct Editor {
     QTemporaryDir folders;

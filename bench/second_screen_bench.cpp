@@ -9,8 +9,7 @@
 #include "screens/editor/home_page.h"
 #include "screens/editor/second_screen_part.h"
 #include "screens/editor/second_screen_window.h"
-#include "services/wake_lock.h"
-#include "services/window_manager.h"
+#include "support/editor_bench_setup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,37 +23,10 @@
 
 namespace {
 
-constexpr int kMarkers = 2000;
-
-class QuietWakeLock : public WakeLock {
-public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
-    bool isHeld() const override { return false; }
-};
-
-class StillWindow : public WindowManager {
-public:
-    Result<bool> isMinimized() override { return Result<bool>::success(false); }
-    Status restore() override { return Status::success(); }
-    Status show() override { return Status::success(); }
-    Status focus() override { return Status::success(); }
-    Status maximize() override { return Status::success(); }
-};
-
-Scene crowdedScene()
-{
-    Scene scene;
-    for (int i = 0; i < kMarkers; ++i) {
-        ShapeItem s;
-        s.type = ShapeType(i % 6);
-        s.position = QPointF((i % 50) * 38.0, (i / 50) * 24.0);
-        s.size = 30 + (i % 5) * 6;
-        s.color = (i % 3 == 0) ? 0xFFFFFFFFu : 0xFFF44336u;
-        scene.shapes.push_back(s);
-    }
-    return scene;
-}
+using benchsetup::crowdedScene;
+using benchsetup::kMarkers;
+using benchsetup::QuietWakeLock;
+using benchsetup::StillWindow;
 
 struct Editor {
     QTemporaryDir folders;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/scene.h"
+#include "services/wake_lock.h"
+#include "services/window_manager.h"
+
+// What the editor benchmarks share: platform services that do nothing, and
+// the crowded scene they measure.
+namespace benchsetup {
+
+inline constexpr int kMarkers = 2000;
+
+// A wake lock that is never taken.
+class QuietWakeLock : public WakeLock {
+public:
+    std::optional<QString> acquire() override { return std::nullopt; }
+    std::optional<QString> release() override { return std::nullopt; }
+    bool isHeld() const override { return false; }
+};
+
+// A window that stays as it is and answers every request with success.
+class StillWindow : public WindowManager {
+public:
+    Result<bool> isMinimized() override { return Result<bool>::success(false); }
+    Status restore() override { return Status::success(); }
+    Status show() override { return Status::success(); }
+    Status focus() override { return Status::success(); }
+    Status maximize() override { return Status::success(); }
+};
+
+// kMarkers markers of every kind in a grid of 50 columns, moved right by `shift`.
+Scene crowdedScene(double shift = 0);
+
+} // namespace benchsetup
