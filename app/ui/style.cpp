@@ -16,7 +16,8 @@ QString focusRing(const QString& selector)
 
 QString filledButton(int radius, const QString& padding)
 {
-    return QStringLiteral("QPushButton { color: #0b1a22; background: %1; border: none; border-radius: %2px;"
+    return QStringLiteral("QPushButton { color: #0b1a22; background: %1; border: 2px solid transparent;"
+                          " border-radius: %2px;"
                           " padding: %3; }"
                           "QPushButton:hover { background: #a6e5ff; }"
                           "QPushButton:pressed { background: #5fc4f0; }"
@@ -28,7 +29,7 @@ QString filledButton(int radius, const QString& padding)
 
 QString primaryButton(int radius, const QString& padding)
 {
-    return QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+    return QStringLiteral("QPushButton { color: white; background: %1; border: 2px solid transparent;"
                           " border-radius: %2px; padding: %3; }"
                           "QPushButton:hover { background: #7d62c6; }"
                           "QPushButton:pressed { background: #5a3fa3; }"

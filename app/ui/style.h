@@ -7,7 +7,9 @@
 // The style sheets of the kit's controls, in one place. Screens ask for a
 // look by name (a filled button, a text field, a badge) instead of spelling
 // out colours and borders; every focusable control wears the same focus ring
-// in the accent colour.
+// in the accent colour. Buttons that wear a focus border keep a transparent
+// one of the same width otherwise, so that taking the focus never changes
+// their size (nor cuts their text).
 namespace style {
 
 // The accent as a style-sheet colour ("#7fd8ff").
