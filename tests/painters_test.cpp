@@ -442,6 +442,11 @@ TEST(Scene, PartsChooseWhatIsDrawn)
     const QImage withoutSecond = draw(skipped, layout);
     EXPECT_EQ(withoutSecond.pixel(50, 50), kRed);
     EXPECT_EQ(withoutSecond.pixel(150, 50), 0xFF000000u);
+    SceneParts under;
+    under.markersBefore = 1; // what lies under the second marker
+    EXPECT_EQ(draw(under, layout), withoutSecond);
+    under.markersBefore = 0;
+    EXPECT_EQ(draw(under, layout).pixel(50, 50), 0xFF000000u);
 
     // The selected marker in its selected form, in its place in the list.
     SceneParts selected;

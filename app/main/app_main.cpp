@@ -1,7 +1,6 @@
 #include "main/app_main.h"
 
 #include "core/native_file_name.h"
-#include "main/command_line.h"
 #include "main/my_app.h"
 #include "main/qbr_path.h"
 #include "main/root_window.h"
@@ -30,9 +29,6 @@ void connectSingleInstance(SingleInstanceServer& server, WindowManager& window, 
 
 int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hooks)
 {
-    if (std::optional<int> handled = runCommandLine(args))
-        return *handled;
-
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellbrix"));
     QApplication::setOrganizationName(QStringLiteral("Tessarind"));

@@ -14,11 +14,12 @@ struct HostHooks {
     std::function<void(quintptr nativeWindow)> windowCreated;
 };
 
-// The library's entry point. `args` are the command-line arguments without the
-// program name. Handles the headless options first; otherwise hands the
-// project path to a running instance (exit code 0) or becomes the running
-// instance and shows the application. Returns the process exit code: 1 when
-// the main window cannot be created.
+// The editor library's entry point, once the host has run the headless
+// options (runCommandLine) and none applied. `args` are the command-line
+// arguments without the program name. Hands the project path to a running
+// instance (exit code 0) or becomes the running instance and shows the
+// application. Returns the process exit code: 1 when the main window cannot
+// be created.
 int runApp(int& argc, char** argv, const QStringList& args, const HostHooks& hooks = {});
 
 // runApp without hooks under a plain name, for a host that loads this

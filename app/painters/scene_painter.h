@@ -42,6 +42,9 @@ struct SceneParts {
     // A marker left out (the editor canvas draws the one being edited on its
     // own, over a cached picture of the rest).
     std::optional<int> skip;
+    // Only the markers listed before this index (a picture of what lies
+    // under a marker being moved; the caller draws it and those above).
+    std::optional<int> markersBefore;
     // A marker drawn in its selected form (see paintMarker).
     std::optional<int> selected;
     // The device pixels kept of the picture, in the painter's device

@@ -117,12 +117,11 @@ bool SecondScreenWindow::ensureLayer()
         m_layer = QPixmap(pixels);
     m_layer.setDevicePixelRatio(dpr);
     QPainter painter(&m_layer);
-    scene_painter::paintBackground(painter, l.canvas, m_document.backgroundColor(), m_document.backgroundImage());
-    const std::vector<ShapeItem>& shapes = m_document.shapes();
-    const size_t below = m_live ? size_t(*m_live) : shapes.size();
-    for (size_t i = 0; i < below && i < shapes.size(); ++i)
-        scene_painter::paintMarker(painter, shapes[i], l);
+    SceneParts parts;
+    parts.markersBefore = m_live;
+    scene_painter::paintScene(painter, m_document.scene(), m_document.backgroundImage(), l, parts);
     painter.end();
+    const std::vector<ShapeItem>& shapes = m_document.shapes();
 
     // Where the markers above the live one lie; they stay put until the
     // layer is drawn anew.
