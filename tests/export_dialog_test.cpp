@@ -569,6 +569,33 @@ TEST_F(ExportDialog, EscapeAndTheCloseButtonCloseWhenIdle)
     EXPECT_FALSE(host.exportPreviewOpen);
 }
 
+// Tab goes round the dialog's own controls in the order they are laid out,
+// and only through stops that can show the focus.
+TEST_F(ExportDialog, TabGoesRoundTheVisibleControlsInLayoutOrder)
+{
+    host.widget.resize(1000, 700);
+    auto* underneath = new QPushButton(QStringLiteral("Página"), &host.widget); // a control of the page below
+    underneath->show();
+    ExportPreviewDialog* dialog = open();
+    dialog->closeButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited;
+    for (int i = 0; i < 20 && (visited.isEmpty() || QApplication::focusWidget() != visited.first()); ++i) {
+        visited << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QStringList names;
+    for (QWidget* w : visited)
+        names << QString::fromLatin1(w ? w->metaObject()->className() : "null") + QLatin1Char(':') +
+                     (w ? w->objectName() + w->accessibleName() : QString());
+    const QList<QWidget*> expected{dialog->closeButton(),  dialog->formatMenu(),   dialog->sizeMenu(),
+                                   dialog->scaleSlider(),  dialog->portraitTile(), dialog->fileNameField(),
+                                   dialog->cancelButton(), dialog->saveButton()};
+    EXPECT_EQ(visited, expected) << names.join(QStringLiteral(", ")).toStdString();
+    // Shift+Tab goes the other way round, from the first control to the last.
+    QTest::keyClick(dialog->closeButton(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->saveButton());
+}
+
 TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
 {
     testsupport::FakeHomePageHost host;

@@ -235,8 +235,9 @@ void paintScene(QPainter& painter, const Scene& scene, const QImage& background,
     if (!parts.markers)
         return;
     const QTransform toDevice = painter.deviceTransform();
-    const size_t end = parts.markersBefore ? std::min(scene.shapes.size(), size_t(std::max(0, *parts.markersBefore)))
-                                           : scene.shapes.size();
+    const size_t end = parts.markersBefore
+                           ? std::min(scene.shapes.size(), size_t(std::max(0, *parts.markersBefore)))
+                           : scene.shapes.size();
     for (size_t i = 0; i < end; ++i) {
         if (parts.skip && *parts.skip >= 0 && static_cast<size_t>(*parts.skip) == i)
             continue;

@@ -153,6 +153,37 @@ void ModalOverlay::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+namespace {
+
+bool takesTabFocus(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisible() &&
+           w->isEnabled();
+}
+
+} // namespace
+
+bool ModalOverlay::focusNextPrevChild(bool next)
+{
+    QWidget* from = QApplication::focusWidget();
+    if (m_finished || !from || (from != this && !isAncestorOf(from)))
+        return QWidget::focusNextPrevChild(next);
+    const auto step = [next](QWidget* w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    // The next stop anywhere in the window: inside the panel, Qt moves there
+    // itself.
+    QWidget* w = step(from);
+    while (w && w != from && !takesTabFocus(w))
+        w = step(w);
+    if (w && w != from && m_panel->isAncestorOf(w))
+        return QWidget::focusNextPrevChild(next);
+    // The chain leaves the panel: follow it round to the panel's next stop.
+    while (w && w != from && !(m_panel->isAncestorOf(w) && takesTabFocus(w)))
+        w = step(w);
+    if (w && w != from)
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
