@@ -4,7 +4,7 @@
 #include "screens/editor/export/home_page_export_part.h"
 #include "services/export_service.h"
 #include "support/document_setup.h"
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
@@ -41,7 +41,7 @@ namespace {
 const QString kNameRefused = QStringLiteral("Nome de arquivo não permitido. Não use os caracteres < > : \" | ? *");
 
 // The shared fake page, shown, with a 640 x 360 canvas.
-struct Host : testsupport::FakeHomePageHost {
+struct Host : testsupport::FakeEditorPage {
     Host()
     {
         window = QSizeF(1280, 800);
@@ -131,7 +131,7 @@ protected:
     QTemporaryDir dir;
     Host host;
     SaveDialogProbe probe;
-    HomePageExportPart part{host};
+    HomePageExportPart part{host.context(), host, host};
 };
 
 TEST_F(ExportDialog, MenuOffersThreeEntriesEachClosingTheSheetFirst)
@@ -571,13 +571,13 @@ TEST_F(ExportDialog, EscapeAndTheCloseButtonCloseWhenIdle)
 
 TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
 {
-    testsupport::FakeHomePageHost host;
+    testsupport::FakeEditorPage host;
     host.widget.resize(800, 600);
     host.widget.show();
     QStringList shared;
     SaveShareContext context;
     context.anchor = &host.widget;
-    context.isPageOpen = [&] { return host.open; };
+    context.isPageOpen = [&] { return host.life.isOpen(); };
     context.showNotice = [&](const QString& text, NoticeDuration) { host.notices << text; };
     // Answers as the file's name asks: "fails" fails, "folder" only opens
     // the folder, "later" answers when told.
@@ -631,7 +631,7 @@ TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
 
     host.notices.clear();
     EXPECT_EQ(saveThenOptionalShare(context, QString(), QString(), [&] { ++done; }), nullptr);
-    host.open = false;
+    host.life.close();
     EXPECT_EQ(saveThenOptionalShare(context, QStringLiteral("/tmp/c.png"), QString(), [&] { ++done; }), nullptr);
     EXPECT_TRUE(host.notices.isEmpty());
     EXPECT_EQ(done, 4);
