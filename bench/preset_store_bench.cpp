@@ -24,8 +24,8 @@
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_preview_helpers.h"
 #include "models/json_helpers.h"
-#include "screens/editor/home_page.h"
 #include "screens/editor/editor_context.h"
+#include "screens/editor/home_page.h"
 #include "screens/editor/presets/home_page_preset_preview_part.h"
 #include "services/keep_screen_on.h"
 #include "services/preference_store.h"
@@ -434,7 +434,10 @@ void BM_StoreStages(benchmark::State& state)
 // Just enough of an editor page for the back-fill.
 class BenchHost : public CanvasSizes, public PresetStore {
 public:
-    EditorContext context() { return EditorContext(m_page, m_document, m_notices, Scheduler::system(), m_menus, m_life); }
+    EditorContext context()
+    {
+        return EditorContext(m_page, m_document, m_notices, Scheduler::system(), m_menus, m_life);
+    }
     PresetLibrary& presetLibrary() override { return m_library; }
     bool savePresets() override { return false; }
     QSizeF windowSize() const override { return QSizeF(1920, 1080); }
@@ -449,7 +452,6 @@ private:
     NoticeSink m_notices{{}};
     MenuRouter m_menus;
     PageLife m_life;
-};
 };
 
 // The longest wait of the page's event loop (a 1 ms timer's ticks) while ten

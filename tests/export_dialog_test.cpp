@@ -466,6 +466,37 @@ TEST_F(ExportDialog, FailedPreviewOffersARetryAndRefusesToSave)
     EXPECT_EQ(dialog->sizeMenu()->currentText(), QStringLiteral("Original - 300 x 200 px"));
 }
 
+TEST_F(ExportDialog, PreviewAttemptsStopWithThePageOrThePart)
+{
+    // The page closing before an attempt: the preview fails at that attempt
+    // and no later one is waited for.
+    {
+        auto early = std::make_unique<HomePageExportPart>(host.context(), host, host);
+        ExportPreviewDialog* dialog = early->prepareAndPreviewExport(QStringLiteral("png"));
+        const int waiting = host.clock.pendingTasks();
+        ASSERT_GE(waiting, 1);
+        host.clock.advance(HomePageExportPart::kCaptureDelays[0] - 1ms);
+        host.life.close();
+        EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0);
+        host.clock.advance(1ms);
+        EXPECT_EQ(dialog->previewPanel()->currentIndex(), 1);
+        EXPECT_EQ(host.clock.pendingTasks(), waiting - 1);
+        dialog->dismiss();
+    }
+    // The part going first: its waits end with it and the dialog is left as
+    // it was, with nothing run after.
+    Host other;
+    auto early = std::make_unique<HomePageExportPart>(other.context(), other, other);
+    QPointer<ExportPreviewDialog> dialog = early->prepareAndPreviewExport(QStringLiteral("png"));
+    const int waiting = other.clock.pendingTasks();
+    early.reset();
+    EXPECT_EQ(other.clock.pendingTasks(), waiting - 1);
+    for (const auto delay : HomePageExportPart::kCaptureDelays)
+        other.clock.advance(delay);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0);
+}
+
 TEST_F(ExportDialog, PdfPageChoiceShowsThePrintedScaleAndIsWritten)
 {
     ExportPreviewDialog* dialog = open(QStringLiteral("png"));

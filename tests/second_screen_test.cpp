@@ -76,7 +76,8 @@ ShapeItem marker(double x, double y, double size, ShapeType type, uint32_t color
 struct Second {
     FakeEditorPage host;
     testsupport::FakeWindowManager windowManager;
-    HomePageFullscreenPart presentation{host.context(), host.keepOn, windowManager, [] { return std::optional<QSizeF>(); }};
+    HomePageFullscreenPart presentation{host.context(), host.keepOn, windowManager,
+                                        [] { return std::optional<QSizeF>(); }};
     QList<QScreen*> connected;
     SecondScreenPart part{host.context(), host, host.keepOn, presentation, nullptr, [this] { return connected; }};
 
@@ -393,7 +394,8 @@ TEST(SecondScreen, TheTileFollowsTheDisplaysAndOpensIt)
     Host host;
     ASSERT_TRUE(host.showPage(QSize(1280, 720)));
     testsupport::FakeWindowManager windowManager;
-    HomePageFullscreenPart presentation(host.context(), host.keepOn, windowManager, [] { return std::optional<QSizeF>(); });
+    HomePageFullscreenPart presentation(host.context(), host.keepOn, windowManager,
+                                        [] { return std::optional<QSizeF>(); });
     QList<QScreen*> connected{display("A"), display("B")};
     SecondScreenPart part(host.context(), host, host.keepOn, presentation, nullptr, [&] { return connected; });
     host.part = &part;

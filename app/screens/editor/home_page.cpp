@@ -125,7 +125,8 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     layout->addWidget(m_canvas, 1);
     m_canvas->extendOverlayOver(m_titleBar);
     buildControls();
-    m_keyboard = std::make_unique<HomePageKeyboardPart>(context(), *this, *this, m_gestures, *m_undo, *m_presentation, *m_canvas);
+    m_keyboard = std::make_unique<HomePageKeyboardPart>(context(), *this, *this, m_gestures, *m_undo,
+                                                        *m_presentation, *m_canvas);
 
     connect(&m_document, &EditingDocument::changed, this, &MyHomePage::documentChanged);
     connect(m_presentation, &HomePageFullscreenPart::changed, this, &MyHomePage::refresh);
@@ -145,7 +146,8 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     m_layersMenu = new HomePageLayersMenuPart(context(), *this, this);
     m_presetPreview = new HomePagePresetPreviewPart(context(), *this, *this, this);
     m_presetActions = new HomePagePresetActionsPart(context(), *this, *this, *m_presetPreview, this);
-    m_presetsMenu = new HomePagePresetsMenuPart(context(), *this, m_presetLibrary, *this, *m_presetActions, *m_presetPreview, this);
+    m_presetsMenu = new HomePagePresetsMenuPart(context(), *this, m_presetLibrary, *this, *m_presetActions,
+                                                *m_presetPreview, this);
     m_menus.add(Menu::functions, [this] { m_functionsMenu->openFunctionsMenu(); });
     m_menus.add(Menu::shapes, [this] { m_shapesMenu->openShapesMenu(); });
     m_menus.add(Menu::grid, [this] { m_gridMenu->openGridMenu(); });
@@ -380,7 +382,6 @@ EditorContext MyHomePage::context()
 {
     return EditorContext(*this, m_document, m_notices, scheduler(), m_menus, m_life);
 }
-
 
 void MyHomePage::showNotice(const QString& text, NoticeDuration duration)
 {

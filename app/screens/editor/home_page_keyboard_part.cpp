@@ -3,8 +3,8 @@
 #include "editor/editing_document.h"
 #include "editor/marker_gestures.h"
 #include "screens/editor/editor_canvas.h"
-#include "screens/editor/home_page_fullscreen_part.h"
 #include "screens/editor/editor_context.h"
+#include "screens/editor/home_page_fullscreen_part.h"
 #include "screens/editor/home_page_undo_mixin.h"
 #include "screens/editor/second_screen_part.h"
 
@@ -25,7 +25,8 @@ bool isNudgeKey(int key)
 HomePageKeyboardPart::HomePageKeyboardPart(const EditorContext& context, PresentationControls& controls,
                                            ConfigSaver& config, MarkerGestures& gestures, HomePageUndoMixin& undo,
                                            HomePageFullscreenPart& presentation, EditorCanvas& canvas)
-    : m_context(context), m_controls(controls), m_config(config), m_gestures(gestures), m_undo(undo), m_presentation(presentation), m_canvas(canvas)
+    : m_context(context), m_controls(controls), m_config(config), m_gestures(gestures), m_undo(undo),
+      m_presentation(presentation), m_canvas(canvas)
 {
 }
 

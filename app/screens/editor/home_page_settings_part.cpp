@@ -16,8 +16,8 @@ const QString kSaved = QStringLiteral("Configuração salva");
 
 } // namespace
 
-HomePageSettingsPart::HomePageSettingsPart(const EditorContext& context, KeepScreenOn& keepScreenOn, PresetLibrary& presets,
-                                           SettingsService& service)
+HomePageSettingsPart::HomePageSettingsPart(const EditorContext& context, KeepScreenOn& keepScreenOn,
+                                           PresetLibrary& presets, SettingsService& service)
     : m_context(context), m_keepScreenOn(keepScreenOn), m_presets(presets), m_service(service)
 {
     QObject::connect(
@@ -31,8 +31,7 @@ HomePageSettingsPart::HomePageSettingsPart(const EditorContext& context, KeepScr
 void HomePageSettingsPart::loadConfig()
 {
     const StoredSettings& stored = m_service.waitForLoad();
-    SceneSettingsLoad result =
-        applyStoredSettings(stored, m_context.document(), m_presets, m_keepScreenOn);
+    SceneSettingsLoad result = applyStoredSettings(stored, m_context.document(), m_presets, m_keepScreenOn);
     m_loaded = result.completed;
     m_templatesAdded = stored.templatesAdded;
     m_presentationScreen = stored.presentationScreen;
@@ -64,8 +63,8 @@ bool HomePageSettingsPart::savePresets(bool markTemplatesAdded)
     const PresetLibrary& library = m_presets;
     if (!library.isLoaded()) {
         m_context.showNotice(kSaveFailed + QStringLiteral("a lista de presets guardada não foi lida; nada foi "
-                                                       "gravado para não apagá-la"),
-                          NoticeDuration::twoSeconds);
+                                                          "gravado para não apagá-la"),
+                             NoticeDuration::twoSeconds);
         return false;
     }
     m_service.savePresets(library.presets(), markTemplatesAdded);

@@ -1,7 +1,7 @@
 #include "screens/editor/second_screen_part.h"
 
-#include "screens/editor/home_page_fullscreen_part.h"
 #include "screens/editor/editor_context.h"
+#include "screens/editor/home_page_fullscreen_part.h"
 #include "screens/editor/second_screen_window.h"
 #include "services/keep_screen_on.h"
 #include "services/shell_log.h"
@@ -31,10 +31,11 @@ const QString mayDim = QStringLiteral("A tela pode apagar durante a apresenta√ß√
 
 } // namespace
 
-SecondScreenPart::SecondScreenPart(const EditorContext& context, const CanvasSizes& sizes, KeepScreenOn& keepScreenOn,
-                                   HomePageFullscreenPart& presentation, QObject* parent,
-                                   std::function<QList<QScreen*>()> screens)
-    : QObject(parent), m_context(context), m_sizes(sizes), m_keepScreenOn(keepScreenOn), m_presentation(presentation), m_screens(std::move(screens))
+SecondScreenPart::SecondScreenPart(const EditorContext& context, const CanvasSizes& sizes,
+                                   KeepScreenOn& keepScreenOn, HomePageFullscreenPart& presentation,
+                                   QObject* parent, std::function<QList<QScreen*>()> screens)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_keepScreenOn(keepScreenOn),
+      m_presentation(presentation), m_screens(std::move(screens))
 {
     if (!m_screens)
         m_screens = [] { return QGuiApplication::screens(); };

@@ -59,8 +59,8 @@ struct HomePageExportPart::PreviewSession {
     std::shared_ptr<ExportControl> control; // of the running save
 };
 
-HomePageExportPart::HomePageExportPart(const EditorContext& context, const CanvasSizes& sizes, ExportHandoffs& handoffs,
-                                       QObject* parent)
+HomePageExportPart::HomePageExportPart(const EditorContext& context, const CanvasSizes& sizes,
+                                       ExportHandoffs& handoffs, QObject* parent)
     : QObject(parent), m_context(context), m_sizes(sizes), m_handoffs(handoffs), m_waits(context.scheduler())
 {
 }
@@ -309,7 +309,7 @@ void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& sess
                     // A cancelled save wrote nothing and says so; the dialog
                     // stays open for another try.
                     m_context.showNotice(control->cancelled.load() ? text::exportCancelled
-                                                                : text::exportFailed + result.error());
+                                                                   : text::exportFailed + result.error());
                     return;
                 }
                 if (dialog) {

@@ -143,7 +143,8 @@ std::optional<QString> cleanProjectPath(const QString& text)
 
 HomePageImportPart::HomePageImportPart(const EditorContext& context, const CanvasSizes& sizes, ConfigSaver& config,
                                        WindowManager& windowManager, QObject* parent)
-    : QObject(parent), m_context(context), m_sizes(sizes), m_config(config), m_windowManager(windowManager), m_openFileDialog(&systemOpenFileDialog)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_config(config), m_windowManager(windowManager),
+      m_openFileDialog(&systemOpenFileDialog)
 {
 }
 

@@ -172,7 +172,8 @@ private:
 
 } // namespace
 
-HomePageColorMenuPart::HomePageColorMenuPart(const EditorContext& context, const CanvasSizes& sizes, QObject* parent)
+HomePageColorMenuPart::HomePageColorMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                             QObject* parent)
     : QObject(parent), m_context(context), m_sizes(sizes)
 {
 }

@@ -24,8 +24,9 @@ public:
     static constexpr std::chrono::milliseconds kShareDelay{260};
 
     // The part acts through `context` and the page's controls; all must outlive it.
-    HomePageFunctionsMenuPart(const EditorContext& context, const CanvasSizes& sizes, PresentationControls& controls,
-                              ConfigSaver& config, KeepScreenOn& keepScreenOn, QObject* parent = nullptr);
+    HomePageFunctionsMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                              PresentationControls& controls, ConfigSaver& config, KeepScreenOn& keepScreenOn,
+                              QObject* parent = nullptr);
 
     // Opens the functions menu over the page and returns its sheet (which
     // deletes itself once closed). A tap outside, a drag down or Escape

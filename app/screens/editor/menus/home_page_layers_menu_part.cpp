@@ -52,12 +52,14 @@ bool followsSelection(LayerAction action)
 
 } // namespace
 
-HomePageLayersMenuPart::HomePageLayersMenuPart(const EditorContext& context, const CanvasSizes& sizes, QObject* parent)
+HomePageLayersMenuPart::HomePageLayersMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                               QObject* parent)
     : QObject(parent), m_context(context), m_sizes(sizes)
 {
 }
 
-bool HomePageLayersMenuPart::runAction(const EditorContext& context, const CanvasSizes& sizes, int index, LayerAction action)
+bool HomePageLayersMenuPart::runAction(const EditorContext& context, const CanvasSizes& sizes, int index,
+                                       LayerAction action)
 {
     EditingDocument& document = context.document();
     switch (action) {

@@ -280,7 +280,8 @@ QLabel* caption(const QString& label, QWidget* parent)
 
 } // namespace
 
-HomePageShapesMenuPart::HomePageShapesMenuPart(const EditorContext& context, const CanvasSizes& sizes, QObject* parent)
+HomePageShapesMenuPart::HomePageShapesMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                               QObject* parent)
     : QObject(parent), m_context(context), m_sizes(sizes)
 {
 }

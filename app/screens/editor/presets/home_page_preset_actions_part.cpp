@@ -106,7 +106,7 @@ void HomePagePresetActionsPart::scheduleTemplateRefreshes(const PresetItem& pres
     const quint64 generation = m_applyGeneration;
     for (const std::chrono::milliseconds delay : kRefreshDelays)
         m_context.scheduler().schedule(delay, this,
-                                    [this, generation, preset] { refreshTemplate(generation, preset); });
+                                       [this, generation, preset] { refreshTemplate(generation, preset); });
 }
 
 void HomePagePresetActionsPart::refreshTemplate(quint64 generation, const PresetItem& preset)
@@ -221,7 +221,8 @@ PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function
     if (index < 0 || index >= int(presets.size()))
         return nullptr;
     const PresetItem original = presets[size_t(index)];
-    auto* page = new PresetEditPage(m_context.pageWidget(), original.name, original.description.value_or(QString()));
+    auto* page =
+        new PresetEditPage(m_context.pageWidget(), original.name, original.description.value_or(QString()));
     connect(page, &PresetEditPage::saved, this, [this, index, original](const PresetEditPageResult& result) {
         const std::optional<int> at = locate(index, original);
         if (!at)

@@ -76,7 +76,8 @@ HomePagePresetsMenuPart::HomePagePresetsMenuPart(const EditorContext& context, c
                                                  PresetLibrary& library, ExportHandoffs& handoffs,
                                                  HomePagePresetActionsPart& actions,
                                                  HomePagePresetPreviewPart& preview, QObject* parent)
-    : QObject(parent), m_context(context), m_sizes(sizes), m_library(library), m_handoffs(handoffs), m_actions(actions), m_preview(preview)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_library(library), m_handoffs(handoffs),
+      m_actions(actions), m_preview(preview)
 {
     connect(&m_actions, &HomePagePresetActionsPart::presetsChanged, this, [this] { scheduleRebuild(); });
     connect(&m_preview, &HomePagePresetPreviewPart::backfillFinished, this, [this](bool replaced) {
@@ -281,8 +282,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
 {
     const std::vector<PresetItem>& presets = m_library.presets();
     if (m_library.currentIndex() && *m_library.currentIndex() >= int(presets.size()))
-        m_library.setCurrentIndex(presets.empty() ? std::nullopt
-                                                               : std::optional<int>(int(presets.size()) - 1));
+        m_library.setCurrentIndex(presets.empty() ? std::nullopt : std::optional<int>(int(presets.size()) - 1));
     const preset_menu_filter::PresetMenuFilterData data =
         preset_menu_filter::buildSortedMenuData(presets, m_library.selectedFolder());
     if (data.selectedFolder == preset_menu_filter::kAllFolders && m_library.selectedFolder() &&
@@ -467,8 +467,7 @@ QWidget* HomePagePresetsMenuPart::buildBody()
 QWidget* HomePagePresetsMenuPart::buildTemplateCard(int index, int width, QWidget* parent)
 {
     const PresetItem& preset = m_library.presets()[size_t(index)];
-    auto* card =
-        new PresetCard(index, m_library.currentIndex() == index, kTemplateCardRadius, parent);
+    auto* card = new PresetCard(index, m_library.currentIndex() == index, kTemplateCardRadius, parent);
     card->setObjectName(QStringLiteral("templateCard"));
     card->setAccessibleName(preset.name);
     auto* layout = new QVBoxLayout(card);
