@@ -2,7 +2,7 @@
 // first painted frame) and scrolling it from top to bottom in a fixed number
 // of painted frames. The list paints only the rows on screen, so 2000
 // markers should cost about what 20 do.
-#include "../tests/support/fake_home_page_host.h"
+#include "../tests/support/fake_editor_page.h"
 #include "editor/editing_document.h"
 #include "screens/editor/menus/home_page_layers_menu_part.h"
 #include "screens/editor/menus/layers_list_view.h"
@@ -21,7 +21,7 @@ constexpr int kScrollFrames = 40;
 
 // Shows the page with `markers` markers in its document: every seventh close
 // to the background, every third named. False when the page did not show.
-bool preparePage(testsupport::FakeHomePageHost& host, int markers)
+bool preparePage(testsupport::FakeEditorPage& host, int markers)
 {
     std::vector<ShapeItem> shapes;
     for (int i = 0; i < markers; ++i) {
@@ -51,12 +51,12 @@ void closeSheet(BottomSheet* sheet)
 
 void BM_OpenLayersMenu(benchmark::State& state)
 {
-    testsupport::FakeHomePageHost host;
+    testsupport::FakeEditorPage host;
     if (!preparePage(host, int(state.range(0)))) {
         state.SkipWithError("the page did not show");
         return;
     }
-    HomePageLayersMenuPart part(host);
+    HomePageLayersMenuPart part(host.context(), host);
     for (auto _ : state) {
         BottomSheet* sheet = part.openLayersMenu();
         // The first frame: the whole window painted with the sheet on it.
@@ -69,12 +69,12 @@ void BM_OpenLayersMenu(benchmark::State& state)
 
 void BM_ScrollLayersMenu(benchmark::State& state)
 {
-    testsupport::FakeHomePageHost host;
+    testsupport::FakeEditorPage host;
     if (!preparePage(host, int(state.range(0)))) {
         state.SkipWithError("the page did not show");
         return;
     }
-    HomePageLayersMenuPart part(host);
+    HomePageLayersMenuPart part(host.context(), host);
     BottomSheet* sheet = part.openLayersMenu();
     host.pageWidget()->repaint();
     auto* list = sheet->findChild<LayersListView*>();

@@ -24,8 +24,8 @@
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_preview_helpers.h"
 #include "models/json_helpers.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/home_page.h"
-#include "screens/editor/home_page_host.h"
 #include "screens/editor/presets/home_page_preset_preview_part.h"
 #include "services/keep_screen_on.h"
 #include "services/preference_store.h"
@@ -432,33 +432,26 @@ void BM_StoreStages(benchmark::State& state)
 }
 
 // Just enough of an editor page for the back-fill.
-class BenchHost : public HomePageHost {
+class BenchHost : public CanvasSizes, public PresetStore {
 public:
-    QWidget* pageWidget() override { return &m_page; }
-    EditingDocument& document() override { return m_document; }
+    EditorContext context()
+    {
+        return EditorContext(m_page, m_document, m_notices, Scheduler::system(), m_menus, m_life);
+    }
     PresetLibrary& presetLibrary() override { return m_library; }
-    KeepScreenOn& keepScreenOn() override { return m_keepScreenOn; }
-    Scheduler& scheduler() override { return Scheduler::system(); }
-    bool isPageOpen() const override { return true; }
-    void showNotice(const QString&, NoticeDuration) override {}
+    bool savePresets() override { return false; }
     QSizeF windowSize() const override { return QSizeF(1920, 1080); }
     QSizeF canvasSize() const override { return QSizeF(1920, 948); }
     std::optional<QSizeF> referenceCanvasSize() const override { return std::nullopt; }
     bool isUiHidden() const override { return false; }
-    void toggleUiHidden(bool) override {}
-    void toggleKeepScreenOn() override {}
-    void saveConfig() override {}
-    void openMenu(Menu) override {}
-    bool savePresets() override { return false; }
-    void setExportPreviewOpen(bool) override {}
-    void shareFile(const QString&, ShareService::Done) override {}
 
 private:
     QWidget m_page;
     EditingDocument m_document;
     PresetLibrary m_library;
-    NoWakeLock m_wakeLock;
-    KeepScreenOn m_keepScreenOn{m_wakeLock};
+    NoticeSink m_notices{{}};
+    MenuRouter m_menus;
+    PageLife m_life;
 };
 
 // The longest wait of the page's event loop (a 1 ms timer's ticks) while ten
@@ -480,7 +473,7 @@ void BM_BackfillLongestStall(benchmark::State& state)
     for (auto _ : state) {
         BenchHost host;
         host.presetLibrary().load(presets);
-        HomePagePresetPreviewPart preview(host);
+        HomePagePresetPreviewPart preview(host.context(), host, host);
         QElapsedTimer sinceTick;
         double worst = 0;
         QTimer ticker;

@@ -4,7 +4,7 @@
 #include "ui/color_picker.h"
 #include "ui/dialog_frame.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,8 +59,8 @@ protected:
     }
 
     const QSize pageSize;
-    testsupport::FakeHomePageHost host;
-    HomePageColorMenuPart part{host};
+    testsupport::FakeEditorPage host;
+    HomePageColorMenuPart part{host.context(), host};
     QPointer<DialogFrame> dialog;
 };
 

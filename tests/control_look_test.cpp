@@ -7,7 +7,7 @@
 #include "screens/editor/import/home_page_import_part.h"
 #include "screens/editor/menus/home_page_layers_menu_part.h"
 #include "support/document_setup.h"
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/fake_window_manager.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
@@ -56,10 +56,10 @@ SheetLook lookOf(BottomSheet* sheet, const QString& title)
 
 class ControlLook : public ::testing::Test {
 protected:
-    testsupport::FakeHomePageHost host;
+    testsupport::FakeEditorPage host;
     testsupport::FakeWindowManager windowManager;
-    HomePageExportPart exportPart{host};
-    HomePageImportPart importPart{host, windowManager};
+    HomePageExportPart exportPart{host.context(), host, host};
+    HomePageImportPart importPart{host.context(), host, host, windowManager};
 };
 
 } // namespace
@@ -90,7 +90,7 @@ TEST_F(ControlLook, ImportAndExportSheetsShareTheirTitleAndEntries)
         EXPECT_EQ(imported.entries[0].y(), exported.entries[0].y()) << "the first entry under the title alike";
 
         // Every sheet's title has the one look.
-        HomePageLayersMenuPart layers(host);
+        HomePageLayersMenuPart layers(host.context(), host);
         BottomSheet* layersSheet = layers.openLayersMenu();
         const SheetLook layersLook = lookOf(layersSheet, QStringLiteral("Camadas"));
         EXPECT_EQ(layersLook.titleFont, exported.titleFont);
@@ -129,7 +129,7 @@ TEST_F(ControlLook, EveryScrollBarHasTheKitsLook)
     expectKitLook("export dialog");
     dialog->dismiss();
 
-    HomePageLayersMenuPart layers(host);
+    HomePageLayersMenuPart layers(host.context(), host);
     BottomSheet* sheet = layers.openLayersMenu();
     expectKitLook("layers sheet");
 

@@ -4,7 +4,7 @@
 #include "screens/editor/export/home_page_export_part.h"
 #include "services/export_service.h"
 #include "support/document_setup.h"
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
@@ -41,7 +41,7 @@ namespace {
 const QString kNameRefused = QStringLiteral("Nome de arquivo não permitido. Não use os caracteres < > : \" | ? *");
 
 // The shared fake page, shown, with a 640 x 360 canvas.
-struct Host : testsupport::FakeHomePageHost {
+struct Host : testsupport::FakeEditorPage {
     Host()
     {
         window = QSizeF(1280, 800);
@@ -131,7 +131,7 @@ protected:
     QTemporaryDir dir;
     Host host;
     SaveDialogProbe probe;
-    HomePageExportPart part{host};
+    HomePageExportPart part{host.context(), host, host};
 };
 
 TEST_F(ExportDialog, MenuOffersThreeEntriesEachClosingTheSheetFirst)
@@ -466,6 +466,37 @@ TEST_F(ExportDialog, FailedPreviewOffersARetryAndRefusesToSave)
     EXPECT_EQ(dialog->sizeMenu()->currentText(), QStringLiteral("Original - 300 x 200 px"));
 }
 
+TEST_F(ExportDialog, PreviewAttemptsStopWithThePageOrThePart)
+{
+    // The page closing before an attempt: the preview fails at that attempt
+    // and no later one is waited for.
+    {
+        auto early = std::make_unique<HomePageExportPart>(host.context(), host, host);
+        ExportPreviewDialog* dialog = early->prepareAndPreviewExport(QStringLiteral("png"));
+        const int waiting = host.clock.pendingTasks();
+        ASSERT_GE(waiting, 1);
+        host.clock.advance(HomePageExportPart::kCaptureDelays[0] - 1ms);
+        host.life.close();
+        EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0);
+        host.clock.advance(1ms);
+        EXPECT_EQ(dialog->previewPanel()->currentIndex(), 1);
+        EXPECT_EQ(host.clock.pendingTasks(), waiting - 1);
+        dialog->dismiss();
+    }
+    // The part going first: its waits end with it and the dialog is left as
+    // it was, with nothing run after.
+    Host other;
+    auto early = std::make_unique<HomePageExportPart>(other.context(), other, other);
+    QPointer<ExportPreviewDialog> dialog = early->prepareAndPreviewExport(QStringLiteral("png"));
+    const int waiting = other.clock.pendingTasks();
+    early.reset();
+    EXPECT_EQ(other.clock.pendingTasks(), waiting - 1);
+    for (const auto delay : HomePageExportPart::kCaptureDelays)
+        other.clock.advance(delay);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->previewPanel()->currentIndex(), 0);
+}
+
 TEST_F(ExportDialog, PdfPageChoiceShowsThePrintedScaleAndIsWritten)
 {
     ExportPreviewDialog* dialog = open(QStringLiteral("png"));
@@ -598,13 +629,13 @@ TEST_F(ExportDialog, TabGoesRoundTheVisibleControlsInLayoutOrder)
 
 TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
 {
-    testsupport::FakeHomePageHost host;
+    testsupport::FakeEditorPage host;
     host.widget.resize(800, 600);
     host.widget.show();
     QStringList shared;
     SaveShareContext context;
     context.anchor = &host.widget;
-    context.isPageOpen = [&] { return host.open; };
+    context.isPageOpen = [&] { return host.life.isOpen(); };
     context.showNotice = [&](const QString& text, NoticeDuration) { host.notices << text; };
     // Answers as the file's name asks: "fails" fails, "folder" only opens
     // the folder, "later" answers when told.
@@ -658,7 +689,7 @@ TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)
 
     host.notices.clear();
     EXPECT_EQ(saveThenOptionalShare(context, QString(), QString(), [&] { ++done; }), nullptr);
-    host.open = false;
+    host.life.close();
     EXPECT_EQ(saveThenOptionalShare(context, QStringLiteral("/tmp/c.png"), QString(), [&] { ++done; }), nullptr);
     EXPECT_TRUE(host.notices.isEmpty());
     EXPECT_EQ(done, 4);

@@ -4,7 +4,7 @@
 #include "editor/editing_document.h"
 #include "screens/editor/export/home_page_export_part.h"
 #include "support/document_setup.h"
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include "ui/dialog_frame.h"
 
@@ -78,8 +78,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    testsupport::FakeHomePageHost host;
-    HomePageExportPart part{host};
+    testsupport::FakeEditorPage host;
+    HomePageExportPart part{host.context(), host, host};
     std::optional<QString> answer;
     bool dialogFails = false;
     QStringList suggestions;

@@ -1,6 +1,6 @@
 #include "screens/editor/home_page_fullscreen_part.h"
 #include "support/document_setup.h"
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/fake_window_manager.h"
 #include "support/logged_warnings.h"
 #include "ui/bottom_sheet.h"
@@ -9,17 +9,17 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using testsupport::FakeHomePageHost;
+using testsupport::FakeEditorPage;
 using testsupport::FakeWindowManager;
 
 namespace {
 
 struct Presentation {
-    FakeHomePageHost host;
+    FakeEditorPage host;
     FakeWindowManager window;
-    FakeHomePageHost::FakeWakeLock& lock = host.wakeLock;
+    FakeEditorPage::FakeWakeLock& lock = host.wakeLock;
     std::optional<QSizeF> measured = QSizeF(1280, 632);
-    HomePageFullscreenPart part{host, window, [this] { return measured; }};
+    HomePageFullscreenPart part{host.context(), host.keepOn, window, [this] { return measured; }};
 
     // Runs every pending step (the switches wait a few hundred ms at most).
     void settle() { host.clock.advance(1000ms); }

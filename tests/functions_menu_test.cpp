@@ -6,7 +6,7 @@
 #include "ui/menu_tile.h"
 #include "ui/theme.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include <QApplication>
 #include <QLabel>
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using testsupport::FakeHomePageHost;
+using testsupport::FakeEditorPage;
 
 constexpr QSize kWindow{1280, 800};
 
@@ -63,8 +63,8 @@ class FunctionsMenu : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host.showPage(kWindow)); }
 
-    FakeHomePageHost host;
-    HomePageFunctionsMenuPart part{host};
+    FakeEditorPage host;
+    HomePageFunctionsMenuPart part{host.context(), host, host, host, host.keepOn};
 };
 
 } // namespace
@@ -102,7 +102,7 @@ TEST(MenuTile, LabelTakesAtMostTwoLinesCutWithAnEllipsis)
 
 TEST(MenuTile, EnterReturnSpaceAndClickActivate)
 {
-    FakeHomePageHost host;
+    FakeEditorPage host;
     ASSERT_TRUE(host.showPage(kWindow));
     auto* tile = new MenuTile(icons::Icon::grid, "Grid", host.pageWidget());
     tile->show();
@@ -175,9 +175,9 @@ TEST_F(FunctionsMenu, TenTilesInTwoRowsWithTheirTooltips)
 TEST(FunctionsMenuSizes, CompactWindowsGetTighterSpacingAndATallerLimit)
 {
     for (QSize size : {QSize(1280, 499), QSize(759, 800)}) {
-        FakeHomePageHost host;
+        FakeEditorPage host;
         ASSERT_TRUE(host.showPage(size));
-        HomePageFunctionsMenuPart part(host);
+        HomePageFunctionsMenuPart part(host.context(), host, host, host, host.keepOn);
         BottomSheet* sheet = part.openFunctionsMenu();
         EXPECT_DOUBLE_EQ(sheet->options().maxHeightFraction, 0.88);
         EXPECT_EQ(tileOf(sheet, "Tela inteira")->x() - tileOf(sheet, "Formas")->x(), 70 + 10);
@@ -188,9 +188,9 @@ TEST(FunctionsMenuSizes, CompactWindowsGetTighterSpacingAndATallerLimit)
 
 TEST(FunctionsMenuSizes, NarrowSheetWrapsTheRows)
 {
-    FakeHomePageHost host;
+    FakeEditorPage host;
     ASSERT_TRUE(host.showPage({330, 700}));
-    HomePageFunctionsMenuPart part(host);
+    HomePageFunctionsMenuPart part(host.context(), host, host, host, host.keepOn);
     BottomSheet* sheet = part.openFunctionsMenu();
     MenuTile* formas = tileOf(sheet, "Formas");
     MenuTile* salvar = tileOf(sheet, "Salvar");
@@ -232,16 +232,17 @@ TEST(FunctionsMenuDelays, FullScreenAndShareWaitForTheSheetAndSkipAClosedPage)
     } cases[] = {{"Tela inteira", 220ms, "toggleUiHidden(true)"}, {"Compart.", 260ms, "openShareDialog"}};
     for (const Case& c : cases) {
         for (bool closeMeanwhile : {false, true}) {
-            FakeHomePageHost host;
+            FakeEditorPage host;
             ASSERT_TRUE(host.showPage(kWindow));
-            HomePageFunctionsMenuPart part(host);
+            HomePageFunctionsMenuPart part(host.context(), host, host, host, host.keepOn);
             BottomSheet* sheet = part.openFunctionsMenu();
             QTest::mouseClick(tileOf(sheet, c.label), Qt::LeftButton);
             EXPECT_TRUE(sheet->isFinished());
             EXPECT_TRUE(host.requests.empty());
             host.clock.advance(c.delay - 1ms);
             EXPECT_TRUE(host.requests.empty()) << c.label.toStdString();
-            host.open = !closeMeanwhile;
+            if (closeMeanwhile)
+                host.life.close();
             host.clock.advance(1ms);
             EXPECT_EQ(host.requests, closeMeanwhile ? QStringList() : QStringList{c.action})
                 << c.label.toStdString() << " closed=" << closeMeanwhile;

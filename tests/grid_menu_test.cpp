@@ -4,7 +4,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -62,8 +62,8 @@ protected:
         return dialog;
     }
 
-    testsupport::FakeHomePageHost host;
-    HomePageGridMenuPart part{host};
+    testsupport::FakeEditorPage host;
+    HomePageGridMenuPart part{host.context()};
     QPointer<BottomSheet> sheet;
 };
 

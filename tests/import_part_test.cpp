@@ -8,7 +8,7 @@
 #include "screens/editor/import/home_page_import_part.h"
 #include "services/qbr_path_channel.h"
 #include "support/document_setup.h"
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/fake_window_manager.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
@@ -202,9 +202,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    testsupport::FakeHomePageHost host;
+    testsupport::FakeEditorPage host;
     testsupport::FakeWindowManager windowManager;
-    HomePageImportPart part{host, windowManager};
+    HomePageImportPart part{host.context(), host, host, windowManager};
     std::vector<HomePageImportPart::OpenFileRequest> requests;
     QString chosen;
     quint64 startRevision = 0;
@@ -679,7 +679,7 @@ TEST_F(ReceivedFiles, APageClosedMeanwhileTakesNothingUp)
     channel.publish(path);
     QCoreApplication::processEvents();
     EXPECT_TRUE(part.isHandlingExternalQbr());
-    host.open = false;
+    host.life.close();
     host.clock.advance(HomePageImportPart::kFrameWait + HomePageImportPart::kReceivedSettle);
     QCoreApplication::processEvents();
     EXPECT_FALSE(part.isHandlingExternalQbr());

@@ -6,7 +6,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/dialog_frame.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include <QApplication>
 #include <QHelpEvent>
@@ -87,8 +87,8 @@ protected:
     }
     QImage listPicture() { return list()->viewport()->grab().toImage(); }
 
-    testsupport::FakeHomePageHost host;
-    HomePageLayersMenuPart part{host};
+    testsupport::FakeEditorPage host;
+    HomePageLayersMenuPart part{host.context(), host};
     QPointer<BottomSheet> sheet;
 };
 

@@ -13,7 +13,7 @@
 #include "support/document_setup.h"
 #include "ui/dialog_frame.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -69,9 +69,9 @@ class PresetActions : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     PreferenceStore store{dir.path()};
-    testsupport::FakeHomePageHost host;
-    HomePagePresetPreviewPart preview{host};
-    HomePagePresetActionsPart actions{host, preview};
+    testsupport::FakeEditorPage host;
+    HomePagePresetPreviewPart preview{host.context(), host, host};
+    HomePagePresetActionsPart actions{host.context(), host, host, preview};
 
     void SetUp() override
     {
@@ -236,7 +236,7 @@ TEST_F(PresetActions, RefreshesSkipWhileTheUiIsHiddenOrThePageClosed)
     host.clock.advance(0ms);
     EXPECT_EQ(doc().shapes(), applied);
     host.uiHidden = false;
-    host.open = false;
+    host.life.close();
     host.clock.advance(300ms);
     EXPECT_EQ(doc().shapes(), applied);
 }
@@ -425,7 +425,7 @@ TEST_F(PresetActions, EnterInTheDeleteQuestionKeepsThePreset)
 class TemplatesAtStartUp : public PresetActions {
 protected:
     SettingsService service{dir.path(), dir.filePath(QStringLiteral("docs"))};
-    HomePageSettingsPart settings{host, service};
+    HomePageSettingsPart settings{host.context(), host.keepOn, host.library, service};
 
     // Loads the settings (a list already in the library stays when none is
     // stored) and runs the check; the writes it asks for are done on return.
@@ -449,7 +449,7 @@ TEST_F(TemplatesAtStartUp, FirstStartGeneratesTheFifteenTemplatesAndWritesTheFla
 
     // Flag set and templates there: nothing happens at the next start.
     SettingsService again(dir.path(), dir.filePath(QStringLiteral("docs")));
-    HomePageSettingsPart restarted(host, again);
+    HomePageSettingsPart restarted(host.context(), host.keepOn, host.library, again);
     restarted.loadConfig();
     EXPECT_FALSE(actions.ensureOfficialTrackingTemplates(restarted));
     EXPECT_EQ(host.library.presets().size(), 15u);
@@ -473,10 +473,10 @@ TEST_F(TemplatesAtStartUp, NeverGeneratesOverAStoredListThatWasNotRead)
     ASSERT_FALSE(store.writeString(prefkeys::presets.key(), QStringLiteral("[{\"name\": 5}]")));
     // A page whose load finds the list unreadable: its library is never
     // loaded.
-    testsupport::FakeHomePageHost unread;
-    HomePagePresetPreviewPart unreadPreview{unread};
-    HomePagePresetActionsPart unreadActions{unread, unreadPreview};
-    HomePageSettingsPart unreadSettings{unread, service};
+    testsupport::FakeEditorPage unread;
+    HomePagePresetPreviewPart unreadPreview{unread.context(), unread, unread};
+    HomePagePresetActionsPart unreadActions{unread.context(), unread, unread, unreadPreview};
+    HomePageSettingsPart unreadSettings{unread.context(), unread.keepOn, unread.library, service};
     unreadSettings.loadConfig();
     EXPECT_FALSE(unread.library.isLoaded());
     EXPECT_FALSE(unreadActions.ensureOfficialTrackingTemplates(unreadSettings));

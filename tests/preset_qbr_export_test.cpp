@@ -5,7 +5,7 @@
 #include "screens/editor/presets/home_page_preset_preview_part.h"
 #include "screens/editor/presets/home_page_presets_menu_part.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 
 #include <QFile>
@@ -96,10 +96,10 @@ TEST(PresetQbrExport, FileNamesAndShortNames)
 class PresetExportMenu : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    testsupport::FakeHomePageHost host;
-    HomePagePresetPreviewPart preview{host};
-    HomePagePresetActionsPart actions{host, preview};
-    HomePagePresetsMenuPart menu{host, actions, preview};
+    testsupport::FakeEditorPage host;
+    HomePagePresetPreviewPart preview{host.context(), host, host};
+    HomePagePresetActionsPart actions{host.context(), host, host, preview};
+    HomePagePresetsMenuPart menu{host.context(), host, host.library, host, actions, preview};
     QString asked;
 
     void SetUp() override

@@ -14,7 +14,7 @@
 #include "ui/key_button.h"
 #include "ui/pill_controls.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 
 #include <QAbstractButton>
@@ -60,10 +60,10 @@ QStringList cardNames(const HomePagePresetsMenuPart& menu, const std::vector<Pre
 
 class PresetsMenu : public ::testing::Test {
 protected:
-    testsupport::FakeHomePageHost host;
-    HomePagePresetPreviewPart preview{host};
-    HomePagePresetActionsPart actions{host, preview};
-    HomePagePresetsMenuPart menu{host, actions, preview};
+    testsupport::FakeEditorPage host;
+    HomePagePresetPreviewPart preview{host.context(), host, host};
+    HomePagePresetActionsPart actions{host.context(), host, host, preview};
+    HomePagePresetsMenuPart menu{host.context(), host, host.library, host, actions, preview};
 
     void SetUp() override
     {
@@ -263,7 +263,7 @@ TEST_F(PresetsMenu, AplicarClosesTheSheetAndAppliesAfterTheDelay)
     menu.openPresetsMenu();
     menu.openPreview(menu.templateCards()[3]->presetIndex());
     button(topDialog(), QStringLiteral("Aplicar"))->click();
-    host.open = false;
+    host.life.close();
     host.clock.advance(1s);
     EXPECT_TRUE(doc().shapes().empty());
 }

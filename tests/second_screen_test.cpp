@@ -12,7 +12,7 @@
 #include "services/preference_keys.h"
 #include "services/preference_store.h"
 #include "support/document_setup.h"
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/fake_window_manager.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
@@ -33,7 +33,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using testsupport::FakeHomePageHost;
+using testsupport::FakeEditorPage;
 using testsupport::waitUntil;
 
 namespace {
@@ -74,11 +74,12 @@ ShapeItem marker(double x, double y, double size, ShapeType type, uint32_t color
 
 // A part over a fake page on display A with the first `count` displays connected.
 struct Second {
-    FakeHomePageHost host;
+    FakeEditorPage host;
     testsupport::FakeWindowManager windowManager;
-    HomePageFullscreenPart presentation{host, windowManager, [] { return std::optional<QSizeF>(); }};
+    HomePageFullscreenPart presentation{host.context(), host.keepOn, windowManager,
+                                        [] { return std::optional<QSizeF>(); }};
     QList<QScreen*> connected;
-    SecondScreenPart part{host, presentation, nullptr, [this] { return connected; }};
+    SecondScreenPart part{host.context(), host, host.keepOn, presentation, nullptr, [this] { return connected; }};
 
     explicit Second(int count) : connected(QGuiApplication::screens().mid(0, count))
     {
@@ -386,18 +387,19 @@ TEST(SecondScreen, EscShiftF11OrTheWindowSystemCloseIt)
 
 TEST(SecondScreen, TheTileFollowsTheDisplaysAndOpensIt)
 {
-    struct Host : FakeHomePageHost {
+    struct Host : FakeEditorPage {
         SecondScreenPart* part = nullptr;
         SecondScreenPart* secondScreen() override { return part; }
     };
     Host host;
     ASSERT_TRUE(host.showPage(QSize(1280, 720)));
     testsupport::FakeWindowManager windowManager;
-    HomePageFullscreenPart presentation(host, windowManager, [] { return std::optional<QSizeF>(); });
+    HomePageFullscreenPart presentation(host.context(), host.keepOn, windowManager,
+                                        [] { return std::optional<QSizeF>(); });
     QList<QScreen*> connected{display("A"), display("B")};
-    SecondScreenPart part(host, presentation, nullptr, [&] { return connected; });
+    SecondScreenPart part(host.context(), host, host.keepOn, presentation, nullptr, [&] { return connected; });
     host.part = &part;
-    HomePageFunctionsMenuPart menu(host);
+    HomePageFunctionsMenuPart menu(host.context(), host, host, host, host.keepOn);
 
     auto tileOf = [](BottomSheet* sheet) {
         for (MenuTile* tile : sheet->findChildren<MenuTile*>())
@@ -446,7 +448,7 @@ TEST(SecondScreen, TheTileFollowsTheDisplaysAndOpensIt)
 
 TEST(KeepScreenOnHold, APresentationHoldsTheLockWithoutChangingTheChoice)
 {
-    FakeHomePageHost::FakeWakeLock lock;
+    FakeEditorPage::FakeWakeLock lock;
     KeepScreenOn keep(lock);
     QSignalSpy changed(&keep, &KeepScreenOn::changed);
 
@@ -485,7 +487,7 @@ TEST(SecondScreenPage, ShiftF11PicksStoresAndThePageClosesIt)
     QTemporaryDir folders;
     const QString prefs = folders.filePath(QStringLiteral("prefs"));
     testsupport::FakeWindowManager windowManager;
-    FakeHomePageHost::FakeWakeLock wakeLock;
+    FakeEditorPage::FakeWakeLock wakeLock;
     auto environment = [&] {
         HomePageEnvironment e;
         e.preferencesFolder = prefs;
@@ -544,7 +546,7 @@ TEST(SecondScreenPage, AStoredPickThatCannotBeReadIsKept)
         ASSERT_EQ(store.writeInt(QString::fromLatin1(prefkeys::presentationScreen.name), 7), std::nullopt);
     }
     testsupport::FakeWindowManager windowManager;
-    FakeHomePageHost::FakeWakeLock wakeLock;
+    FakeEditorPage::FakeWakeLock wakeLock;
     HomePageEnvironment e;
     e.preferencesFolder = prefs;
     e.documentsFolder = folders.filePath(QStringLiteral("docs"));

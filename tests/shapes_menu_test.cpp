@@ -3,7 +3,7 @@
 #include "support/document_setup.h"
 #include "ui/bottom_sheet.h"
 
-#include "support/fake_home_page_host.h"
+#include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,8 +54,8 @@ protected:
     static bool selected(QWidget* w) { return w->property("selected").toBool(); }
 
     const QSize pageSize;
-    testsupport::FakeHomePageHost host;
-    HomePageShapesMenuPart part{host};
+    testsupport::FakeEditorPage host;
+    HomePageShapesMenuPart part{host.context(), host};
     QPointer<BottomSheet> sheet;
 };
 
@@ -271,9 +271,9 @@ TEST(ShapesMenuSheet, NothingIsCutOffAndAdicionarNaTelaStaysInViewAtEveryWindowS
 {
     for (const QSize size :
          {QSize(1280, 800), QSize(800, 600), QSize(500, 400), QSize(400, 300), QSize(360, 640)}) {
-        testsupport::FakeHomePageHost host;
+        testsupport::FakeEditorPage host;
         ASSERT_TRUE(host.showPage(size));
-        HomePageShapesMenuPart part{host};
+        HomePageShapesMenuPart part{host.context(), host};
         BottomSheet* sheet = part.openShapesMenu();
         ASSERT_NE(sheet, nullptr);
         QCoreApplication::processEvents();

@@ -102,17 +102,18 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
             std::make_unique<SettingsService>(m_environment.preferencesFolder, m_environment.documentsFolder);
         m_environment.settings = m_ownSettings.get();
     }
-    m_settings = std::make_unique<HomePageSettingsPart>(*this, *m_environment.settings);
-    m_undo = std::make_unique<HomePageUndoMixin>(*this);
+    m_settings = std::make_unique<HomePageSettingsPart>(context(), *m_keepScreenOn, m_presetLibrary,
+                                                        *m_environment.settings);
+    m_undo = std::make_unique<HomePageUndoMixin>(context());
     m_presentation = new HomePageFullscreenPart(
-        *this, windowManager(),
+        context(), *m_keepScreenOn, windowManager(),
         [this]() -> std::optional<QSizeF> {
             if (!m_canvas || !m_canvas->isVisible() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
                 return std::nullopt;
             return QSizeF(m_canvas->size());
         },
         this);
-    m_secondScreen = new SecondScreenPart(*this, *m_presentation, this);
+    m_secondScreen = new SecondScreenPart(context(), *this, *m_keepScreenOn, *m_presentation, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,7 +125,8 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     layout->addWidget(m_canvas, 1);
     m_canvas->extendOverlayOver(m_titleBar);
     buildControls();
-    m_keyboard = std::make_unique<HomePageKeyboardPart>(*this, m_gestures, *m_undo, *m_presentation, *m_canvas);
+    m_keyboard = std::make_unique<HomePageKeyboardPart>(context(), *this, *this, m_gestures, *m_undo,
+                                                        *m_presentation, *m_canvas);
 
     connect(&m_document, &EditingDocument::changed, this, &MyHomePage::documentChanged);
     connect(m_presentation, &HomePageFullscreenPart::changed, this, &MyHomePage::refresh);
@@ -135,16 +137,17 @@ MyHomePage::MyHomePage(std::optional<QString> initialQbrPath, QbrPathChannel* ex
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &MyHomePage::saveOnClose);
 
-    m_import = new HomePageImportPart(*this, windowManager(), this);
-    m_functionsMenu = new HomePageFunctionsMenuPart(*this, this);
-    m_shapesMenu = new HomePageShapesMenuPart(*this, this);
-    m_colorMenu = new HomePageColorMenuPart(*this, this);
-    m_gridMenu = new HomePageGridMenuPart(*this, this);
-    m_export = new HomePageExportPart(*this, this);
-    m_layersMenu = new HomePageLayersMenuPart(*this, this);
-    m_presetPreview = new HomePagePresetPreviewPart(*this, this);
-    m_presetActions = new HomePagePresetActionsPart(*this, *m_presetPreview, this);
-    m_presetsMenu = new HomePagePresetsMenuPart(*this, *m_presetActions, *m_presetPreview, this);
+    m_import = new HomePageImportPart(context(), *this, *this, windowManager(), this);
+    m_functionsMenu = new HomePageFunctionsMenuPart(context(), *this, *this, *this, *m_keepScreenOn, this);
+    m_shapesMenu = new HomePageShapesMenuPart(context(), *this, this);
+    m_colorMenu = new HomePageColorMenuPart(context(), *this, this);
+    m_gridMenu = new HomePageGridMenuPart(context(), this);
+    m_export = new HomePageExportPart(context(), *this, *this, this);
+    m_layersMenu = new HomePageLayersMenuPart(context(), *this, this);
+    m_presetPreview = new HomePagePresetPreviewPart(context(), *this, *this, this);
+    m_presetActions = new HomePagePresetActionsPart(context(), *this, *this, *m_presetPreview, this);
+    m_presetsMenu = new HomePagePresetsMenuPart(context(), *this, m_presetLibrary, *this, *m_presetActions,
+                                                *m_presetPreview, this);
     m_menus.add(Menu::functions, [this] { m_functionsMenu->openFunctionsMenu(); });
     m_menus.add(Menu::shapes, [this] { m_shapesMenu->openShapesMenu(); });
     m_menus.add(Menu::grid, [this] { m_gridMenu->openGridMenu(); });
@@ -367,7 +370,7 @@ void MyHomePage::saveOnClose()
     if (m_savedOnClose)
         return;
     m_savedOnClose = true;
-    m_closing = true;
+    m_life.close();
     m_import->stopListening();
     m_presentation->shutdown();
     m_secondScreen->shutdown();
@@ -375,7 +378,10 @@ void MyHomePage::saveOnClose()
     m_keepScreenOn->releaseForClose();
 }
 
-// ---- HomePageHost
+EditorContext MyHomePage::context()
+{
+    return EditorContext(*this, m_document, m_notices, scheduler(), m_menus, m_life);
+}
 
 void MyHomePage::showNotice(const QString& text, NoticeDuration duration)
 {

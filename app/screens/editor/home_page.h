@@ -3,7 +3,7 @@
 #include "editor/editing_document.h"
 #include "editor/marker_gestures.h"
 #include "editor/preset_library.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "services/keep_screen_on.h"
 
 #include <QPointer>
@@ -58,7 +58,12 @@ struct HomePageEnvironment {
 // menu) is its own part.
 class WindowCover;
 
-class MyHomePage : public QWidget, public HomePageHost {
+class MyHomePage : public QWidget,
+                   public CanvasSizes,
+                   public PresetStore,
+                   public PresentationControls,
+                   public ConfigSaver,
+                   public ExportHandoffs {
     Q_OBJECT
 public:
     static constexpr int kTallTitleBarHeight = 88;
@@ -70,28 +75,40 @@ public:
                HomePageEnvironment environment = HomePageEnvironment::system(), QWidget* parent = nullptr);
     ~MyHomePage() override;
 
-    // ---- HomePageHost
-    QWidget* pageWidget() override { return this; }
-    EditingDocument& document() override { return m_document; }
-    PresetLibrary& presetLibrary() override { return m_presetLibrary; }
-    KeepScreenOn& keepScreenOn() override { return *m_keepScreenOn; }
-    Scheduler& scheduler() override;
-    bool isPageOpen() const override { return !m_closing; }
-    void showNotice(const QString& text, NoticeDuration duration = kDefaultNoticeDuration) override;
+    // What every part works with (see EditorContext); the page implements
+    // the other pieces the parts take beside it.
+    EditorContext context();
+    EditingDocument& document() { return m_document; }
+    KeepScreenOn& keepScreenOn() { return *m_keepScreenOn; }
+    Scheduler& scheduler();
+    bool isPageOpen() const { return m_life.isOpen(); }
+    // Shows a notice at the bottom of the window while the page is open.
+    void showNotice(const QString& text, NoticeDuration duration = kDefaultNoticeDuration);
+    void openMenu(Menu menu);
+
+    // ---- CanvasSizes
     QSizeF windowSize() const override;
     QSizeF canvasSize() const override;
     std::optional<QSizeF> referenceCanvasSize() const override;
     bool isUiHidden() const override;
+
+    // ---- PresentationControls
     void toggleUiHidden(bool hide) override;
     void toggleKeepScreenOn() override;
+    SecondScreenPart* secondScreen() override { return m_secondScreen; }
+
+    // ---- ConfigSaver
     void saveConfig() override;
-    void openMenu(Menu menu) override;
+
+    // ---- ExportHandoffs
     // Offers a written file to the share sheet; a failure shows
     // "Erro ao compartilhar: " and the reason.
     void shareFile(const QString& path, ShareService::Done done) override;
     void setExportPreviewOpen(bool open) override;
+
+    // ---- PresetStore
+    PresetLibrary& presetLibrary() override { return m_presetLibrary; }
     bool savePresets() override;
-    SecondScreenPart* secondScreen() override { return m_secondScreen; }
 
     // The parts, for the menus and for tests.
     EditorCanvas* canvas() const { return m_canvas; }
@@ -141,6 +158,8 @@ private:
     ShareService& shareService();
 
     MenuRouter m_menus;
+    PageLife m_life;
+    NoticeSink m_notices{[this](const QString& text, NoticeDuration duration) { showNotice(text, duration); }};
     std::optional<QString> m_initialQbrPath;
     QPointer<QbrPathChannel> m_externalQbrPathStream;
     HomePageEnvironment m_environment;
@@ -177,7 +196,6 @@ private:
 
     QPointer<QWidget> m_filteredWindow;
     bool m_desktopWindowPrepared = false;
-    bool m_closing = false;
     bool m_savedOnClose = false;
     quint64 m_relayouts = 0;
 };

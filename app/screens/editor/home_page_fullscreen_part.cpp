@@ -1,7 +1,7 @@
 #include "screens/editor/home_page_fullscreen_part.h"
 
 #include "editor/editing_document.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "services/keep_screen_on.h"
 #include "services/shell_log.h"
 #include "services/window_manager.h"
@@ -29,11 +29,12 @@ QSizeF atLeastOne(QSizeF size)
 
 } // namespace
 
-HomePageFullscreenPart::HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
+HomePageFullscreenPart::HomePageFullscreenPart(const EditorContext& context, KeepScreenOn& keepScreenOn,
+                                               WindowManager& windowManager,
                                                std::function<std::optional<QSizeF>()> measureCanvas,
                                                QObject* parent)
-    : QObject(parent), m_host(host), m_windowManager(windowManager), m_measureCanvas(std::move(measureCanvas)),
-      m_waits(host.scheduler())
+    : QObject(parent), m_context(context), m_keepScreenOn(keepScreenOn), m_windowManager(windowManager),
+      m_measureCanvas(std::move(measureCanvas)), m_waits(context.scheduler())
 {
 }
 
@@ -52,7 +53,7 @@ QString HomePageFullscreenPart::canvasIdentity() const
 
 void HomePageFullscreenPart::after(std::chrono::milliseconds delay, std::function<void()> step)
 {
-    m_host.scheduler().schedule(delay, this, [this, step = std::move(step)] {
+    m_context.scheduler().schedule(delay, this, [this, step = std::move(step)] {
         if (!m_shutDown)
             step();
     });
@@ -76,7 +77,7 @@ void HomePageFullscreenPart::canvasLaidOut(QSizeF size)
 
 bool HomePageFullscreenPart::clearModalSurfaces()
 {
-    QWidget* page = m_host.pageWidget();
+    QWidget* page = m_context.pageWidget();
     if (!page)
         return true;
     QList<ModalOverlay*> open;
@@ -86,7 +87,7 @@ bool HomePageFullscreenPart::clearModalSurfaces()
             open << overlay;
     for (ModalOverlay* overlay : open) {
         if (!overlay->closesWithoutLoss()) {
-            m_host.showNotice(kAnswerFirst, NoticeDuration::twoSeconds);
+            m_context.showNotice(kAnswerFirst, NoticeDuration::twoSeconds);
             return false;
         }
     }
@@ -97,13 +98,13 @@ bool HomePageFullscreenPart::clearModalSurfaces()
 
 void HomePageFullscreenPart::setNoticesSuppressed(bool suppressed)
 {
-    if (QWidget* page = m_host.pageWidget())
+    if (QWidget* page = m_context.pageWidget())
         NoticeHost::of(page)->setSuppressed(suppressed);
 }
 
 void HomePageFullscreenPart::toggleUiHidden(bool hide)
 {
-    if (m_isTogglingUi || !m_host.isPageOpen() || m_shutDown)
+    if (m_isTogglingUi || !m_context.isPageOpen() || m_shutDown)
         return;
     // Nothing but the backdrop may be presented: whatever may be closed is
     // closed first, and a question waiting for its answer keeps the editor.
@@ -116,17 +117,17 @@ void HomePageFullscreenPart::toggleUiHidden(bool hide)
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
     if (m_hintTimer) {
-        m_host.scheduler().cancel(m_hintTimer);
+        m_context.scheduler().cancel(m_hintTimer);
         m_hintTimer = 0;
     }
-    if (QWidget* page = m_host.pageWidget()) {
+    if (QWidget* page = m_context.pageWidget()) {
         NoticeHost* notices = NoticeHost::of(page);
         notices->removeCurrent();
         if (hide)
             notices->setSuppressed(true);
     }
-    if (m_host.document().selectedIndex())
-        m_host.document().select(std::nullopt);
+    if (m_context.document().selectedIndex())
+        m_context.document().select(std::nullopt);
 
     if (hide && !m_state.uiHidden) {
         m_covering = true;
@@ -176,7 +177,7 @@ QCoro::Task<> HomePageFullscreenPart::enterPresentation(int generation)
         going = co_await coverWindow();
         if (!going)
             co_return;
-        if (!m_host.isPageOpen()) {
+        if (!m_context.isPageOpen()) {
             m_isTogglingUi = false;
             co_return;
         }
@@ -190,7 +191,7 @@ QCoro::Task<> HomePageFullscreenPart::enterPresentation(int generation)
         going = co_await coverWindow();
         if (!going)
             co_return;
-        if (!m_host.isPageOpen()) {
+        if (!m_context.isPageOpen()) {
             m_isTogglingUi = false;
             co_return;
         }
@@ -212,7 +213,7 @@ QCoro::Task<> HomePageFullscreenPart::leavePresentation(int generation)
     going = co_await uncoverWindow();
     if (!going)
         co_return;
-    if (!m_host.isPageOpen()) {
+    if (!m_context.isPageOpen()) {
         m_isTogglingUi = false;
         co_return;
     }
@@ -228,7 +229,7 @@ QCoro::Task<> HomePageFullscreenPart::leavePresentation(int generation)
     if (!going)
         co_return;
     const std::optional<QSizeF> again = m_measureCanvas();
-    if (m_host.isPageOpen() && again) {
+    if (m_context.isPageOpen() && again) {
         setReference(again);
         ++m_canvasGeneration;
         Q_EMIT canvasReplaced();
@@ -239,7 +240,7 @@ QCoro::Task<> HomePageFullscreenPart::leavePresentation(int generation)
 
 void HomePageFullscreenPart::finishToggle(int generation)
 {
-    if (!m_host.isPageOpen()) {
+    if (!m_context.isPageOpen()) {
         m_isTogglingUi = false;
         return;
     }
@@ -258,9 +259,9 @@ void HomePageFullscreenPart::finishToggle(int generation)
     if (m_state.uiHidden) {
         m_state.hintShown = true;
         Q_EMIT changed();
-        m_hintTimer = m_host.scheduler().schedule(kHintDuration, this, [this, generation] {
+        m_hintTimer = m_context.scheduler().schedule(kHintDuration, this, [this, generation] {
             m_hintTimer = 0;
-            if (!m_host.isPageOpen() || m_shutDown)
+            if (!m_context.isPageOpen() || m_shutDown)
                 return;
             if (m_uiToggleGeneration == generation && m_state.uiHidden) {
                 if (m_state.hintShown) {
@@ -273,7 +274,7 @@ void HomePageFullscreenPart::finishToggle(int generation)
         m_state.hintShown = false;
         Q_EMIT changed();
     }
-    m_host.document().noteOutsideEdit(OutsideEdit::presentationToggled);
+    m_context.document().noteOutsideEdit(OutsideEdit::presentationToggled);
     m_isTogglingUi = false;
     qCInfo(lcShell) << (m_state.uiHidden ? "presentation entered" : "presentation left");
 }
@@ -396,14 +397,14 @@ QCoro::Task<> HomePageFullscreenPart::confirmWindowShown()
 
 void HomePageFullscreenPart::toggleKeepScreenOn()
 {
-    KeepScreenOn& keepScreenOn = m_host.keepScreenOn();
+    KeepScreenOn& keepScreenOn = m_keepScreenOn;
     const bool wanted = !keepScreenOn.isOn();
     if (const std::optional<QString> error = keepScreenOn.set(wanted)) {
-        m_host.showNotice(kKeepScreenOnError + *error, NoticeDuration::twoSeconds);
+        m_context.showNotice(kKeepScreenOnError + *error, NoticeDuration::twoSeconds);
         return;
     }
-    m_host.showNotice(wanted ? kKeepScreenOnNotice : kKeepScreenOffNotice, NoticeDuration::oneSecond);
-    m_host.document().noteOutsideEdit(OutsideEdit::keepScreenOnToggled);
+    m_context.showNotice(wanted ? kKeepScreenOnNotice : kKeepScreenOffNotice, NoticeDuration::oneSecond);
+    m_context.document().noteOutsideEdit(OutsideEdit::keepScreenOnToggled);
 }
 
 void HomePageFullscreenPart::shutdown()
@@ -411,7 +412,7 @@ void HomePageFullscreenPart::shutdown()
     m_shutDown = true;
     m_waits.cancelAll();
     if (m_hintTimer) {
-        m_host.scheduler().cancel(m_hintTimer);
+        m_context.scheduler().cancel(m_hintTimer);
         m_hintTimer = 0;
     }
 }

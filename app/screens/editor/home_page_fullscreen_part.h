@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "editor/presentation_state.h"
 #include "ui/scheduler.h"
 
@@ -12,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class HomePageHost;
+class KeepScreenOn;
 class WindowManager;
 
 // The presentation mode of the editor: every control hidden, the window
@@ -34,7 +36,7 @@ public:
 
     // `measureCanvas` gives the canvas region's current size, or nothing
     // when it has not been laid out.
-    HomePageFullscreenPart(HomePageHost& host, WindowManager& windowManager,
+    HomePageFullscreenPart(const EditorContext& context, KeepScreenOn& keepScreenOn, WindowManager& windowManager,
                            std::function<std::optional<QSizeF>()> measureCanvas, QObject* parent = nullptr);
     ~HomePageFullscreenPart() override;
 
@@ -93,7 +95,8 @@ private:
     // to kShownDeadline, then shows it anew and arranges it again.
     QCoro::Task<> confirmWindowShown();
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    KeepScreenOn& m_keepScreenOn;
     WindowManager& m_windowManager;
     std::function<std::optional<QSizeF>()> m_measureCanvas;
 
@@ -111,6 +114,6 @@ private:
     bool m_screenCovered = false;
     bool m_covering = false;
     bool m_shutDown = false;
-    // The waits of the sequences above, on the host's scheduler.
+    // The waits of the sequences above, on the page's scheduler.
     ScheduledWaits m_waits;
 };

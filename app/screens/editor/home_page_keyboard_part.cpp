@@ -3,8 +3,8 @@
 #include "editor/editing_document.h"
 #include "editor/marker_gestures.h"
 #include "screens/editor/editor_canvas.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/home_page_fullscreen_part.h"
-#include "screens/editor/home_page_host.h"
 #include "screens/editor/home_page_undo_mixin.h"
 #include "screens/editor/second_screen_part.h"
 
@@ -22,15 +22,17 @@ bool isNudgeKey(int key)
 
 } // namespace
 
-HomePageKeyboardPart::HomePageKeyboardPart(HomePageHost& host, MarkerGestures& gestures, HomePageUndoMixin& undo,
+HomePageKeyboardPart::HomePageKeyboardPart(const EditorContext& context, PresentationControls& controls,
+                                           ConfigSaver& config, MarkerGestures& gestures, HomePageUndoMixin& undo,
                                            HomePageFullscreenPart& presentation, EditorCanvas& canvas)
-    : m_host(host), m_gestures(gestures), m_undo(undo), m_presentation(presentation), m_canvas(canvas)
+    : m_context(context), m_controls(controls), m_config(config), m_gestures(gestures), m_undo(undo),
+      m_presentation(presentation), m_canvas(canvas)
 {
 }
 
 void HomePageKeyboardPart::selectNeighbour(int direction)
 {
-    EditingDocument& document = m_host.document();
+    EditingDocument& document = m_context.document();
     const int count = document.shapeCount();
     if (count == 0)
         return;
@@ -46,7 +48,7 @@ void HomePageKeyboardPart::selectNeighbour(int direction)
 
 bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
 {
-    EditingDocument& document = m_host.document();
+    EditingDocument& document = m_context.document();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
     const bool ctrl = mods & Qt::ControlModifier;
@@ -54,7 +56,7 @@ bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
     const bool editing = !m_presentation.isUiHidden();
 
     if (key == Qt::Key_F11 && shift && !ctrl) {
-        if (SecondScreenPart* second = m_host.secondScreen()) {
+        if (SecondScreenPart* second = m_controls.secondScreen()) {
             second->toggle(false);
             return true;
         }
@@ -75,7 +77,7 @@ bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
         return false;
     }
     if (ctrl && key == Qt::Key_S) {
-        m_host.saveConfig();
+        m_config.saveConfig();
         return true;
     }
     if (!editing)
@@ -103,12 +105,12 @@ bool HomePageKeyboardPart::handleKeyPress(QKeyEvent* event)
     if (document.shapeAt(*selected).isHidden && (removeKey || isNudgeKey(key))) {
         // A hidden marker takes no input; say so once per press, not per repeat.
         if (!event->isAutoRepeat())
-            m_host.showNotice(kHiddenRefused);
+            m_context.showNotice(kHiddenRefused);
         return true;
     }
     if (removeKey) {
         document.removeShape(*selected, true);
-        m_host.showNotice(kRemoved, NoticeDuration::oneSecond);
+        m_context.showNotice(kRemoved, NoticeDuration::oneSecond);
         return true;
     }
     QPointF delta;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include <QElapsedTimer>
 
 class EditorCanvas;
 class HomePageFullscreenPart;
-class HomePageHost;
 class HomePageUndoMixin;
 class MarkerGestures;
 class QKeyEvent;
@@ -22,8 +23,9 @@ public:
     // Key presses this far apart belong to different bursts.
     static constexpr int kBurstGapMs = 600;
 
-    HomePageKeyboardPart(HomePageHost& host, MarkerGestures& gestures, HomePageUndoMixin& undo,
-                         HomePageFullscreenPart& presentation, EditorCanvas& canvas);
+    HomePageKeyboardPart(const EditorContext& context, PresentationControls& controls, ConfigSaver& config,
+                         MarkerGestures& gestures, HomePageUndoMixin& undo, HomePageFullscreenPart& presentation,
+                         EditorCanvas& canvas);
 
     // True when the key was taken.
     bool handleKeyPress(QKeyEvent* event);
@@ -31,7 +33,9 @@ public:
 private:
     void selectNeighbour(int direction);
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    PresentationControls& m_controls;
+    ConfigSaver& m_config;
     MarkerGestures& m_gestures;
     HomePageUndoMixin& m_undo;
     HomePageFullscreenPart& m_presentation;

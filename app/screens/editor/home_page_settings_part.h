@@ -1,12 +1,15 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "core/result.h"
 #include "services/scene_settings.h"
 
 #include <QString>
 #include <optional>
 
-class HomePageHost;
+class KeepScreenOn;
+class PresetLibrary;
 class SettingsService;
 
 // The editor page's side of the stored settings: applies what the settings
@@ -15,8 +18,9 @@ class SettingsService;
 // failures.
 class HomePageSettingsPart {
 public:
-    // `service` must outlive the part.
-    HomePageSettingsPart(HomePageHost& host, SettingsService& service);
+    // `keepScreenOn`, `presets` and `service` must outlive the part.
+    HomePageSettingsPart(const EditorContext& context, KeepScreenOn& keepScreenOn, PresetLibrary& presets,
+                         SettingsService& service);
 
     // Waits for the service's load (started at once when it has not been)
     // and applies it; a failure shows "Falha ao carregar configurações: " and
@@ -48,7 +52,9 @@ public:
     SettingsService& service() { return m_service; }
 
 private:
-    HomePageHost& m_host;
+    EditorContext m_context;
+    KeepScreenOn& m_keepScreenOn;
+    PresetLibrary& m_presets;
     SettingsService& m_service;
     bool m_loaded = false;
     Result<bool> m_templatesAdded;

@@ -1,16 +1,16 @@
 #include "screens/editor/home_page_undo_mixin.h"
 
 #include "editor/editing_document.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 
 void HomePageUndoMixin::undoLast()
 {
-    if (m_host.document().undo().done)
-        m_host.showNotice(QStringLiteral("Ação desfeita"), NoticeDuration::oneSecond);
+    if (m_context.document().undo().done)
+        m_context.showNotice(QStringLiteral("Ação desfeita"), NoticeDuration::oneSecond);
 }
 
 void HomePageUndoMixin::redoLast()
 {
-    if (m_host.document().redo().done)
-        m_host.showNotice(QStringLiteral("Ação refeita"), NoticeDuration::oneSecond);
+    if (m_context.document().redo().done)
+        m_context.showNotice(QStringLiteral("Ação refeita"), NoticeDuration::oneSecond);
 }

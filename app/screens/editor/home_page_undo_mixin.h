@@ -1,11 +1,11 @@
 #pragma once
 
-class HomePageHost;
+#include "screens/editor/editor_context.h"
 
 // Undo and redo on the editor page, with their notices.
 class HomePageUndoMixin {
 public:
-    explicit HomePageUndoMixin(HomePageHost& host) : m_host(host) {}
+    explicit HomePageUndoMixin(const EditorContext& context) : m_context(context) {}
 
     // Takes the latest change back ("Ação desfeita"); nothing when there is none.
     void undoLast();
@@ -13,5 +13,5 @@ public:
     void redoLast();
 
 private:
-    HomePageHost& m_host;
+    EditorContext m_context;
 };

@@ -1,7 +1,7 @@
 #include "screens/editor/second_screen_part.h"
 
+#include "screens/editor/editor_context.h"
 #include "screens/editor/home_page_fullscreen_part.h"
-#include "screens/editor/home_page_host.h"
 #include "screens/editor/second_screen_window.h"
 #include "services/keep_screen_on.h"
 #include "services/shell_log.h"
@@ -31,9 +31,11 @@ const QString mayDim = QStringLiteral("A tela pode apagar durante a apresenta√ß√
 
 } // namespace
 
-SecondScreenPart::SecondScreenPart(HomePageHost& host, HomePageFullscreenPart& presentation, QObject* parent,
-                                   std::function<QList<QScreen*>()> screens)
-    : QObject(parent), m_host(host), m_presentation(presentation), m_screens(std::move(screens))
+SecondScreenPart::SecondScreenPart(const EditorContext& context, const CanvasSizes& sizes,
+                                   KeepScreenOn& keepScreenOn, HomePageFullscreenPart& presentation,
+                                   QObject* parent, std::function<QList<QScreen*>()> screens)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_keepScreenOn(keepScreenOn),
+      m_presentation(presentation), m_screens(std::move(screens))
 {
     if (!m_screens)
         m_screens = [] { return QGuiApplication::screens(); };
@@ -83,13 +85,13 @@ std::vector<presentation_screen::Display> SecondScreenPart::displays(const QList
 
 QScreen* SecondScreenPart::editorScreen() const
 {
-    QWidget* page = m_host.pageWidget();
+    QWidget* page = m_context.pageWidget();
     return page ? page->screen() : nullptr;
 }
 
 void SecondScreenPart::toggle(bool fromMenu)
 {
-    if (m_shutDown || !m_host.isPageOpen())
+    if (m_shutDown || !m_context.isPageOpen())
         return;
     if (m_window) {
         close();
@@ -104,7 +106,7 @@ void SecondScreenPart::toggle(bool fromMenu)
     const Choice choice = presentation_screen::choose(displays(screens), editor, m_remembered, fromMenu);
     switch (choice.kind) {
     case Choice::Kind::none:
-        m_host.showNotice(text::onlyOneScreen, NoticeDuration::twoSeconds);
+        m_context.showNotice(text::onlyOneScreen, NoticeDuration::twoSeconds);
         return;
     case Choice::Kind::use:
         openOn(screens[choice.display]);
@@ -117,7 +119,7 @@ void SecondScreenPart::toggle(bool fromMenu)
 
 void SecondScreenPart::openChooser(const QList<QScreen*>& screens, const Choice& choice)
 {
-    auto* sheet = new MenuSheet(m_host.pageWidget(), m_host.windowSize().width(), text::chooserTitle);
+    auto* sheet = new MenuSheet(m_context.pageWidget(), m_sizes.windowSize().width(), text::chooserTitle);
     m_chooser = sheet;
     QPushButton* first = nullptr;
     const std::vector<presentation_screen::Display> list = displays(screens);
@@ -134,14 +136,14 @@ void SecondScreenPart::openChooser(const QList<QScreen*>& screens, const Choice&
             if (sheet->isFinished())
                 return;
             sheet->dismiss();
-            if (m_shutDown || !m_host.isPageOpen())
+            if (m_shutDown || !m_context.isPageOpen())
                 return;
             QScreen* picked = nullptr;
             for (QScreen* screen : m_screens())
                 if (screen->name() == name && screen != editorScreen())
                     picked = screen;
             if (!picked) {
-                m_host.showNotice(text::gone.arg(name), NoticeDuration::twoSeconds);
+                m_context.showNotice(text::gone.arg(name), NoticeDuration::twoSeconds);
                 return;
             }
             m_remembered = name;
@@ -159,9 +161,9 @@ void SecondScreenPart::openOn(QScreen* screen)
     if (m_shutDown || !screen || m_window)
         return;
     auto* window = new SecondScreenWindow(
-        m_host.document(),
-        [this]() { return m_presentation.referenceCanvasSize().value_or(m_host.editingCanvasSize()); },
-        m_host.scheduler());
+        m_context.document(),
+        [this]() { return m_presentation.referenceCanvasSize().value_or(m_sizes.editingCanvasSize()); },
+        m_context.scheduler());
     m_window = window;
     m_target = screen;
     connect(&m_presentation, &HomePageFullscreenPart::changed, window, &SecondScreenWindow::referenceChanged);
@@ -170,10 +172,10 @@ void SecondScreenPart::openOn(QScreen* screen)
     followEditorWindow();
     qCInfo(lcShell).noquote() << "second screen opened on" << screen->name();
 
-    if (const std::optional<QString> error = m_host.keepScreenOn().holdForPresentation(true))
-        m_host.showNotice(text::mayDim + *error, NoticeDuration::twoSeconds);
+    if (const std::optional<QString> error = m_keepScreenOn.holdForPresentation(true))
+        m_context.showNotice(text::mayDim + *error, NoticeDuration::twoSeconds);
     else
-        m_host.showNotice(text::presentingOn.arg(screen->name()), NoticeDuration::oneSecond);
+        m_context.showNotice(text::presentingOn.arg(screen->name()), NoticeDuration::oneSecond);
     Q_EMIT openChanged(true);
 }
 
@@ -186,7 +188,7 @@ void SecondScreenPart::close()
     m_target = nullptr;
     window->hide();
     window->deleteLater();
-    m_host.keepScreenOn().holdForPresentation(false);
+    m_keepScreenOn.holdForPresentation(false);
     qCInfo(lcShell) << "second screen closed";
     Q_EMIT openChanged(false);
 }
@@ -194,12 +196,12 @@ void SecondScreenPart::close()
 void SecondScreenPart::closeWithNotice(const QString& text)
 {
     close();
-    m_host.showNotice(text);
+    m_context.showNotice(text);
 }
 
 void SecondScreenPart::followEditorWindow()
 {
-    QWidget* page = m_host.pageWidget();
+    QWidget* page = m_context.pageWidget();
     QWindow* handle = page && page->window() ? page->window()->windowHandle() : nullptr;
     if (handle)
         connect(handle, &QWindow::screenChanged, this, &SecondScreenPart::editorScreenChanged,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "core/presentation_screen_choice.h"
 
 #include <QList>
@@ -11,7 +13,7 @@
 #include <vector>
 
 class HomePageFullscreenPart;
-class HomePageHost;
+class KeepScreenOn;
 class MenuSheet;
 class QScreen;
 class SecondScreenWindow;
@@ -26,7 +28,8 @@ class SecondScreenPart : public QObject {
 public:
     // `screens` lists the connected displays, the primary first (default:
     // the application's); tests give a part of them.
-    SecondScreenPart(HomePageHost& host, HomePageFullscreenPart& presentation, QObject* parent = nullptr,
+    SecondScreenPart(const EditorContext& context, const CanvasSizes& sizes, KeepScreenOn& keepScreenOn,
+                     HomePageFullscreenPart& presentation, QObject* parent = nullptr,
                      std::function<QList<QScreen*>()> screens = {});
     ~SecondScreenPart() override;
 
@@ -80,7 +83,9 @@ private:
     QScreen* editorScreen() const;
     void followEditorWindow();
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
+    KeepScreenOn& m_keepScreenOn;
     HomePageFullscreenPart& m_presentation;
     std::function<QList<QScreen*>()> m_screens;
     QPointer<SecondScreenWindow> m_window;

@@ -5,7 +5,7 @@
 #include "dialogs/export_preview_dialog.h"
 #include "dialogs/qbr_file_name_dialog.h"
 #include "editor/editing_document.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "services/export_service.h"
 #include "services/whole_file_writer.h"
 #include "ui/bottom_sheet.h"
@@ -59,15 +59,25 @@ struct HomePageExportPart::PreviewSession {
     std::shared_ptr<ExportControl> control; // of the running save
 };
 
-HomePageExportPart::HomePageExportPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+HomePageExportPart::HomePageExportPart(const EditorContext& context, const CanvasSizes& sizes,
+                                       ExportHandoffs& handoffs, QObject* parent)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_handoffs(handoffs), m_waits(context.scheduler())
+{
+}
+
+HomePageExportPart::~HomePageExportPart()
+{
+    // The sequences still waiting end here, before the part goes.
+    m_waits.cancelAll();
+}
 
 ExportCanvas HomePageExportPart::currentExportCanvas() const
 {
     ExportCanvas canvas;
-    canvas.canvasSize = m_host.canvasSize();
-    canvas.referenceSize = m_host.referenceCanvasSize();
-    canvas.windowSize = m_host.windowSize();
-    QWidget* page = m_host.pageWidget();
+    canvas.canvasSize = m_sizes.canvasSize();
+    canvas.referenceSize = m_sizes.referenceCanvasSize();
+    canvas.windowSize = m_sizes.windowSize();
+    QWidget* page = m_context.pageWidget();
     canvas.devicePixelRatio = page ? page->devicePixelRatioF() : 1.0;
     return canvas;
 }
@@ -75,13 +85,13 @@ ExportCanvas HomePageExportPart::currentExportCanvas() const
 SaveShareContext HomePageExportPart::shareContext()
 {
     SaveShareContext context;
-    context.anchor = m_host.pageWidget();
-    context.isPageOpen = [this] { return m_host.isPageOpen(); };
+    context.anchor = m_context.pageWidget();
+    context.isPageOpen = [this] { return m_context.isPageOpen(); };
     context.showNotice = [this](const QString& notice, NoticeDuration duration) {
-        m_host.showNotice(notice, duration);
+        m_context.showNotice(notice, duration);
     };
     context.share = [this](const QString& path, const QString&, ShareService::Done reported) {
-        m_host.shareFile(path, std::move(reported));
+        m_handoffs.shareFile(path, std::move(reported));
     };
     return context;
 }
@@ -92,7 +102,7 @@ BottomSheet* HomePageExportPart::openExportMenu()
 {
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
-    auto* sheet = new MenuSheet(m_host.pageWidget(), m_host.windowSize().width(), text::menuTitle);
+    auto* sheet = new MenuSheet(m_context.pageWidget(), m_sizes.windowSize().width(), text::menuTitle);
     m_sheet = sheet;
 
     struct Entry {
@@ -114,7 +124,7 @@ BottomSheet* HomePageExportPart::openExportMenu()
             if (sheet->isFinished())
                 return;
             sheet->dismiss();
-            if (m_host.isPageOpen())
+            if (m_context.isPageOpen())
                 action();
         });
     }
@@ -128,15 +138,15 @@ BottomSheet* HomePageExportPart::openExportMenu()
 ExportPreviewDialog* HomePageExportPart::prepareAndPreviewExport(const QString& format)
 {
     m_previewOpen = true;
-    m_host.setExportPreviewOpen(true);
+    m_handoffs.setExportPreviewOpen(true);
     auto session = std::make_shared<PreviewSession>();
-    auto* dialog = new ExportPreviewDialog(m_host.pageWidget(),
+    auto* dialog = new ExportPreviewDialog(m_context.pageWidget(),
                                            ExportDialogData::initial(format, QDateTime::currentMSecsSinceEpoch()));
     session->dialog = dialog;
     connect(dialog, &ExportPreviewDialog::finished, this, [this] {
         m_previewOpen = false;
-        if (m_host.isPageOpen())
-            m_host.setExportPreviewOpen(false);
+        if (m_context.isPageOpen())
+            m_handoffs.setExportPreviewOpen(false);
     });
     connect(dialog, &ExportPreviewDialog::retryRequested, this, [this, session] {
         if (session->dialog) {
@@ -158,31 +168,30 @@ ExportPreviewDialog* HomePageExportPart::prepareAndPreviewExport(const QString& 
 void HomePageExportPart::loadPreviewIntoDialog(const std::shared_ptr<PreviewSession>& session)
 {
     ++session->generation;
-    captureAttempt(session, 0);
+    capturePreview(session);
 }
 
-void HomePageExportPart::captureAttempt(const std::shared_ptr<PreviewSession>& session, int attempt)
+// Each wait gives false once the part goes: the sequence then stops where it
+// is. (A co_await is never written in a condition: GCC 12 miscompiles that.)
+QCoro::Task<> HomePageExportPart::capturePreview(std::shared_ptr<PreviewSession> session)
 {
     const quint64 generation = session->generation;
-    m_host.scheduler().schedule(kCaptureDelays[attempt], this, [this, session, attempt, generation] {
+    for (const std::chrono::milliseconds delay : kCaptureDelays) {
+        bool going = true; // false once the part goes
+        going = co_await m_waits.sleep(delay);
+        if (!going)
+            co_return;
         // A closed dialog or a newer generation: nothing is shown anywhere.
         if (!session->dialog || session->generation != generation)
-            return;
-        if (!m_host.isPageOpen()) {
-            session->dialog->setPreview(std::nullopt, std::nullopt);
-            return;
-        }
-        Scene scene = m_host.document().scene();
+            co_return;
+        if (!m_context.isPageOpen())
+            break;
+        Scene scene = m_context.document().scene();
         const ExportCanvas canvas = currentExportCanvas();
         const std::optional<QSize> source = exportRenderPixelSize(canvas);
-        if (!source) {
-            // The canvas may not be laid out yet.
-            if (attempt + 1 < int(std::size(kCaptureDelays)))
-                captureAttempt(session, attempt + 1);
-            else
-                session->dialog->setPreview(std::nullopt, std::nullopt);
-            return;
-        }
+        // The canvas may not be laid out yet: the next attempt waits longer.
+        if (!source)
+            continue;
         // Drawn off the UI thread, once, at the size the preview shows.
         const QSize box(ExportPreviewDialog::kPreviewMaxWidth, ExportPreviewDialog::kPreviewMaxHeight);
         auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
@@ -200,7 +209,10 @@ void HomePageExportPart::captureAttempt(const std::shared_ptr<PreviewSession>& s
                 });
         watcher->setFuture(
             QtConcurrent::run([scene, canvas, box] { return renderScenePreview(scene, canvas, box); }));
-    });
+        co_return;
+    }
+    // The page closed, or no attempt found a laid-out canvas.
+    session->dialog->setPreview(std::nullopt, std::nullopt);
 }
 
 void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
@@ -210,7 +222,7 @@ void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
         return;
     const ExportDialogData& data = dialog->data();
     if (!dialog->hasPreview()) {
-        m_host.showNotice(text::noPreview);
+        m_context.showNotice(text::noPreview);
         return;
     }
     QString baseName = data.fileName.trimmed();
@@ -219,15 +231,15 @@ void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
     const QString extension = export_service::formatExtension(data.selectedFormat);
     // A name the save dialog would refuse: say why, and leave the field to fix.
     if (const std::optional<QString> refusal = fileNameRefusal(baseName, extension)) {
-        m_host.showNotice(*refusal);
+        m_context.showNotice(*refusal);
         dialog->fileNameField()->setFocus(Qt::OtherFocusReason);
         return;
     }
     session->savePending = true;
-    const SavePathChoice choice = pickUserSavePath(m_host.pageWidget(), baseName, extension, m_saveDialog);
+    const SavePathChoice choice = pickUserSavePath(m_context.pageWidget(), baseName, extension, m_saveDialog);
     if (!choice) {
         session->savePending = false;
-        m_host.showNotice(text::exportFailed + choice.error());
+        m_context.showNotice(text::exportFailed + choice.error());
         return;
     }
     // A cancel leaves the dialog open, as it was.
@@ -241,16 +253,26 @@ void HomePageExportPart::save(const std::shared_ptr<PreviewSession>& session)
         focused->clearFocus();
     if (QInputMethod* input = QGuiApplication::inputMethod())
         input->hide();
-    m_host.scheduler().schedule(kFocusSettle, this, [this, session, path = *path] {
-        if (!session->dialog) {
-            session->savePending = false;
-            return;
-        }
-        session->dialog->setSaving(true);
-        // Draw the saving card now, before the work starts.
-        session->dialog->repaint();
-        m_host.scheduler().schedule(0ms, this, [this, session, path] { startSaving(session, path); });
-    });
+    saveOnceFocusSettled(session, *path);
+}
+
+QCoro::Task<> HomePageExportPart::saveOnceFocusSettled(std::shared_ptr<PreviewSession> session, QString path)
+{
+    bool going = true; // false once the part goes
+    going = co_await m_waits.sleep(kFocusSettle);
+    if (!going)
+        co_return;
+    if (!session->dialog) {
+        session->savePending = false;
+        co_return;
+    }
+    session->dialog->setSaving(true);
+    // Draw the saving card now, before the work starts.
+    session->dialog->repaint();
+    going = co_await m_waits.sleep(0ms);
+    if (!going)
+        co_return;
+    startSaving(session, path);
 }
 
 void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& session, const QString& path)
@@ -286,8 +308,8 @@ void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& sess
                         dialog->setSaving(false);
                     // A cancelled save wrote nothing and says so; the dialog
                     // stays open for another try.
-                    m_host.showNotice(control->cancelled.load() ? text::exportCancelled
-                                                                : text::exportFailed + result.error());
+                    m_context.showNotice(control->cancelled.load() ? text::exportCancelled
+                                                                   : text::exportFailed + result.error());
                     return;
                 }
                 if (dialog) {
@@ -298,35 +320,39 @@ void HomePageExportPart::startSaving(const std::shared_ptr<PreviewSession>& sess
                 saveThenOptionalShare(shareContext(), path, shareText);
             });
     watcher->setFuture(m_exportRunner(session->scene, session->canvas, options, path, control));
-    m_host.scheduler().schedule(kProgressAfter, this, [this, session, save] { followProgress(session, save); });
+    followProgress(session, save);
 }
 
-void HomePageExportPart::followProgress(const std::shared_ptr<PreviewSession>& session, quint64 save)
+QCoro::Task<> HomePageExportPart::followProgress(std::shared_ptr<PreviewSession> session, quint64 save)
 {
-    // Only the save that set this timer, while it runs.
-    if (!session->dialog || !session->control || session->saves != save)
-        return;
-    session->dialog->setSaveProgress(session->control->bandsDone.load(), session->control->bandsTotal.load());
-    m_host.scheduler().schedule(kProgressInterval, this, [this, session, save] { followProgress(session, save); });
+    bool going = true; // false once the part goes
+    going = co_await m_waits.sleep(kProgressAfter);
+    while (going) {
+        // Only this save, while it runs.
+        if (!session->dialog || !session->control || session->saves != save)
+            co_return;
+        session->dialog->setSaveProgress(session->control->bandsDone.load(), session->control->bandsTotal.load());
+        going = co_await m_waits.sleep(kProgressInterval);
+    }
 }
 
 // ---- the project file
 
 QbrFileNameDialog* HomePageExportPart::exportAsQbr()
 {
-    const QSizeF canvasSize = m_host.editingCanvasSize();
+    const QSizeF canvasSize = m_sizes.editingCanvasSize();
     const QString suggested = qbr::suggestedFileName(QDateTime::currentDateTime());
-    auto* dialog = new QbrFileNameDialog(m_host.pageWidget(), suggested);
+    auto* dialog = new QbrFileNameDialog(m_context.pageWidget(), suggested);
     connect(dialog, &QbrFileNameDialog::nameRefused, this,
-            [this](const QString& notice) { m_host.showNotice(notice); });
+            [this](const QString& notice) { m_context.showNotice(notice); });
     connect(dialog, &QbrFileNameDialog::finished, this, [this, canvasSize](const QVariant& result) {
         const std::optional<QString> name = QbrFileNameDialog::chosenName(result);
         if (!name || name->trimmed().isEmpty()) {
-            m_host.showNotice(text::cancelled, NoticeDuration::twoSeconds);
+            m_context.showNotice(text::cancelled, NoticeDuration::twoSeconds);
             return;
         }
-        if (m_host.isPageOpen())
-            writeQbr(name->trimmed(), m_host.document().scene(), canvasSize);
+        if (m_context.isPageOpen())
+            writeQbr(name->trimmed(), m_context.document().scene(), canvasSize);
     });
     dialog->open();
     dialog->nameField()->setFocus(Qt::PopupFocusReason);
@@ -343,32 +369,32 @@ void HomePageExportPart::writeQbr(const QString& fileName, const Scene& scene, Q
                                                  QDateTime::currentDateTime());
         bytes = qbr::serializeDocument(document);
     } catch (const std::exception& e) {
-        m_host.showNotice(text::qbrFailed + QString::fromUtf8(e.what()));
+        m_context.showNotice(text::qbrFailed + QString::fromUtf8(e.what()));
         return;
     }
     const SavePathChoice choice =
-        pickUserSavePath(m_host.pageWidget(), fileName, QStringLiteral("qbr"), m_saveDialog);
+        pickUserSavePath(m_context.pageWidget(), fileName, QStringLiteral("qbr"), m_saveDialog);
     if (!choice) {
-        m_host.showNotice(text::qbrFailed + choice.error());
+        m_context.showNotice(text::qbrFailed + choice.error());
         return;
     }
     const std::optional<QString> path = choice.value();
     if (!path || path->trimmed().isEmpty()) {
-        m_host.showNotice(text::cancelled, NoticeDuration::twoSeconds);
+        m_context.showNotice(text::cancelled, NoticeDuration::twoSeconds);
         return;
     }
     const Result<qint64> written = writeWholeFile(*path, bytes);
     if (!written) {
-        m_host.showNotice(text::qbrFailed + written.error());
+        m_context.showNotice(text::qbrFailed + written.error());
         return;
     }
     const QFileInfo info(*path);
     if (!info.exists()) {
-        m_host.showNotice(text::qbrFailed + qbr::kFileNotCreated);
+        m_context.showNotice(text::qbrFailed + qbr::kFileNotCreated);
         return;
     }
     if (info.size() < 1) {
-        m_host.showNotice(text::qbrFailed + qbr::kFileSavedEmpty);
+        m_context.showNotice(text::qbrFailed + qbr::kFileSavedEmpty);
         return;
     }
     Q_EMIT fileSaved(*path);

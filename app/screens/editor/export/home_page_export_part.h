@@ -1,8 +1,13 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "dialogs/save_then_optional_share.h"
 #include "painters/scene_export_renderer.h"
 #include "services/export_service.h"
+#include "ui/scheduler.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QByteArray>
 #include <QFuture>
@@ -16,7 +21,6 @@
 
 class BottomSheet;
 class ExportPreviewDialog;
-class HomePageHost;
 class QbrFileNameDialog;
 
 // The editor's export: the export menu, the preview dialog that saves PNG,
@@ -36,8 +40,11 @@ public:
     // How often the progress shown is brought up to date.
     static constexpr std::chrono::milliseconds kProgressInterval{100};
 
-    // The part acts on `host`, which must outlive it.
-    explicit HomePageExportPart(HomePageHost& host, QObject* parent = nullptr);
+    // The part acts through `context` and hands the preview state and written
+    // files to `handoffs`; `sizes` and `handoffs` must outlive it.
+    HomePageExportPart(const EditorContext& context, const CanvasSizes& sizes, ExportHandoffs& handoffs,
+                       QObject* parent = nullptr);
+    ~HomePageExportPart() override;
 
     // Replaces the system's save dialog (for tests).
     void setSaveDialog(SaveDialogFunction dialog) { m_saveDialog = std::move(dialog); }
@@ -78,16 +85,26 @@ private:
     struct PreviewSession;
 
     void loadPreviewIntoDialog(const std::shared_ptr<PreviewSession>& session);
-    void captureAttempt(const std::shared_ptr<PreviewSession>& session, int attempt);
+    // Up to three attempts (kCaptureDelays), each after its wait, to draw the
+    // preview; stops when the dialog closed or a newer load began.
+    QCoro::Task<> capturePreview(std::shared_ptr<PreviewSession> session);
     void save(const std::shared_ptr<PreviewSession>& session);
+    // Lets the focus go (kFocusSettle), shows the saving card, then saves.
+    QCoro::Task<> saveOnceFocusSettled(std::shared_ptr<PreviewSession> session, QString path);
     void startSaving(const std::shared_ptr<PreviewSession>& session, const QString& path);
-    void followProgress(const std::shared_ptr<PreviewSession>& session, quint64 save);
+    // Shows the progress of save number `save` after kProgressAfter, then
+    // every kProgressInterval while it runs.
+    QCoro::Task<> followProgress(std::shared_ptr<PreviewSession> session, quint64 save);
     void writeQbr(const QString& fileName, const Scene& scene, QSizeF canvasSize);
     SaveShareContext shareContext();
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
+    ExportHandoffs& m_handoffs;
     SaveDialogFunction m_saveDialog = systemSaveDialog;
     ExportRunner m_exportRunner = export_service::exportSceneToFileInBackground;
     QPointer<BottomSheet> m_sheet;
     bool m_previewOpen = false;
+    // The waits of the sequences above, on the page's scheduler.
+    ScheduledWaits m_waits;
 };

@@ -4,7 +4,7 @@
 #include "core/image_import_check.h"
 #include "core/qbr_file.h"
 #include "editor/editing_document.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "services/qbr_path_channel.h"
 #include "services/scene_settings.h"
 #include "services/shell_log.h"
@@ -141,8 +141,10 @@ std::optional<QString> cleanProjectPath(const QString& text)
 
 } // namespace
 
-HomePageImportPart::HomePageImportPart(HomePageHost& host, WindowManager& windowManager, QObject* parent)
-    : QObject(parent), m_host(host), m_windowManager(windowManager), m_openFileDialog(&systemOpenFileDialog)
+HomePageImportPart::HomePageImportPart(const EditorContext& context, const CanvasSizes& sizes, ConfigSaver& config,
+                                       WindowManager& windowManager, QObject* parent)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_config(config), m_windowManager(windowManager),
+      m_openFileDialog(&systemOpenFileDialog)
 {
 }
 
@@ -177,8 +179,8 @@ DialogFrame* HomePageImportPart::receivedQuestion() const
 
 void HomePageImportPart::notify(const QString& textToShow, NoticeDuration duration)
 {
-    if (m_host.isPageOpen())
-        m_host.showNotice(textToShow, duration);
+    if (m_context.isPageOpen())
+        m_context.showNotice(textToShow, duration);
 }
 
 // ---- the import menu
@@ -187,7 +189,7 @@ BottomSheet* HomePageImportPart::openImportMenu()
 {
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
-    auto* sheet = new MenuSheet(m_host.pageWidget(), m_host.windowSize().width(), text::menuTitle);
+    auto* sheet = new MenuSheet(m_context.pageWidget(), m_sizes.windowSize().width(), text::menuTitle);
     m_sheet = sheet;
 
     // Each entry closes the sheet, then starts its action from the event loop
@@ -202,7 +204,7 @@ BottomSheet* HomePageImportPart::openImportMenu()
             QMetaObject::invokeMethod(
                 this,
                 [this, action] {
-                    if (m_host.isPageOpen())
+                    if (m_context.isPageOpen())
                         (this->*action)();
                 },
                 Qt::QueuedConnection);
@@ -223,8 +225,8 @@ BottomSheet* HomePageImportPart::openImportMenu()
 void HomePageImportPart::importImage()
 {
     const QPointer<HomePageImportPart> self(this);
-    const QString path = m_openFileDialog(m_host.pageWidget(), {text::imageEntry, acceptedImageExtensions()});
-    if (!self || path.isEmpty() || !m_host.isPageOpen())
+    const QString path = m_openFileDialog(m_context.pageWidget(), {text::imageEntry, acceptedImageExtensions()});
+    if (!self || path.isEmpty() || !m_context.isPageOpen())
         return;
     importImageFile(path);
 }
@@ -251,11 +253,11 @@ void HomePageImportPart::finishImageImport(const ImageImportCheck& check)
     using Outcome = ImageImportCheck::Outcome;
     switch (check.outcome) {
     case Outcome::accepted:
-        if (m_host.isPageOpen()) {
+        if (m_context.isPageOpen()) {
             // The background is kept as bytes: saving the settings writes
             // the application's own copy, so it does not depend on the
             // imported file staying where it is.
-            m_host.document().setBackgroundImage(check.bytes, BackgroundPicture::decode(check.bytes));
+            m_context.document().setBackgroundImage(check.bytes, BackgroundPicture::decode(check.bytes));
             notify(text::imageImported);
         }
         break;
@@ -293,8 +295,8 @@ void HomePageImportPart::finishImageImport(const ImageImportCheck& check)
 void HomePageImportPart::importQbr()
 {
     const QPointer<HomePageImportPart> self(this);
-    const QString path = m_openFileDialog(m_host.pageWidget(), {text::qbrEntry, {}});
-    if (!self || path.isEmpty() || !m_host.isPageOpen())
+    const QString path = m_openFileDialog(m_context.pageWidget(), {text::qbrEntry, {}});
+    if (!self || path.isEmpty() || !m_context.isPageOpen())
         return;
     importQbrFile(path);
 }
@@ -358,7 +360,7 @@ void HomePageImportPart::applyDecodedFromMenu(const std::shared_ptr<const Json>&
 {
     if (!document) {
         notify(qbr::kInvalidFileNotice);
-    } else if (m_host.isPageOpen()) {
+    } else if (m_context.isPageOpen()) {
         try {
             applyImportedQbrData(*document);
         } catch (const std::exception& e) {
@@ -370,7 +372,7 @@ void HomePageImportPart::applyDecodedFromMenu(const std::shared_ptr<const Json>&
 
 void HomePageImportPart::applyImportedQbrData(const Json& document)
 {
-    EditingDocument& editing = m_host.document();
+    EditingDocument& editing = m_context.document();
     const qbr::ApplyOutcome outcome = qbr::applyImportedQbrData(document, editing.scene());
     if (outcome.kind != qbr::ApplyOutcome::Kind::applied) {
         notify(outcome.notice);
@@ -379,7 +381,7 @@ void HomePageImportPart::applyImportedQbrData(const Json& document)
     // One undo step; marks the scene changed.
     editing.applyScene(outcome.scene, BackgroundPicture::read(outcome.scene));
     qCInfo(lcShell) << "project imported:" << outcome.scene.shapes.size() << "markers";
-    m_host.saveConfig();
+    m_config.saveConfig();
     notify(outcome.notice, NoticeDuration::twoSeconds);
 }
 
@@ -428,14 +430,14 @@ void HomePageImportPart::receivePath(const QString& received)
 {
     const std::optional<QString> path = cleanProjectPath(received);
     // Paths that arrive while one is being handled are dropped, not queued.
-    if (!path || !m_host.isPageOpen() || m_isHandlingExternalQbr)
+    if (!path || !m_context.isPageOpen() || m_isHandlingExternalQbr)
         return;
     m_isHandlingExternalQbr = true;
     logWindowFailure(m_windowManager.show(), "show");
     logWindowFailure(m_windowManager.focus(), "focus");
     // The window's frame, then a moment for it to settle in front.
-    m_host.scheduler().schedule(kFrameWait + kReceivedSettle, this, [this, p = *path] {
-        if (!m_host.isPageOpen()) {
+    m_context.scheduler().schedule(kFrameWait + kReceivedSettle, this, [this, p = *path] {
+        if (!m_context.isPageOpen()) {
             m_isHandlingExternalQbr = false;
             return;
         }
@@ -449,11 +451,11 @@ void HomePageImportPart::handleInitialDesktopQbrOpenIfNeeded(const std::optional
         return;
     m_initialQbrOpenHandled = true;
     const std::optional<QString> path = cleanProjectPath(*initialQbrPath);
-    if (!path || !m_host.isPageOpen())
+    if (!path || !m_context.isPageOpen())
         return;
     // After the current frame has been drawn.
-    m_host.scheduler().schedule(kFrameWait, this, [this, p = *path] {
-        if (m_host.isPageOpen())
+    m_context.scheduler().schedule(kFrameWait, this, [this, p = *path] {
+        if (m_context.isPageOpen())
             handleExternalSharedQbrPath(p);
     });
 }
@@ -501,12 +503,12 @@ void HomePageImportPart::handleExternalSharedQbrPath(const QString& path, std::f
                 done();
                 return;
             }
-            if (!m_host.isPageOpen()) {
+            if (!m_context.isPageOpen()) {
                 done();
                 return;
             }
 
-            auto* question = new DialogFrame(m_host.pageWidget());
+            auto* question = new DialogFrame(m_context.pageWidget());
             m_question = question;
             question->setTitle(text::askTitle);
             question->setMessage(text::askText);
@@ -516,7 +518,7 @@ void HomePageImportPart::handleExternalSharedQbrPath(const QString& path, std::f
             // A tap outside closes it without an answer, which counts as no.
             connect(question, &ModalOverlay::finished, this,
                     [this, document = read.decoded.document, done](const QVariant& answer) {
-                        if (answer.typeId() == QMetaType::Bool && answer.toBool() && m_host.isPageOpen()) {
+                        if (answer.typeId() == QMetaType::Bool && answer.toBool() && m_context.isPageOpen()) {
                             try {
                                 applyImportedQbrData(*document);
                             } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "core/bounded_file_read.h"
 #include "core/image_import_check.h"
 #include "models/json_helpers.h"
@@ -16,7 +18,6 @@
 
 class BottomSheet;
 class DialogFrame;
-class HomePageHost;
 class QMimeData;
 class QWidget;
 class QbrPathChannel;
@@ -56,8 +57,9 @@ public:
     // path, empty when cancelled.
     using OpenFileDialog = std::function<QString(QWidget* parent, const OpenFileRequest& request)>;
 
-    // The part acts on `host`, which must outlive it.
-    HomePageImportPart(HomePageHost& host, WindowManager& windowManager, QObject* parent = nullptr);
+    // The part acts through `context`; the rest must outlive it.
+    HomePageImportPart(const EditorContext& context, const CanvasSizes& sizes, ConfigSaver& config,
+                       WindowManager& windowManager, QObject* parent = nullptr);
 
     // The dialog used by the menu's entries (default: the system's).
     void setOpenFileDialog(OpenFileDialog dialog);
@@ -133,7 +135,9 @@ private:
     void applyDecodedFromMenu(const std::shared_ptr<const Json>& document);
     void notify(const QString& text, NoticeDuration duration = kDefaultNoticeDuration);
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
+    ConfigSaver& m_config;
     WindowManager& m_windowManager;
     OpenFileDialog m_openFileDialog;
     QPointer<QbrPathChannel> m_stream;

@@ -2,7 +2,7 @@
 
 #include "core/color_helpers.h"
 #include "editor/editing_document.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "ui/color_picker.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
@@ -172,7 +172,9 @@ private:
 
 } // namespace
 
-HomePageColorMenuPart::HomePageColorMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host)
+HomePageColorMenuPart::HomePageColorMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                             QObject* parent)
+    : QObject(parent), m_context(context), m_sizes(sizes)
 {
 }
 
@@ -191,14 +193,14 @@ int HomePageColorMenuPart::maxDialogHeight(QSizeF window)
     return std::max(0, int(window.height() * (isCompact(window) ? 0.92 : 0.84)));
 }
 
-bool HomePageColorMenuPart::applyHexText(HomePageHost& host, const QString& text)
+bool HomePageColorMenuPart::applyHexText(const EditorContext& context, const QString& text)
 {
     const std::optional<uint32_t> color = applyColorFromHex(text);
     if (!color) {
-        host.showNotice(text::invalidHex, NoticeDuration::fourSeconds);
+        context.showNotice(text::invalidHex, NoticeDuration::fourSeconds);
         return false;
     }
-    host.document().chooseBackgroundColor(*color);
+    context.document().chooseBackgroundColor(*color);
     return true;
 }
 
@@ -207,20 +209,21 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     if (m_dialog && !m_dialog->isFinished())
         return m_dialog;
 
-    HomePageHost* host = &m_host;
+    const EditorContext context = m_context;
+    const CanvasSizes* sizes = &m_sizes;
     // The colour as the canvas shows it: a stored colour with alpha opens as
     // the opaque colour it gives, so "Aplicar" keeps what the user sees.
-    const uint32_t initial = backdropColor(host->document().backgroundColor());
-    const bool compact = isCompact(host->windowSize());
+    const uint32_t initial = backdropColor(context.document().backgroundColor());
+    const bool compact = isCompact(sizes->windowSize());
 
     DialogOptions options;
     options.dismissOnTapOutside = false;
     options.maxWidth = kMaxContentWidth + 2 * DialogFrame::kPadding;
-    auto* dialog = new DialogFrame(host->pageWidget(), options);
+    auto* dialog = new DialogFrame(context.pageWidget(), options);
     dialog->setObjectName(QStringLiteral("colorMenu"));
     m_dialog = dialog;
 
-    auto* body = new ColorMenuBody([host] { return host->windowSize(); }, host->pageWidget()->window());
+    auto* body = new ColorMenuBody([sizes] { return sizes->windowSize(); }, context.pageWidget()->window());
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(compact ? 10 : 14);
@@ -330,9 +333,9 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
         }
     });
     connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->dismiss(); });
-    // The dialog may outlive the part: it acts through the host.
-    const auto applyNow = [host, hex, dialog] {
-        if (applyHexText(*host, hex->text()))
+    // The dialog may outlive the part: it acts through the context.
+    const auto applyNow = [context, hex, dialog] {
+        if (applyHexText(context, hex->text()))
             dialog->finish(true);
     };
     connect(apply, &QPushButton::clicked, dialog, applyNow);

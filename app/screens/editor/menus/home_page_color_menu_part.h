@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -7,7 +9,6 @@
 #include <cstdint>
 
 class DialogFrame;
-class HomePageHost;
 
 // The colour menu: a dialog that sets the canvas's solid background colour
 // from a palette, a colour picker or hexadecimal text, and removes any
@@ -27,8 +28,8 @@ public:
     // scaled down to fit, never up.
     static constexpr int kMaxContentWidth = 660;
 
-    // The part acts on `host`, which must outlive it.
-    explicit HomePageColorMenuPart(HomePageHost& host, QObject* parent = nullptr);
+    // The part acts through `context`; `sizes` must outlive its dialog.
+    HomePageColorMenuPart(const EditorContext& context, const CanvasSizes& sizes, QObject* parent = nullptr);
 
     // Opens the colour dialog over the page and returns it (it deletes itself
     // once closed). The pending colour starts as the background colour and
@@ -45,7 +46,7 @@ public:
     // seconds and returns false with nothing changed. Otherwise records one
     // undo step, sets the colour, removes the background image (bytes and
     // path) and marks the scene changed.
-    static bool applyHexText(HomePageHost& host, const QString& text);
+    static bool applyHexText(const EditorContext& context, const QString& text);
 
     // A window lower than 620 or narrower than 420 gets the compact layout.
     static bool isCompact(QSizeF window);
@@ -55,6 +56,7 @@ public:
     static int maxDialogHeight(QSizeF window);
 
 private:
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
     QPointer<DialogFrame> m_dialog;
 };

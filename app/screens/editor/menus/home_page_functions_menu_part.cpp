@@ -3,7 +3,7 @@
 #include "services/shell_log.h"
 
 #include "editor/editing_document.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/second_screen_part.h"
 #include "services/keep_screen_on.h"
 #include "ui/bottom_sheet.h"
@@ -71,8 +71,11 @@ QPushButton* versionBadge(QWidget* parent)
 
 } // namespace
 
-HomePageFunctionsMenuPart::HomePageFunctionsMenuPart(HomePageHost& host, QObject* parent)
-    : QObject(parent), m_host(host)
+HomePageFunctionsMenuPart::HomePageFunctionsMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                                     PresentationControls& controls, ConfigSaver& config,
+                                                     KeepScreenOn& keepScreenOn, QObject* parent)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_controls(controls), m_config(config),
+      m_keepScreenOn(keepScreenOn)
 {
 }
 
@@ -101,13 +104,13 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
 
-    const QSizeF window = m_host.windowSize();
+    const QSizeF window = m_sizes.windowSize();
     const bool compact = isCompact(window);
 
     const BottomSheetOptions options{.background = QColor::fromRgba(theme::kSheetBackgroundDeep),
                                      .topRadius = theme::kSheetRadiusLarge,
                                      .maxHeightFraction = maxHeightFraction(window)};
-    auto* sheet = new BottomSheet(m_host.pageWidget(), compact ? kCompactContentMargin : kContentMargin,
+    auto* sheet = new BottomSheet(m_context.pageWidget(), compact ? kCompactContentMargin : kContentMargin,
                                   compact ? 10 : 14, options);
     m_sheet = sheet;
     QWidget* content = sheet->content();
@@ -147,22 +150,22 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
     // Runs `action` after `delay` unless the page has closed meanwhile.
     auto later = [this](std::chrono::milliseconds delay, std::function<void()> action) {
         return [this, delay, action = std::move(action)] {
-            m_host.scheduler().schedule(delay, this, [this, action] {
-                if (m_host.isPageOpen())
+            m_context.scheduler().schedule(delay, this, [this, action] {
+                if (m_context.isPageOpen())
                     action();
             });
         };
     };
 
     addTile(firstLayout, icons::Icon::shapes, text::shapes, text::shapes,
-            [this] { m_host.openMenu(Menu::shapes); });
+            [this] { m_context.openMenu(Menu::shapes); });
     addTile(firstLayout, icons::Icon::fullscreen, text::fullScreen, text::fullScreenTip,
-            later(kFullScreenDelay, [this] { m_host.toggleUiHidden(!m_host.isUiHidden()); }));
+            later(kFullScreenDelay, [this] { m_controls.toggleUiHidden(!m_controls.isUiHidden()); }));
     // Shown while more than one display is connected; active while the
     // presentation there is open.
-    if (SecondScreenPart* second = m_host.secondScreen()) {
+    if (SecondScreenPart* second = m_controls.secondScreen()) {
         MenuTile* other = addTile(firstLayout, icons::Icon::cast, text::otherScreen, text::otherScreenTip, [this] {
-            if (SecondScreenPart* second = m_host.secondScreen())
+            if (SecondScreenPart* second = m_controls.secondScreen())
                 second->toggle(true);
         });
         other->setObjectName(QStringLiteral("otherScreenTile"));
@@ -173,24 +176,24 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
         connect(second, &SecondScreenPart::openChanged, other, &MenuTile::setActive);
     }
     MenuTile* keepOn = addTile(firstLayout, icons::Icon::screenOn, text::keepScreenOn, text::keepScreenOn,
-                               [this] { m_host.toggleKeepScreenOn(); });
-    KeepScreenOn* screenOn = &m_host.keepScreenOn();
+                               [this] { m_controls.toggleKeepScreenOn(); });
+    KeepScreenOn* screenOn = &m_keepScreenOn;
     keepOn->setActive(screenOn->isOn());
     connect(screenOn, &KeepScreenOn::changed, keepOn, [keepOn, screenOn] { keepOn->setActive(screenOn->isOn()); });
     addTile(firstLayout, icons::Icon::share, text::share, text::share,
-            later(kShareDelay, [this] { m_host.openMenu(Menu::share); }));
-    addTile(firstLayout, icons::Icon::save, text::save, text::saveTip, [this] { m_host.saveConfig(); });
+            later(kShareDelay, [this] { m_context.openMenu(Menu::share); }));
+    addTile(firstLayout, icons::Icon::save, text::save, text::saveTip, [this] { m_config.saveConfig(); });
 
     // "Importar" shows the upload arrow and "Exportar" the download arrow.
     addTile(secondLayout, icons::Icon::exportFile, text::importMenu, text::importMenu,
-            [this] { m_host.openMenu(Menu::import); });
+            [this] { m_context.openMenu(Menu::import); });
     addTile(secondLayout, icons::Icon::importFile, text::exportMenu, text::exportMenu,
-            [this] { m_host.openMenu(Menu::exportFile); });
+            [this] { m_context.openMenu(Menu::exportFile); });
     addTile(secondLayout, icons::Icon::save, text::presets, text::presets,
-            [this] { m_host.openMenu(Menu::presets); });
+            [this] { m_context.openMenu(Menu::presets); });
     addTile(secondLayout, icons::Icon::layers, text::layers, text::layers,
-            [this] { m_host.openMenu(Menu::layers); });
-    addTile(secondLayout, icons::Icon::grid, text::grid, text::grid, [this] { m_host.openMenu(Menu::grid); });
+            [this] { m_context.openMenu(Menu::layers); });
+    addTile(secondLayout, icons::Icon::grid, text::grid, text::grid, [this] { m_context.openMenu(Menu::grid); });
 
     sheet->open();
     qCInfo(lcShell) << "functions menu opened";
@@ -199,7 +202,7 @@ BottomSheet* HomePageFunctionsMenuPart::openFunctionsMenu()
 
 DialogFrame* HomePageFunctionsMenuPart::showWindowsAboutDialog()
 {
-    auto* dialog = new DialogFrame(m_host.pageWidget());
+    auto* dialog = new DialogFrame(m_context.pageWidget());
     dialog->setTitle(text::aboutTitle);
     QPalette title = dialog->titleLabel()->palette();
     title.setColor(QPalette::WindowText, QColor::fromRgba(theme::kAmber));
@@ -214,7 +217,7 @@ DialogFrame* HomePageFunctionsMenuPart::showWindowsAboutDialog()
 
 DialogFrame* HomePageFunctionsMenuPart::confirmClearScreen()
 {
-    auto* dialog = new DialogFrame(m_host.pageWidget());
+    auto* dialog = new DialogFrame(m_context.pageWidget());
     dialog->setTitle(text::clearTitle);
     dialog->setMessage(text::clearQuestion);
     dialog->addDestructiveChoice(text::cancel, text::clear);
@@ -228,7 +231,7 @@ DialogFrame* HomePageFunctionsMenuPart::confirmClearScreen()
 
 void HomePageFunctionsMenuPart::clearScreen()
 {
-    EditingDocument& document = m_host.document();
+    EditingDocument& document = m_context.document();
     document.clearShapes();
-    m_host.showNotice(text::cleared, NoticeDuration::oneSecond);
+    m_context.showNotice(text::cleared, NoticeDuration::oneSecond);
 }

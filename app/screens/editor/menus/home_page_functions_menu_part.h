@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -7,7 +9,7 @@
 
 class BottomSheet;
 class DialogFrame;
-class HomePageHost;
+class KeepScreenOn;
 
 // The editor's main menu: a sheet of ten tiles that lead to the other menus
 // and to the page-wide actions (full screen, keep screen on, share, save),
@@ -21,8 +23,10 @@ public:
     static constexpr std::chrono::milliseconds kFullScreenDelay{220};
     static constexpr std::chrono::milliseconds kShareDelay{260};
 
-    // The part acts on `host`, which must outlive it.
-    explicit HomePageFunctionsMenuPart(HomePageHost& host, QObject* parent = nullptr);
+    // The part acts through `context` and the page's controls; all must outlive it.
+    HomePageFunctionsMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                              PresentationControls& controls, ConfigSaver& config, KeepScreenOn& keepScreenOn,
+                              QObject* parent = nullptr);
 
     // Opens the functions menu over the page and returns its sheet (which
     // deletes itself once closed). A tap outside, a drag down or Escape
@@ -58,6 +62,10 @@ public:
     static int secondRowSpacing(QSizeF window);
 
 private:
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
+    PresentationControls& m_controls;
+    ConfigSaver& m_config;
+    KeepScreenOn& m_keepScreenOn;
     QPointer<BottomSheet> m_sheet;
 };

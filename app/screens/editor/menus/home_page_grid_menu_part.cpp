@@ -1,7 +1,7 @@
 #include "screens/editor/menus/home_page_grid_menu_part.h"
 
 #include "editor/editing_document.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "ui/bottom_sheet.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
@@ -69,7 +69,10 @@ DialogFrame* showHelp(QWidget* anchor, const QString& title, const QString& mess
 
 } // namespace
 
-HomePageGridMenuPart::HomePageGridMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+HomePageGridMenuPart::HomePageGridMenuPart(const EditorContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
+{
+}
 
 QString HomePageGridMenuPart::snapLineText(bool snap, double gridSize)
 {
@@ -81,26 +84,26 @@ QString HomePageGridMenuPart::sizeLineText(double gridSize)
     return text::gridSize.arg(whole(gridSize));
 }
 
-void HomePageGridMenuPart::setShowGrid(HomePageHost& host, bool show)
+void HomePageGridMenuPart::setShowGrid(const EditorContext& context, bool show)
 {
-    host.document().setShowGrid(show);
-    host.showNotice(show ? text::gridOn : text::gridOff, NoticeDuration::oneSecond);
+    context.document().setShowGrid(show);
+    context.showNotice(show ? text::gridOn : text::gridOff, NoticeDuration::oneSecond);
 }
 
-void HomePageGridMenuPart::setSnapToGrid(HomePageHost& host, bool snap)
+void HomePageGridMenuPart::setSnapToGrid(const EditorContext& context, bool snap)
 {
-    host.document().setSnapToGrid(snap);
-    host.showNotice(snap ? text::snapOn : text::snapOffNotice, NoticeDuration::oneSecond);
+    context.document().setSnapToGrid(snap);
+    context.showNotice(snap ? text::snapOn : text::snapOffNotice, NoticeDuration::oneSecond);
 }
 
-DialogFrame* HomePageGridMenuPart::showGridHelp(HomePageHost& host)
+DialogFrame* HomePageGridMenuPart::showGridHelp(const EditorContext& context)
 {
-    return showHelp(host.pageWidget(), text::gridHelpTitle, text::gridHelp);
+    return showHelp(context.pageWidget(), text::gridHelpTitle, text::gridHelp);
 }
 
-DialogFrame* HomePageGridMenuPart::showSnapHelp(HomePageHost& host)
+DialogFrame* HomePageGridMenuPart::showSnapHelp(const EditorContext& context)
 {
-    return showHelp(host.pageWidget(), text::snapHelpTitle, text::snapHelp);
+    return showHelp(context.pageWidget(), text::snapHelpTitle, text::snapHelp);
 }
 
 BottomSheet* HomePageGridMenuPart::openGridMenu()
@@ -108,10 +111,10 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
 
-    HomePageHost* host = &m_host;
-    EditingDocument* document = &host->document();
+    const EditorContext context = m_context;
+    EditingDocument* document = &context.document();
 
-    auto* sheet = new BottomSheet(host->pageWidget(), 20, 12,
+    auto* sheet = new BottomSheet(context.pageWidget(), 20, 12,
                                   {.topRadius = kSheetRadius, .maxHeightFraction = kMaxHeightFraction});
     sheet->setObjectName(QStringLiteral("gridMenu"));
     m_sheet = sheet;
@@ -185,10 +188,10 @@ BottomSheet* HomePageGridMenuPart::openGridMenu()
     refresh();
     connect(document, &EditingDocument::changed, sheet, refresh);
 
-    connect(gridSwitch, &QAbstractButton::clicked, sheet, [host](bool on) { setShowGrid(*host, on); });
-    connect(snapSwitch, &QAbstractButton::clicked, sheet, [host](bool on) { setSnapToGrid(*host, on); });
-    connect(gridHelp, &QToolButton::clicked, sheet, [host] { showGridHelp(*host); });
-    connect(snapHelp, &QToolButton::clicked, sheet, [host] { showSnapHelp(*host); });
+    connect(gridSwitch, &QAbstractButton::clicked, sheet, [context](bool on) { setShowGrid(context, on); });
+    connect(snapSwitch, &QAbstractButton::clicked, sheet, [context](bool on) { setSnapToGrid(context, on); });
+    connect(gridHelp, &QToolButton::clicked, sheet, [context] { showGridHelp(context); });
+    connect(snapHelp, &QToolButton::clicked, sheet, [context] { showSnapHelp(context); });
     // One drag is one undo step, recorded when it starts.
     connect(slider, &JumpSlider::pressStarted, sheet, [document] { document->beginGridSizeDrag(); });
     connect(slider, &QSlider::valueChanged, sheet,

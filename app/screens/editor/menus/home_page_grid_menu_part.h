@@ -1,12 +1,13 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class BottomSheet;
 class DialogFrame;
-class HomePageHost;
 
 // The grid menu: switches for showing the alignment grid and for snapping to
 // it, each with a help dialog, and a slider for the grid spacing. Every
@@ -19,8 +20,8 @@ public:
     static constexpr int kSheetRadius = 22;
     static constexpr double kMaxHeightFraction = 0.8;
 
-    // The part acts on `host`, which must outlive it.
-    explicit HomePageGridMenuPart(HomePageHost& host, QObject* parent = nullptr);
+    // The part acts through `context`.
+    explicit HomePageGridMenuPart(const EditorContext& context, QObject* parent = nullptr);
 
     // Opens the grid menu and returns its sheet (which deletes itself once
     // closed). A tap outside, a drag down or Escape closes it. The sheet
@@ -34,15 +35,15 @@ public:
 
     // Records an undo step, sets the grid flag, marks the scene changed and
     // shows "Grid ligado" or "Grid desligado" for one second.
-    static void setShowGrid(HomePageHost& host, bool show);
+    static void setShowGrid(const EditorContext& context, bool show);
     // Records an undo step, sets the snap flag, marks the scene changed and
     // shows "Snap ligado" or "Snap desligado" for one second.
-    static void setSnapToGrid(HomePageHost& host, bool snap);
+    static void setSnapToGrid(const EditorContext& context, bool snap);
 
     // The help dialogs ("Mostrar Grid", "Snap no Grid"), each closed by
     // "Entendi", a tap outside or Escape; returned once open.
-    static DialogFrame* showGridHelp(HomePageHost& host);
-    static DialogFrame* showSnapHelp(HomePageHost& host);
+    static DialogFrame* showGridHelp(const EditorContext& context);
+    static DialogFrame* showSnapHelp(const EditorContext& context);
 
     // "Snap: passo 16px" while snapping, "Snap: desligado" otherwise.
     static QString snapLineText(bool snap, double gridSize);
@@ -50,6 +51,6 @@ public:
     static QString sizeLineText(double gridSize);
 
 private:
-    HomePageHost& m_host;
+    EditorContext m_context;
     QPointer<BottomSheet> m_sheet;
 };

@@ -2,7 +2,7 @@
 
 #include "editor/editing_document.h"
 #include "editor/layer_operations.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/menus/layers_list_model.h"
 #include "screens/editor/menus/layers_list_view.h"
 #include "ui/bottom_sheet.h"
@@ -52,13 +52,16 @@ bool followsSelection(LayerAction action)
 
 } // namespace
 
-HomePageLayersMenuPart::HomePageLayersMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host)
+HomePageLayersMenuPart::HomePageLayersMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                               QObject* parent)
+    : QObject(parent), m_context(context), m_sizes(sizes)
 {
 }
 
-bool HomePageLayersMenuPart::runAction(HomePageHost& host, int index, LayerAction action)
+bool HomePageLayersMenuPart::runAction(const EditorContext& context, const CanvasSizes& sizes, int index,
+                                       LayerAction action)
 {
-    EditingDocument& document = host.document();
+    EditingDocument& document = context.document();
     switch (action) {
     case LayerAction::select:
         if (!document.isValidIndex(index))
@@ -70,9 +73,9 @@ bool HomePageLayersMenuPart::runAction(HomePageHost& host, int index, LayerActio
     case LayerAction::toggleLocked:
         return layers::toggleLocked(document, index);
     case LayerAction::rename:
-        return openRenameDialog(host, index) != nullptr;
+        return openRenameDialog(context, index) != nullptr;
     case LayerAction::duplicate:
-        return layers::duplicate(document, index, host.windowSize());
+        return layers::duplicate(document, index, sizes.windowSize());
     case LayerAction::moveToTop:
         return layers::moveToTop(document, index);
     case LayerAction::moveToBottom:
@@ -85,9 +88,9 @@ bool HomePageLayersMenuPart::runAction(HomePageHost& host, int index, LayerActio
     return false;
 }
 
-DialogFrame* HomePageLayersMenuPart::openRenameDialog(HomePageHost& host, int index)
+DialogFrame* HomePageLayersMenuPart::openRenameDialog(const EditorContext& context, int index)
 {
-    EditingDocument* document = &host.document();
+    EditingDocument* document = &context.document();
     if (!document->isValidIndex(index))
         return nullptr;
 
@@ -99,7 +102,7 @@ DialogFrame* HomePageLayersMenuPart::openRenameDialog(HomePageHost& host, int in
     options.maxWidth = kRenameMaxWidth;
     options.heightFraction = kRenameHeightFraction;
     options.maxHeight = kRenameMaxHeight;
-    auto* dialog = new DialogFrame(host.pageWidget(), options);
+    auto* dialog = new DialogFrame(context.pageWidget(), options);
     dialog->setObjectName(QStringLiteral("renameDialog"));
 
     auto* content = new QWidget;
@@ -151,11 +154,12 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
 
-    HomePageHost* host = &m_host;
-    EditingDocument* document = &host->document();
+    const EditorContext context = m_context;
+    const CanvasSizes* sizes = &m_sizes;
+    EditingDocument* document = &context.document();
 
     auto* sheet = new BottomSheet(
-        host->pageWidget(), 20, 12,
+        context.pageWidget(), 20, 12,
         {.topRadius = kSheetRadius, .maxHeightFraction = kMaxHeightFraction, .dismissOnDragDown = false});
     sheet->setObjectName(QStringLiteral("layersMenu"));
     m_sheet = sheet;
@@ -191,7 +195,7 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     // The list takes what the sheet's height leaves once the title, the note
     // and "Fechar" have their room, so the sheet needs no scroll bar of its
     // own beside the list's and "Fechar" stays in view on small windows.
-    QWidget* window = host->pageWidget()->window();
+    QWidget* window = context.pageWidget()->window();
     list->followWindowHeight(window, kListHeightFraction, [window, content, list] {
         const int sheetHeight = int(window->height() * kMaxHeightFraction) - kSheetRadius;
         int contentHeight = content->heightForWidth(window->width());
@@ -211,10 +215,10 @@ BottomSheet* HomePageLayersMenuPart::openLayersMenu()
     refresh();
     connect(document, &EditingDocument::changed, sheet, refresh);
 
-    // The sheet may outlive the part: actions go through the host.
+    // The sheet may outlive the part: actions go through the context.
     connect(list, &LayersListView::actionTriggered, sheet,
-            [host, document, list, model](int row, LayerAction action) {
-                runAction(*host, row, action);
+            [context, sizes, document, list, model](int row, LayerAction action) {
+                runAction(context, *sizes, row, action);
                 if (followsSelection(action) && document->selectedIndex()) {
                     const QModelIndex selected = model->index(*document->selectedIndex(), 0);
                     list->setCurrentIndex(selected);

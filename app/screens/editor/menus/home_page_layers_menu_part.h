@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "screens/editor/menus/layers_row_delegate.h"
 
 #include <QObject>
@@ -7,7 +9,6 @@
 
 class BottomSheet;
 class DialogFrame;
-class HomePageHost;
 
 // The layers menu: every marker in list (painting) order with its number and
 // name, and per marker select, hide/show, lock/unlock, rename, duplicate,
@@ -27,8 +28,8 @@ public:
     static constexpr double kRenameHeightFraction = 0.52;
     static constexpr int kRenameMaxHeight = 340;
 
-    // The part acts on `host`, which must outlive it.
-    explicit HomePageLayersMenuPart(HomePageHost& host, QObject* parent = nullptr);
+    // The part acts through `context`; `sizes` must outlive its sheet.
+    HomePageLayersMenuPart(const EditorContext& context, const CanvasSizes& sizes, QObject* parent = nullptr);
 
     // Opens the layers menu and returns its sheet once shown (it deletes
     // itself once closed). A tap outside, Escape or "Fechar" closes it; a
@@ -42,15 +43,16 @@ public:
     // layer operations, each one undo step, or nothing at all where they
     // have no effect. True when the document changed (for rename: when the
     // dialog opened).
-    static bool runAction(HomePageHost& host, int index, LayerAction action);
+    static bool runAction(const EditorContext& context, const CanvasSizes& sizes, int index, LayerAction action);
 
     // Opens "Renomear camada" for the marker at `index` with its custom name
     // in the field, focused. "Salvar" (or Enter) renames it as one undo
     // step; the close button leaves it as it is; a tap outside and Escape do
     // not close it. Nothing for an index outside the list.
-    static DialogFrame* openRenameDialog(HomePageHost& host, int index);
+    static DialogFrame* openRenameDialog(const EditorContext& context, int index);
 
 private:
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
     QPointer<BottomSheet> m_sheet;
 };

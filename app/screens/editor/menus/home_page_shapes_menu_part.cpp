@@ -5,7 +5,7 @@
 #include "core/shape_limit_helpers.h"
 #include "editor/editing_document.h"
 #include "painters/shape_painter.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "ui/bottom_sheet.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
@@ -280,7 +280,9 @@ QLabel* caption(const QString& label, QWidget* parent)
 
 } // namespace
 
-HomePageShapesMenuPart::HomePageShapesMenuPart(HomePageHost& host, QObject* parent) : QObject(parent), m_host(host)
+HomePageShapesMenuPart::HomePageShapesMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                               QObject* parent)
+    : QObject(parent), m_context(context), m_sizes(sizes)
 {
 }
 
@@ -325,8 +327,8 @@ double HomePageShapesMenuPart::colorCircleDiameter(double available, double spac
 
 bool HomePageShapesMenuPart::addShape()
 {
-    EditingDocument& document = m_host.document();
-    const QSizeF window = m_host.windowSize();
+    EditingDocument& document = m_context.document();
+    const QSizeF window = m_sizes.windowSize();
     const int limit = maxShapesForCanvas(window.width(), window.height());
     const NewShapeDefaults defaults = document.defaults();
     ShapeItem shape;
@@ -337,7 +339,7 @@ bool HomePageShapesMenuPart::addShape()
         shape.position =
             getNextNonOverlappingPosition(document.shapes(), window.height(), window.width(), defaults.size);
     if (!document.addShape(shape, limit)) {
-        m_host.showNotice(text::limitReached(limit), NoticeDuration::oneSecond);
+        m_context.showNotice(text::limitReached(limit), NoticeDuration::oneSecond);
         return false;
     }
     return true;
@@ -348,13 +350,13 @@ BottomSheet* HomePageShapesMenuPart::openShapesMenu()
     if (m_sheet && !m_sheet->isFinished())
         return m_sheet;
 
-    const QSizeF window = m_host.windowSize();
+    const QSizeF window = m_sizes.windowSize();
     const bool compact = isCompact(window);
-    EditingDocument& document = m_host.document();
+    EditingDocument& document = m_context.document();
 
     const BottomSheetOptions options{
         .maxHeightFraction = maxHeightFraction(window), .dismissOnTapOutside = false, .dismissOnDragDown = false};
-    auto* sheet = new BottomSheet(m_host.pageWidget(), compact ? 16 : 20, compact ? 10 : 12, options);
+    auto* sheet = new BottomSheet(m_context.pageWidget(), compact ? 16 : 20, compact ? 10 : 12, options);
     m_sheet = sheet;
     // Its choices take effect at once: closing it loses nothing.
     sheet->setClosesWithoutLoss(true);

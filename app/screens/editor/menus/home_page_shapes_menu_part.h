@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "models/shape_type.h"
 #include "ui/theme.h"
 
@@ -11,7 +13,6 @@
 #include <cstdint>
 
 class BottomSheet;
-class HomePageHost;
 
 // The shapes menu ("Nova Forma"): choose the kind, size and colour of the
 // next marker and add markers to the canvas. Its choices go straight into
@@ -36,8 +37,8 @@ public:
     static constexpr QRgb kPlainRing = 0xFF9E9E9E;
     static constexpr int kAddButtonHeight = 50;
 
-    // The part acts on `host`, which must outlive it.
-    explicit HomePageShapesMenuPart(HomePageHost& host, QObject* parent = nullptr);
+    // The part acts through `context`; `sizes` must outlive it.
+    HomePageShapesMenuPart(const EditorContext& context, const CanvasSizes& sizes, QObject* parent = nullptr);
 
     // Opens the shapes menu and returns its sheet (which deletes itself once
     // closed). Only its close button ("Fechar") closes it: no tap outside, no
@@ -72,6 +73,7 @@ public:
     static double colorCircleDiameter(double available, double spacing);
 
 private:
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
     QPointer<BottomSheet> m_sheet;
 };

@@ -6,7 +6,7 @@
 #include "features/presets/official_templates.h"
 #include "features/presets/preset_background_helpers.h"
 #include "features/presets/preset_helpers.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/home_page_settings_part.h"
 #include "screens/editor/presets/home_page_preset_preview_part.h"
 #include "screens/editor/presets/preset_create_page.h"
@@ -43,9 +43,10 @@ std::optional<QString> trimmedOrNothing(const QString& text)
 
 } // namespace
 
-HomePagePresetActionsPart::HomePagePresetActionsPart(HomePageHost& host, HomePagePresetPreviewPart& preview,
+HomePagePresetActionsPart::HomePagePresetActionsPart(const EditorContext& context, const CanvasSizes& sizes,
+                                                     PresetStore& presets, HomePagePresetPreviewPart& preview,
                                                      QObject* parent)
-    : QObject(parent), m_host(host), m_preview(preview)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_presets(presets), m_preview(preview)
 {
 }
 
@@ -53,18 +54,18 @@ std::vector<ShapeItem>
 HomePagePresetActionsPart::buildOfficialTemplateFromName(const PresetItem& preset,
                                                          std::optional<QSizeF> canvasOverride) const
 {
-    return official_templates::buildFromName(preset.name, canvasOverride.value_or(m_host.windowSize()));
+    return official_templates::buildFromName(preset.name, canvasOverride.value_or(m_sizes.windowSize()));
 }
 
 bool HomePagePresetActionsPart::applyPreset(int index)
 {
-    EditingDocument& document = m_host.document();
-    PresetLibrary& library = m_host.presetLibrary();
+    EditingDocument& document = m_context.document();
+    PresetLibrary& library = m_presets.presetLibrary();
     const std::vector<PresetItem>& presets = library.presets();
     if (index < 0 || index >= int(presets.size()))
         return false;
     const PresetItem preset = presets[size_t(index)];
-    const QSizeF target = m_host.editingCanvasSize();
+    const QSizeF target = m_sizes.editingCanvasSize();
 
     std::vector<ShapeItem> shapes;
     if (preset.isTemplate) {
@@ -90,7 +91,7 @@ bool HomePagePresetActionsPart::applyPreset(int index)
     document.applyScene(scene, BackgroundPicture::read(scene));
     library.setCurrentIndex(index);
     if (preset.backgroundImageKey && !preset.backgroundImageB64)
-        m_host.showNotice(text::photoUnavailable, NoticeDuration::twoSeconds);
+        m_context.showNotice(text::photoUnavailable, NoticeDuration::twoSeconds);
 
     ++m_applyGeneration;
     m_appliedRevision = document.revision();
@@ -104,15 +105,15 @@ void HomePagePresetActionsPart::scheduleTemplateRefreshes(const PresetItem& pres
 {
     const quint64 generation = m_applyGeneration;
     for (const std::chrono::milliseconds delay : kRefreshDelays)
-        m_host.scheduler().schedule(delay, this,
-                                    [this, generation, preset] { refreshTemplate(generation, preset); });
+        m_context.scheduler().schedule(delay, this,
+                                       [this, generation, preset] { refreshTemplate(generation, preset); });
 }
 
 void HomePagePresetActionsPart::refreshTemplate(quint64 generation, const PresetItem& preset)
 {
-    if (generation != m_applyGeneration || !m_host.isPageOpen() || m_host.isUiHidden())
+    if (generation != m_applyGeneration || !m_context.isPageOpen() || m_sizes.isUiHidden())
         return;
-    EditingDocument& document = m_host.document();
+    EditingDocument& document = m_context.document();
     // Anything done to the document since (an edit, an undo, another apply)
     // ends the refreshes of this apply: they must not throw that work away.
     if (document.revision() != m_appliedRevision) {
@@ -120,7 +121,7 @@ void HomePagePresetActionsPart::refreshTemplate(quint64 generation, const Preset
         return;
     }
     std::vector<ShapeItem> shapes =
-        preset_helpers::buildOfficialTemplateAppliedShapes(preset, m_host.editingCanvasSize());
+        preset_helpers::buildOfficialTemplateAppliedShapes(preset, m_sizes.editingCanvasSize());
     if (shapes == document.shapes() && !document.selectedIndex())
         return;
     document.relayOutShapes(std::move(shapes));
@@ -129,24 +130,24 @@ void HomePagePresetActionsPart::refreshTemplate(quint64 generation, const Preset
 
 PresetCreatePage* HomePagePresetActionsPart::createPreset(std::function<void()> done)
 {
-    if (!m_host.isPageOpen())
+    if (!m_context.isPageOpen())
         return nullptr;
-    const int userCount = preset_helpers::countUserPresets(m_host.presetLibrary().presets());
+    const int userCount = preset_helpers::countUserPresets(m_presets.presetLibrary().presets());
     if (userCount >= preset_helpers::kMaxUserPresets) {
-        m_host.showNotice(text::limitReached, NoticeDuration::threeSeconds);
+        m_context.showNotice(text::limitReached, NoticeDuration::threeSeconds);
         if (done)
             done();
         return nullptr;
     }
-    const QString defaultFolder = m_host.presetLibrary().selectedFolder().value_or(kDefaultFolder);
+    const QString defaultFolder = m_presets.presetLibrary().selectedFolder().value_or(kDefaultFolder);
     const QString defaultName = text::defaultNamePrefix + QString::number(userCount + 1);
 
-    auto* page = new PresetCreatePage(m_host.pageWidget(), defaultFolder, defaultName);
+    auto* page = new PresetCreatePage(m_context.pageWidget(), defaultFolder, defaultName);
     connect(page, &PresetCreatePage::saved, this, [this, defaultName](const PresetCreatePageResult& result) {
-        EditingDocument& document = m_host.document();
-        PresetLibrary& library = m_host.presetLibrary();
+        EditingDocument& document = m_context.document();
+        PresetLibrary& library = m_presets.presetLibrary();
         if (preset_helpers::countUserPresets(library.presets()) >= preset_helpers::kMaxUserPresets) {
-            m_host.showNotice(text::limitReached, NoticeDuration::threeSeconds);
+            m_context.showNotice(text::limitReached, NoticeDuration::threeSeconds);
             return;
         }
         const QString name = result.name.trimmed().isEmpty() ? defaultName : result.name.trimmed();
@@ -183,12 +184,12 @@ PresetCreatePage* HomePagePresetActionsPart::createPreset(std::function<void()> 
 
 void HomePagePresetActionsPart::commitPresets(std::vector<PresetItem> presets, int changedIndex, OutsideEdit edit)
 {
-    PresetLibrary& library = m_host.presetLibrary();
+    PresetLibrary& library = m_presets.presetLibrary();
     const std::optional<int> current = preset_helpers::sortPresetsInMemory(presets, changedIndex);
     library.setPresets(std::move(presets));
     library.setCurrentIndex(current);
-    m_host.savePresets();
-    m_host.document().noteOutsideEdit(edit);
+    m_presets.savePresets();
+    m_context.document().noteOutsideEdit(edit);
     Q_EMIT presetsChanged();
 }
 
@@ -204,7 +205,7 @@ void HomePagePresetActionsPart::openPresetPage(PresetFormPage* page, std::functi
 
 std::optional<int> HomePagePresetActionsPart::locate(int index, const PresetItem& expected) const
 {
-    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
+    const std::vector<PresetItem>& presets = m_presets.presetLibrary().presets();
     if (index >= 0 && index < int(presets.size()) && presets[size_t(index)].name == expected.name &&
         presets[size_t(index)].isTemplate == expected.isTemplate)
         return index;
@@ -216,16 +217,17 @@ std::optional<int> HomePagePresetActionsPart::locate(int index, const PresetItem
 
 PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function<void()> done)
 {
-    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
+    const std::vector<PresetItem>& presets = m_presets.presetLibrary().presets();
     if (index < 0 || index >= int(presets.size()))
         return nullptr;
     const PresetItem original = presets[size_t(index)];
-    auto* page = new PresetEditPage(m_host.pageWidget(), original.name, original.description.value_or(QString()));
+    auto* page =
+        new PresetEditPage(m_context.pageWidget(), original.name, original.description.value_or(QString()));
     connect(page, &PresetEditPage::saved, this, [this, index, original](const PresetEditPageResult& result) {
         const std::optional<int> at = locate(index, original);
         if (!at)
             return;
-        std::vector<PresetItem> presets = m_host.presetLibrary().presets();
+        std::vector<PresetItem> presets = m_presets.presetLibrary().presets();
         PresetItem& preset = presets[size_t(*at)];
         if (!result.name.trimmed().isEmpty())
             preset.name = result.name.trimmed();
@@ -238,12 +240,12 @@ PresetEditPage* HomePagePresetActionsPart::renamePreset(int index, std::function
 
 DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<void()> done)
 {
-    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
+    const std::vector<PresetItem>& presets = m_presets.presetLibrary().presets();
     if (index < 0 || index >= int(presets.size()))
         return nullptr;
     const PresetItem original = presets[size_t(index)];
 
-    auto* dialog = new DialogFrame(m_host.pageWidget());
+    auto* dialog = new DialogFrame(m_context.pageWidget());
     dialog->setObjectName(QStringLiteral("deletePresetDialog"));
     dialog->setTitle(text::deleteTitle);
     dialog->setMessage(text::remove + QStringLiteral(" \"") + original.name + QStringLiteral("\"?"));
@@ -257,7 +259,7 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
         const bool yes = answer.typeId() == QMetaType::Bool && answer.toBool();
         const std::optional<int> at = yes ? locate(index, original) : std::nullopt;
         if (at) {
-            PresetLibrary& library = m_host.presetLibrary();
+            PresetLibrary& library = m_presets.presetLibrary();
             std::vector<PresetItem> presets = library.presets();
             presets.erase(presets.begin() + *at);
             preset_helpers::sortPresetsInMemory(presets);
@@ -268,9 +270,9 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
                 current = int(presets.size()) - 1;
             library.setPresets(std::move(presets));
             library.setCurrentIndex(current);
-            m_host.savePresets();
-            m_host.document().noteOutsideEdit(OutsideEdit::presetRemoved);
-            m_host.showNotice(text::removed, NoticeDuration::oneSecond);
+            m_presets.savePresets();
+            m_context.document().noteOutsideEdit(OutsideEdit::presetRemoved);
+            m_context.showNotice(text::removed, NoticeDuration::oneSecond);
             Q_EMIT presetsChanged();
         }
         if (done)
@@ -283,7 +285,7 @@ DialogFrame* HomePagePresetActionsPart::deletePreset(int index, std::function<vo
 
 bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(HomePageSettingsPart& settings)
 {
-    PresetLibrary& library = m_host.presetLibrary();
+    PresetLibrary& library = m_presets.presetLibrary();
     if (!library.isLoaded())
         return false;
     const Result<bool>& flag = settings.templatesAdded();
@@ -295,7 +297,7 @@ bool HomePagePresetActionsPart::ensureOfficialTrackingTemplates(HomePageSettings
     if (!official_templates::needsGeneration(flag.value(), library.presets()))
         return false;
 
-    const std::vector<PresetItem> templates = official_templates::buildAll(m_host.windowSize());
+    const std::vector<PresetItem> templates = official_templates::buildAll(m_sizes.windowSize());
     library.setPresets(official_templates::replaceTemplates(library.presets(), templates));
     // The flag goes with the list that holds the templates: a failed write
     // leaves both, and the next start tries again.

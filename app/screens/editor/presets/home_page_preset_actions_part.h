@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "models/preset_item.h"
 #include "models/shape_item.h"
 
@@ -14,7 +16,6 @@
 
 enum class OutsideEdit;
 class DialogFrame;
-class HomePageHost;
 class HomePagePresetPreviewPart;
 class HomePageSettingsPart;
 class PresetCreatePage;
@@ -35,9 +36,11 @@ public:
         std::chrono::milliseconds(0), std::chrono::milliseconds(120), std::chrono::milliseconds(220)};
     static inline const QString kDefaultFolder = QStringLiteral("Dia 1");
 
-    // The part acts on `host` and uses `preview` for pictures; both must
+    // The part acts through `context` on the presets of `presets` and uses
+    // `preview` for pictures; the references must
     // outlive it.
-    HomePagePresetActionsPart(HomePageHost& host, HomePagePresetPreviewPart& preview, QObject* parent = nullptr);
+    HomePagePresetActionsPart(const EditorContext& context, const CanvasSizes& sizes, PresetStore& presets,
+                              HomePagePresetPreviewPart& preview, QObject* parent = nullptr);
 
     // A template's layout rebuilt for `canvasOverride`, or for the window's
     // size without it.
@@ -49,7 +52,7 @@ public:
     // background image (none when the preset has none or it cannot be
     // found), grid settings, and its markers rescaled (user presets) or
     // rebuilt, fitted and enlarged (templates) for the editing canvas's size
-    // (HomePageHost::editingCanvasSize()).
+    // (CanvasSizes::editingCanvasSize()).
     // A template's layout is rebuilt again after kRefreshDelays, each time only
     // while the page is open, the UI shown, and the scene still the one this
     // apply produced (no edit, undo or other apply since). A preset whose
@@ -105,7 +108,9 @@ private:
     void scheduleTemplateRefreshes(const PresetItem& preset);
     void refreshTemplate(quint64 generation, const PresetItem& preset);
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
+    PresetStore& m_presets;
     HomePagePresetPreviewPart& m_preview;
     // Which apply the pending template refreshes belong to, and the
     // document's revision once that apply (or its last refresh) was done.

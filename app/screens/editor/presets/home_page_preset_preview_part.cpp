@@ -2,7 +2,7 @@
 
 #include "editor/editing_document.h"
 #include "editor/preset_library.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/presets/preset_miniature.h"
 #include "ui/scheduler.h"
 
@@ -11,15 +11,16 @@
 #include <algorithm>
 #include <cmath>
 
-HomePagePresetPreviewPart::HomePagePresetPreviewPart(HomePageHost& host, QObject* parent)
-    : QObject(parent), m_host(host)
+HomePagePresetPreviewPart::HomePagePresetPreviewPart(const EditorContext& context, const CanvasSizes& sizes,
+                                                     PresetStore& presets, QObject* parent)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_presets(presets)
 {
 }
 
 preset_preview::PreviewData HomePagePresetPreviewPart::buildCurrentPresetPreviewData() const
 {
-    const EditingDocument& document = m_host.document();
-    const QSizeF canvas = m_host.editingCanvasSize();
+    const EditingDocument& document = m_context.document();
+    const QSizeF canvas = m_sizes.editingCanvasSize();
     preset_preview::ThumbnailInput input;
     if (!document.backgroundImageBytes().isEmpty())
         input.backgroundBytes = document.backgroundImageBytes();
@@ -35,15 +36,15 @@ preset_preview::PreviewData HomePagePresetPreviewPart::buildCurrentPresetPreview
 preset_preview::PreviewData
 HomePagePresetPreviewPart::buildPresetPreviewDataFromPreset(const PresetItem& preset) const
 {
-    return preset_preview::buildPresetPreviewDataFromPreset(preset, m_host.editingCanvasSize(),
-                                                            m_host.windowSize());
+    return preset_preview::buildPresetPreviewDataFromPreset(preset, m_sizes.editingCanvasSize(),
+                                                            m_sizes.windowSize());
 }
 
 bool HomePagePresetPreviewPart::backfillUserPresetPreviewDataIfNeeded()
 {
-    if (m_backfilling || !m_host.isPageOpen())
+    if (m_backfilling || !m_context.isPageOpen())
         return false;
-    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
+    const std::vector<PresetItem>& presets = m_presets.presetLibrary().presets();
     if (presets.empty())
         return false;
     std::vector<PresetItem> pending;
@@ -61,7 +62,7 @@ bool HomePagePresetPreviewPart::backfillUserPresetPreviewDataIfNeeded()
 void HomePagePresetPreviewPart::backfillStep(std::vector<PresetItem> pending,
                                              std::vector<std::pair<PresetItem, PresetItem>> fills)
 {
-    if (!m_host.isPageOpen()) {
+    if (!m_context.isPageOpen()) {
         m_backfilling = false;
         Q_EMIT backfillFinished(false);
         return;
@@ -75,8 +76,8 @@ void HomePagePresetPreviewPart::backfillStep(std::vector<PresetItem> pending,
     // Decoding a large background and encoding the PNG take longer than a
     // frame: the picture is made by a worker on its own copy of the preset,
     // one preset at a time, and only the result comes back to this thread.
-    const QSizeF canvas = m_host.editingCanvasSize();
-    const QSizeF window = m_host.windowSize();
+    const QSizeF canvas = m_sizes.editingCanvasSize();
+    const QSizeF window = m_sizes.windowSize();
     auto* watcher = new QFutureWatcher<preset_preview::PreviewData>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher, preset, pending = std::move(pending), fills = std::move(fills)]() mutable {
@@ -93,12 +94,12 @@ void HomePagePresetPreviewPart::backfillStep(std::vector<PresetItem> pending,
 void HomePagePresetPreviewPart::finishBackfill(const std::vector<std::pair<PresetItem, PresetItem>>& fills)
 {
     m_backfilling = false;
-    PresetLibrary& library = m_host.presetLibrary();
+    PresetLibrary& library = m_presets.presetLibrary();
     auto merged =
-        m_host.isPageOpen() ? preset_preview::mergeFilledPresets(library.presets(), fills) : std::nullopt;
+        m_context.isPageOpen() ? preset_preview::mergeFilledPresets(library.presets(), fills) : std::nullopt;
     if (merged) {
         library.setPresets(std::move(*merged));
-        m_host.savePresets();
+        m_presets.savePresets();
     }
     Q_EMIT backfillFinished(merged.has_value());
 }
@@ -107,7 +108,7 @@ PresetMiniatureView* HomePagePresetPreviewPart::buildPresetThumbnail(const Prese
                                                                      int padding, int radius,
                                                                      QWidget* parent) const
 {
-    auto* view = new PresetMiniatureView(preset, m_host.windowSize(), padding, radius, parent);
+    auto* view = new PresetMiniatureView(preset, m_sizes.windowSize(), padding, radius, parent);
     view->setFixedSize(size.expandedTo(QSize(1, 1)));
     return view;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "features/presets/preset_preview_helpers.h"
 #include "models/preset_item.h"
 
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-class HomePageHost;
 class PresetMiniatureView;
 class QWidget;
 
@@ -19,8 +20,9 @@ class QWidget;
 class HomePagePresetPreviewPart : public QObject {
     Q_OBJECT
 public:
-    // The part acts on `host`, which must outlive it.
-    explicit HomePagePresetPreviewPart(HomePageHost& host, QObject* parent = nullptr);
+    // The part acts through `context`; `sizes` and `presets` must outlive it.
+    HomePagePresetPreviewPart(const EditorContext& context, const CanvasSizes& sizes, PresetStore& presets,
+                              QObject* parent = nullptr);
 
     // The current canvas pictured: its size, the in-memory background bytes
     // (a background shown only from a file is left out), colour, grid and
@@ -52,6 +54,8 @@ private:
     void backfillStep(std::vector<PresetItem> pending, std::vector<std::pair<PresetItem, PresetItem>> fills);
     void finishBackfill(const std::vector<std::pair<PresetItem, PresetItem>>& fills);
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
+    PresetStore& m_presets;
     bool m_backfilling = false;
 };

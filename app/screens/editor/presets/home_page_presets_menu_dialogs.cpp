@@ -6,7 +6,7 @@
 #include "editor/preset_library.h"
 #include "features/presets/preset_menu_summary_helper.h"
 #include "features/presets/preset_qbr_export.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/presets/home_page_preset_actions_part.h"
 #include "screens/editor/presets/home_page_preset_preview_part.h"
 #include "screens/editor/presets/preset_miniature.h"
@@ -56,19 +56,19 @@ HomePagePresetsMenuPart::PreviewMetrics HomePagePresetsMenuPart::previewMetrics(
 
 DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
 {
-    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
+    const std::vector<PresetItem>& presets = m_library.presets();
     if (!m_sheet || m_sheet->isFinished() || index < 0 || index >= int(presets.size()))
         return nullptr;
     const PresetItem preset = presets[size_t(index)];
-    m_host.presetLibrary().setCurrentIndex(index);
+    m_library.setCurrentIndex(index);
     rebuild();
 
-    const PreviewMetrics metrics = previewMetrics(m_host.windowSize());
+    const PreviewMetrics metrics = previewMetrics(m_sizes.windowSize());
     DialogOptions options;
     options.background = QColor::fromRgba(theme::kDialogBackground);
     options.widthFraction = 1.0;
     options.maxWidth = metrics.width;
-    auto* dialog = new DialogFrame(m_host.pageWidget(), options);
+    auto* dialog = new DialogFrame(m_context.pageWidget(), options);
     dialog->setObjectName(QStringLiteral("presetPreviewDialog"));
 
     auto* content = new QWidget;
@@ -147,7 +147,7 @@ DialogFrame* HomePagePresetsMenuPart::openPreview(int index)
 
 DialogFrame* HomePagePresetsMenuPart::openHelp()
 {
-    auto* dialog = new DialogFrame(m_host.pageWidget());
+    auto* dialog = new DialogFrame(m_context.pageWidget());
     dialog->setObjectName(QStringLiteral("presetsHelpDialog"));
     dialog->setTitle(text::helpTitle);
     dialog->setMessage(text::helpBody);
@@ -160,40 +160,40 @@ DialogFrame* HomePagePresetsMenuPart::openHelp()
 
 bool HomePagePresetsMenuPart::exportPreset(int index)
 {
-    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
+    const std::vector<PresetItem>& presets = m_library.presets();
     if (index < 0 || index >= int(presets.size()))
         return false;
     const PresetItem preset = presets[size_t(index)];
     const Result<QByteArray> bytes =
-        preset_qbr_export::presetQbrDocument(preset, m_host.editingCanvasSize(), QDateTime::currentDateTime());
+        preset_qbr_export::presetQbrDocument(preset, m_sizes.editingCanvasSize(), QDateTime::currentDateTime());
     if (!bytes) {
-        m_host.showNotice(text::exportFailed + bytes.error());
+        m_context.showNotice(text::exportFailed + bytes.error());
         return false;
     }
     const SavePathChoice choice = pickUserSavePath(
-        m_host.pageWidget(), preset_qbr_export::suggestedFileName(preset), QStringLiteral("qbr"), m_saveDialog);
+        m_context.pageWidget(), preset_qbr_export::suggestedFileName(preset), QStringLiteral("qbr"), m_saveDialog);
     if (!choice) {
-        m_host.showNotice(text::exportFailed + choice.error());
+        m_context.showNotice(text::exportFailed + choice.error());
         return false;
     }
     const std::optional<QString> path = choice.value();
     if (!path || path->trimmed().isEmpty()) {
-        m_host.showNotice(text::saveCancelled, NoticeDuration::twoSeconds);
+        m_context.showNotice(text::saveCancelled, NoticeDuration::twoSeconds);
         return false;
     }
     const Result<qint64> written = writeWholeFile(*path, *bytes);
     if (!written) {
-        m_host.showNotice(text::exportFailed + written.error());
+        m_context.showNotice(text::exportFailed + written.error());
         return false;
     }
     SaveShareContext context;
-    context.anchor = m_host.pageWidget();
-    context.isPageOpen = [this] { return m_host.isPageOpen(); };
+    context.anchor = m_context.pageWidget();
+    context.isPageOpen = [this] { return m_context.isPageOpen(); };
     context.showNotice = [this](const QString& notice, NoticeDuration duration) {
-        m_host.showNotice(notice, duration);
+        m_context.showNotice(notice, duration);
     };
     context.share = [this](const QString& file, const QString&, ShareService::Done reported) {
-        m_host.shareFile(file, std::move(reported));
+        m_handoffs.shareFile(file, std::move(reported));
     };
     saveThenOptionalShare(context, *path, QString());
     return true;

@@ -5,7 +5,7 @@
 #include "features/presets/preset_helpers.h"
 #include "features/presets/preset_menu_filter_helper.h"
 #include "features/presets/preset_menu_summary_helper.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "screens/editor/presets/home_page_preset_actions_part.h"
 #include "screens/editor/presets/home_page_preset_preview_part.h"
 #include "screens/editor/presets/preset_card.h"
@@ -72,9 +72,12 @@ constexpr int kFocusMargin = 8;
 
 } // namespace
 
-HomePagePresetsMenuPart::HomePagePresetsMenuPart(HomePageHost& host, HomePagePresetActionsPart& actions,
+HomePagePresetsMenuPart::HomePagePresetsMenuPart(const EditorContext& context, const CanvasSizes& sizes,
+                                                 PresetLibrary& library, ExportHandoffs& handoffs,
+                                                 HomePagePresetActionsPart& actions,
                                                  HomePagePresetPreviewPart& preview, QObject* parent)
-    : QObject(parent), m_host(host), m_actions(actions), m_preview(preview)
+    : QObject(parent), m_context(context), m_sizes(sizes), m_library(library), m_handoffs(handoffs),
+      m_actions(actions), m_preview(preview)
 {
     connect(&m_actions, &HomePagePresetActionsPart::presetsChanged, this, [this] { scheduleRebuild(); });
     connect(&m_preview, &HomePagePresetPreviewPart::backfillFinished, this, [this](bool replaced) {
@@ -119,7 +122,7 @@ int HomePagePresetsMenuPart::userMiniatureWidth(double innerWidth, double aspect
 double HomePagePresetsMenuPart::rowWidth() const
 {
     const int scrollBar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return std::max(1.0, m_host.windowSize().width() - 2 * kContentMargin - scrollBar);
+    return std::max(1.0, m_sizes.windowSize().width() - 2 * kContentMargin - scrollBar);
 }
 
 BottomSheet* HomePagePresetsMenuPart::openPresetsMenu()
@@ -136,7 +139,7 @@ BottomSheet* HomePagePresetsMenuPart::openPresetsMenu()
     BottomSheetOptions options;
     options.topRadius = theme::kSheetRadiusLarge;
     options.maxHeightFraction = kMaxHeightFraction;
-    auto* sheet = new BottomSheet(m_host.pageWidget(), content, options);
+    auto* sheet = new BottomSheet(m_context.pageWidget(), content, options);
     m_sheet = sheet;
     sheet->scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sheet->scrollArea()->setFocusPolicy(Qt::NoFocus);
@@ -146,8 +149,8 @@ BottomSheet* HomePagePresetsMenuPart::openPresetsMenu()
         m_pendingApply.reset();
         if (!pending)
             return;
-        m_host.scheduler().schedule(kApplyDelay, this, [this, index = *pending] {
-            if (m_host.isPageOpen())
+        m_context.scheduler().schedule(kApplyDelay, this, [this, index = *pending] {
+            if (m_context.isPageOpen())
                 m_actions.applyPreset(index);
         });
     });
@@ -188,7 +191,7 @@ void HomePagePresetsMenuPart::scheduleRebuild()
     if (!m_sheet || m_sheet->isFinished() || m_rebuildScheduled)
         return;
     m_rebuildScheduled = true;
-    m_host.scheduler().schedule(0ms, this, [this] {
+    m_context.scheduler().schedule(0ms, this, [this] {
         m_rebuildScheduled = false;
         rebuild();
     });
@@ -277,18 +280,17 @@ QString HomePagePresetsMenuPart::focusStopKey(QWidget* widget)
 
 QWidget* HomePagePresetsMenuPart::buildBody()
 {
-    const std::vector<PresetItem>& presets = m_host.presetLibrary().presets();
-    if (m_host.presetLibrary().currentIndex() && *m_host.presetLibrary().currentIndex() >= int(presets.size()))
-        m_host.presetLibrary().setCurrentIndex(presets.empty() ? std::nullopt
-                                                               : std::optional<int>(int(presets.size()) - 1));
+    const std::vector<PresetItem>& presets = m_library.presets();
+    if (m_library.currentIndex() && *m_library.currentIndex() >= int(presets.size()))
+        m_library.setCurrentIndex(presets.empty() ? std::nullopt : std::optional<int>(int(presets.size()) - 1));
     const preset_menu_filter::PresetMenuFilterData data =
-        preset_menu_filter::buildSortedMenuData(presets, m_host.presetLibrary().selectedFolder());
-    if (data.selectedFolder == preset_menu_filter::kAllFolders && m_host.presetLibrary().selectedFolder() &&
-        *m_host.presetLibrary().selectedFolder() != preset_menu_filter::kAllFolders)
-        m_host.presetLibrary().setSelectedFolder(std::nullopt);
+        preset_menu_filter::buildSortedMenuData(presets, m_library.selectedFolder());
+    if (data.selectedFolder == preset_menu_filter::kAllFolders && m_library.selectedFolder() &&
+        *m_library.selectedFolder() != preset_menu_filter::kAllFolders)
+        m_library.setSelectedFolder(std::nullopt);
 
     const double width = rowWidth();
-    m_builtForWidth = int(m_host.windowSize().width());
+    m_builtForWidth = int(m_sizes.windowSize().width());
     auto* body = new TabStopsWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -464,9 +466,8 @@ QWidget* HomePagePresetsMenuPart::buildBody()
 
 QWidget* HomePagePresetsMenuPart::buildTemplateCard(int index, int width, QWidget* parent)
 {
-    const PresetItem& preset = m_host.presetLibrary().presets()[size_t(index)];
-    auto* card =
-        new PresetCard(index, m_host.presetLibrary().currentIndex() == index, kTemplateCardRadius, parent);
+    const PresetItem& preset = m_library.presets()[size_t(index)];
+    auto* card = new PresetCard(index, m_library.currentIndex() == index, kTemplateCardRadius, parent);
     card->setObjectName(QStringLiteral("templateCard"));
     card->setAccessibleName(preset.name);
     auto* layout = new QVBoxLayout(card);
@@ -494,8 +495,8 @@ QWidget* HomePagePresetsMenuPart::buildTemplateCard(int index, int width, QWidge
 
 QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* parent)
 {
-    const PresetItem& preset = m_host.presetLibrary().presets()[size_t(index)];
-    auto* card = new PresetCard(index, m_host.presetLibrary().currentIndex() == index, kUserCardRadius, parent);
+    const PresetItem& preset = m_library.presets()[size_t(index)];
+    auto* card = new PresetCard(index, m_library.currentIndex() == index, kUserCardRadius, parent);
     card->setObjectName(QStringLiteral("userCard"));
     card->setAccessibleName(preset.name);
     card->setFixedSize(width, kUserCardHeight);
@@ -505,7 +506,7 @@ QWidget* HomePagePresetsMenuPart::buildUserCard(int index, int width, QWidget* p
     layout->setSpacing(4);
 
     const int inner = width - 2 * margin > 0 ? width - 2 * margin : width;
-    const QSizeF window = m_host.windowSize();
+    const QSizeF window = m_sizes.windowSize();
     const double aspect = preset_helpers::getPresetCanvasAspect(preset, window.width(), window.height());
     PresetMiniatureView* miniature = m_preview.buildPresetThumbnail(
         preset, QSize(std::max(1, userMiniatureWidth(inner, aspect)), kUserMiniatureHeight), 5, 18, card);
@@ -554,7 +555,7 @@ bool HomePagePresetsMenuPart::eventFilter(QObject* watched, QEvent* event)
     // The event type first: while the sheet is being destroyed (when it is no
     // longer a BottomSheet) reading m_sheet would be an invalid downcast.
     if (event->type() == QEvent::Resize && watched == m_sheet &&
-        int(m_host.windowSize().width()) != m_builtForWidth)
+        int(m_sizes.windowSize().width()) != m_builtForWidth)
         scheduleRebuild();
     if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
         m_sheet && m_body && watched->isWidgetType() && m_body->isAncestorOf(static_cast<QWidget*>(watched)))
@@ -564,7 +565,7 @@ bool HomePagePresetsMenuPart::eventFilter(QObject* watched, QEvent* event)
 
 void HomePagePresetsMenuPart::selectFolder(std::optional<QString> folder)
 {
-    m_host.presetLibrary().setSelectedFolder(std::move(folder));
+    m_library.setSelectedFolder(std::move(folder));
     rebuild();
 }
 

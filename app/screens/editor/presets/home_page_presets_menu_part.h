@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/editor/editor_context.h"
+
 #include "dialogs/save_then_optional_share.h"
 
 #include <QObject>
@@ -13,10 +15,10 @@
 
 class BottomSheet;
 class DialogFrame;
-class HomePageHost;
 class HomePagePresetActionsPart;
 class HomePagePresetPreviewPart;
 class PresetCard;
+class PresetLibrary;
 class PresetCarousel;
 class QVBoxLayout;
 class QWidget;
@@ -50,9 +52,10 @@ public:
     static constexpr std::chrono::milliseconds kApplyDelay{260};
     static constexpr int kContentMargin = 20;
 
-    // The part acts on `host` through `actions` and draws with `preview`; all
+    // The part acts through `context` and `actions` and draws with `preview`; all
     // must outlive it.
-    HomePagePresetsMenuPart(HomePageHost& host, HomePagePresetActionsPart& actions,
+    HomePagePresetsMenuPart(const EditorContext& context, const CanvasSizes& sizes, PresetLibrary& library,
+                            ExportHandoffs& handoffs, HomePagePresetActionsPart& actions,
                             HomePagePresetPreviewPart& preview, QObject* parent = nullptr);
     ~HomePagePresetsMenuPart() override;
 
@@ -131,7 +134,10 @@ private:
     // card's options by theirs, anything else by its name and text.
     static QString focusStopKey(QWidget* widget);
 
-    HomePageHost& m_host;
+    EditorContext m_context;
+    const CanvasSizes& m_sizes;
+    PresetLibrary& m_library;
+    ExportHandoffs& m_handoffs;
     HomePagePresetActionsPart& m_actions;
     HomePagePresetPreviewPart& m_preview;
     QPointer<BottomSheet> m_sheet;

@@ -2,7 +2,7 @@
 
 #include "editor/editing_document.h"
 #include "editor/preset_library.h"
-#include "screens/editor/home_page_host.h"
+#include "screens/editor/editor_context.h"
 #include "services/keep_screen_on.h"
 #include "services/wake_lock.h"
 #include "ui/modal_overlay.h"
@@ -17,10 +17,15 @@
 
 namespace testsupport {
 
-// A page host over a real document and a plain widget, with time driven by
-// hand; records notices and the page-wide requests made of it. Needs no test
+// A page over a real document and a plain widget, with time driven by hand:
+// gives the editor context and the pieces the parts take beside it, and
+// records notices and the page-wide requests made of it. Needs no test
 // framework, so benchmarks can use it too.
-class FakeHomePageHost : public HomePageHost {
+class FakeEditorPage : public CanvasSizes,
+                       public PresetStore,
+                       public PresentationControls,
+                       public ConfigSaver,
+                       public ExportHandoffs {
 public:
     // A wake lock that works until told to fail.
     class FakeWakeLock : public WakeLock {
@@ -50,7 +55,10 @@ public:
     FakeWakeLock wakeLock;
     KeepScreenOn keepOn{wakeLock};
     ManualScheduler clock;
-    bool open = true;
+    // Every menu opened through `menus` is recorded as a request
+    // ("openGridMenu").
+    MenuRouter menus;
+    PageLife life;
     bool uiHidden = false;
     QSizeF window{1280, 720};
     QSizeF canvas{1280, 632};
@@ -70,6 +78,22 @@ public:
     // What savePresets() does (nothing written when unset) and how often it ran.
     std::function<bool()> savePresetsHook;
     int presetSaves = 0;
+    NoticeSink sink{[this](const QString& text, NoticeDuration duration) {
+        notices << text;
+        timedNotices.emplace_back(text, duration);
+    }};
+
+    FakeEditorPage()
+    {
+        for (size_t i = 0; i <= size_t(Menu::share); ++i) {
+            const Menu menu = Menu(i);
+            menus.add(menu, [this, menu] { request(QStringLiteral("open") + MenuRouter::name(menu)); });
+        }
+    }
+    FakeEditorPage(const FakeEditorPage&) = delete;
+    FakeEditorPage& operator=(const FakeEditorPage&) = delete;
+
+    EditorContext context() { return EditorContext(widget, doc, sink, clock, menus, life); }
 
     // Shows the page at `size`, which becomes the window size, as the active
     // window; false when it did not become active in time.
@@ -82,17 +106,10 @@ public:
         return QTest::qWaitForWindowActive(&widget);
     }
 
-    QWidget* pageWidget() override { return &widget; }
-    EditingDocument& document() override { return doc; }
+    QWidget* pageWidget() { return &widget; }
+    EditingDocument& document() { return doc; }
+    KeepScreenOn& keepScreenOn() { return keepOn; }
     PresetLibrary& presetLibrary() override { return library; }
-    KeepScreenOn& keepScreenOn() override { return keepOn; }
-    Scheduler& scheduler() override { return clock; }
-    bool isPageOpen() const override { return open; }
-    void showNotice(const QString& text, NoticeDuration duration) override
-    {
-        notices << text;
-        timedNotices.emplace_back(text, duration);
-    }
     QSizeF windowSize() const override { return window; }
     QSizeF canvasSize() const override { return canvas; }
     std::optional<QSizeF> referenceCanvasSize() const override { return reference; }
@@ -108,7 +125,6 @@ public:
         keepOn.set(!keepOn.isOn());
     }
     void saveConfig() override { request(QStringLiteral("saveConfig")); }
-    void openMenu(Menu menu) override { request(QStringLiteral("open") + MenuRouter::name(menu)); }
     void setExportPreviewOpen(bool open) override { exportPreviewOpen = open; }
     void shareFile(const QString& path, ShareService::Done done) override
     {
