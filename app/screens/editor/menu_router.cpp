@@ -7,11 +7,6 @@ void MenuRouter::add(Menu menu, Opener opener)
     m_openers[size_t(menu)] = std::move(opener);
 }
 
-bool MenuRouter::has(Menu menu) const
-{
-    return bool(m_openers[size_t(menu)]);
-}
-
 bool MenuRouter::open(Menu menu) const
 {
     const Opener& opener = m_openers[size_t(menu)];

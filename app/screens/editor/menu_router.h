@@ -18,7 +18,6 @@ public:
     void add(Menu menu, Opener opener);
     // Opens `menu`; false (with a log line naming it) when nothing was registered for it.
     bool open(Menu menu) const;
-    bool has(Menu menu) const;
 
     // A stable English name ("ShapesMenu", "ShareDialog") for logs and tests.
     static QString name(Menu menu);
