@@ -106,9 +106,16 @@ const Case kCases[] = {
      {7680, 4320}},
 };
 
+// The program measured: this build's, or another one named by QB_BENCH_PROGRAM
+// (to measure two builds with the same inputs).
+QString programPath()
+{
+    return qEnvironmentVariable("QB_BENCH_PROGRAM", QStringLiteral(QB_PROGRAM_PATH));
+}
+
 void compareWithRsvg(benchmark::State& state, const Case& c)
 {
-    const QString program = QStringLiteral(QB_PROGRAM_PATH);
+    const QString program = programPath();
     const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
     if (rsvg.isEmpty()) {
         state.SkipWithError("rsvg-convert is missing (install librsvg2-bin)");
@@ -190,12 +197,11 @@ void largeBackgroundPeakMemory(benchmark::State& state, QStringList options)
     const QString out = dir.filePath(QStringLiteral("out.png"));
     std::vector<double> times, rss;
     for (auto _ : state) {
-        const ProcessRun run = runProcess(QStringLiteral(QB_PROGRAM_PATH),
-                                          QStringList{QStringLiteral("--export"), project, out} + options);
+        const ProcessRun run =
+            runProcess(programPath(), QStringList{QStringLiteral("--export"), project, out} + options);
         if (!run.ok) {
             QProcess again;
-            again.start(QStringLiteral(QB_PROGRAM_PATH),
-                        QStringList{QStringLiteral("--export"), project, out} + options);
+            again.start(programPath(), QStringList{QStringLiteral("--export"), project, out} + options);
             again.waitForFinished(600000);
             static QByteArray why;
             why = "Quellbrix --export failed: " + again.readAllStandardError().trimmed();

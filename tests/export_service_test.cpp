@@ -262,6 +262,37 @@ TEST(ExportService, ProgressCountsTheBandsAndCancelLeavesTheOldFile)
     }
 }
 
+TEST(ExportService, ProgressCountsThePalettesPassBeforeTheFile)
+{
+    // A picture that fits a palette is drawn twice, the palette's pass and
+    // the file's: both move the progress, so the bar is half full when the
+    // file's first bytes go out.
+    ExportOptions options;
+    options.size = ExportSize::tv4k;
+    for (const ExportFormat format : {ExportFormat::png, ExportFormat::pdf}) {
+        SCOPED_TRACE(export_service::formatName(format).toStdString());
+        options.format = format;
+        ExportControl control;
+        int doneAtFirstByte = -1;
+        int totalAtFirstByte = -1;
+        const auto done = export_service::exportSceneTo(
+            markedScene(), canvasOf(400, 250), options,
+            [&](const char*, qsizetype) {
+                if (doneAtFirstByte < 0) {
+                    doneAtFirstByte = control.bandsDone.load();
+                    totalAtFirstByte = control.bandsTotal.load();
+                }
+                return true;
+            },
+            &control);
+        ASSERT_TRUE(done.ok()) << done.error().toStdString();
+        EXPECT_EQ(control.bandsDone.load(), control.bandsTotal.load());
+        EXPECT_GT(doneAtFirstByte, 10);
+        EXPECT_GE(2 * doneAtFirstByte, control.bandsTotal.load());
+        EXPECT_EQ(totalAtFirstByte, control.bandsTotal.load());
+    }
+}
+
 TEST(ExportService, ASinkThatFailsStopsTheExport)
 {
     ExportOptions options;

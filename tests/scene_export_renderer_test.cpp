@@ -1,4 +1,5 @@
 #include "core/canvas_render_helpers.h"
+#include "core/reduced_row_reader.h"
 #include "core/scene.h"
 #include "painters/scene_export_renderer.h"
 #include "painters/scene_painter.h"
@@ -423,11 +424,11 @@ TEST_P(BandsAndWholeRaster, SamePixels)
     // and reduced by whole and non-whole scales), upright and turned, and the
     // fit into 10000 pixels; bands of odd heights. The oracle is one raster of
     // the output size drawn by paintScene with the background decoded whole.
-    // Without the X marker an upright flat picture is exact; elsewhere each
-    // band is drawn under its own translation, and Qt's raster engine rounds
-    // a few pixels differently: bilinear sample positions of an image (from
-    // the inverted matrix), turned outlines, and the X marker's wide lines,
-    // which it cuts to the band in floating point before rasterizing them.
+    // An upright flat picture is exact, X markers included (drawn as one
+    // filled outline, not as wide lines that Qt cuts to the band in floating
+    // point); elsewhere each band is drawn under its own translation, and
+    // Qt's raster engine rounds a few pixels differently: bilinear sample
+    // positions of an image (from the inverted matrix) and turned outlines.
     const bool withX = GetParam();
     Scene markers;
     markers.backgroundColor = 0xFF00B140u;
@@ -490,7 +491,7 @@ TEST_P(BandsAndWholeRaster, SamePixels)
             for (int x = 0; x < oracle.width(); ++x)
                 differing += p[x] != q[x];
         }
-        if (!withX && !c.scene->backgroundImageBytes.size() && !c.turn)
+        if (!c.scene->backgroundImageBytes.size() && !c.turn)
             EXPECT_EQ(differing, 0) << "worst channel difference " << maxChannelDifference(bands, oracle);
         // Bounds for bands of a few rows (the more band edges, the more cut
         // strokes); the export's bands are a hundred rows high or more.
@@ -504,16 +505,14 @@ INSTANTIATE_TEST_SUITE_P(ExportRendering, BandsAndWholeRaster, testing::Values(f
                              return info.param ? std::string("WithXMarkers") : std::string("OtherMarkers");
                          });
 
-TEST(ExportRendering, WrittenPngIsTheWholeRasterWithinTheBandBound)
+TEST(ExportRendering, WrittenPngIsTheWholeRaster)
 {
     // The file as the export writes it (bands on every worker, packed,
     // filtered, compressed) against the whole raster: a band drawn into the
     // wrong buffer or written out of place shows as whole blocks of wrong
     // pixels, far beyond the rounding bound.
-    // Also the rows below a band edge, where an X marker's lines round
-    // differently in each band: a filter that predicted the first row of a
-    // band from the row above as this band drew it would carry that
-    // difference down the picture.
+    // Upright and flat, the file is the whole raster exactly, X markers
+    // across band edges included; over an image within the band bound.
     Scene mixed = busyScene();
     Scene crosses;
     crosses.backgroundColor = 0xFF00B140u;
@@ -536,19 +535,23 @@ TEST(ExportRendering, WrittenPngIsTheWholeRasterWithinTheBandBound)
             const QImage written = QImage::fromData(*bytes, "PNG");
             ASSERT_FALSE(written.isNull());
             const QImage oracle = wholeRasterOracle(*scene, canvas, written.size(), false);
-            EXPECT_LE(maxChannelDifference(written, oracle), 4) << written.width();
+            // A sampled background image rounds a few pixels differently
+            // in each band (BandsAndWholeRaster).
+            const int bound = scene->backgroundImageBytes.isEmpty() ? 0 : 4;
+            EXPECT_LE(maxChannelDifference(written, oracle), bound) << written.width();
         }
     }
 }
 
 TEST(ExportRendering, LargeBackgroundIsDecodedAtTheSizeItIsDrawn)
 {
-    // A background of more than 16 MiB decoded is decoded straight at the
-    // size it is drawn (JPEG reduces while decoding, PNG is reduced once), so
-    // that the export never holds the whole photo: the picture then samples
-    // other pixels than paintScene drawing the whole photo does, and differs
-    // from it by up to this many levels on smooth pictures. Smaller ones are
-    // exact (BandsAndWholeRaster).
+    // A background of more than 16 MiB decoded is never held whole: read row
+    // by row and reduced as the bands need it when it covers the output
+    // unturned (the upright cases here), else decoded straight at the size
+    // it is drawn (JPEG reduces while decoding, PNG is reduced once). The
+    // picture then samples other pixels than paintScene drawing the whole
+    // photo does, and differs from it by up to this many levels on smooth
+    // pictures. Smaller ones are exact (BandsAndWholeRaster).
     constexpr int kBound = 12;
     const QImage landscape = smoothGradient(2600, 1700);
     const QImage portrait = smoothGradient(1700, 2600);
@@ -594,4 +597,93 @@ TEST(ExportRendering, PreviewIsTheExportFittedIntoItsBox)
     // Never enlarged; nothing without a usable canvas.
     EXPECT_EQ(renderScenePreview(scene, canvasOf(400, 250), QSize(920, 360))->size(), QSize(400, 250));
     EXPECT_FALSE(renderScenePreview(scene, canvasOf(0, 0), QSize(920, 360)));
+}
+
+TEST(ExportRendering, StreamedBackgroundIsItsReducedRowsInAnyBands)
+{
+    // A large PNG or JPEG over the whole output, unturned and reduced on both
+    // axes, is read row by row: the picture is the reader's rows one for one
+    // (an opaque one) or those rows laid over the backdrop colour (one with
+    // alpha), whatever the bands and the order they are drawn in.
+    const QImage opaque = smoothGradient(2600, 1700);
+    const QImage translucent = gradient(2600, 1700, true);
+    const ExportCanvas canvas = canvasOf(800, 450);
+    const QSize output(400, 225);
+    for (const QByteArray& bytes :
+         {encoded(opaque, "png"), encoded(opaque, "jpeg"), testsupport::qtPng(translucent)}) {
+        Scene scene;
+        scene.backgroundColor = 0xFF2040A0u;
+        scene.backgroundImageBytes = bytes;
+        const auto renderer = SceneBandRenderer::prepare(scene, canvas, output, false);
+        ASSERT_TRUE(renderer);
+        EXPECT_TRUE(renderer->backgroundStreamed());
+        auto reader = ReducedRowReader::open(bytes, output);
+        ASSERT_TRUE(reader);
+        QImage rows(output, reader->format());
+        for (int y = 0; y < output.height(); ++y)
+            ASSERT_TRUE(reader->readRow(rows.scanLine(y)));
+        QImage expected(output, QImage::Format_RGB32);
+        expected.fill(QColor::fromRgba(scene.backgroundColor));
+        QPainter(&expected).drawImage(0, 0, rows);
+
+        const auto whole = drawWhole(scene, canvas, output);
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(*whole == expected);
+        EXPECT_TRUE(drawInBands(scene, canvas, output, false, 7) == expected);
+        // Out of order, with only the band's own rows kept: a band above
+        // the rows held reads the picture again.
+        for (const int top : {150, 20, 190, 0}) {
+            QImage band(output.width(), 30, QImage::Format_RGB32);
+            ASSERT_TRUE(renderer->render(band, top));
+            EXPECT_TRUE(band == expected.copy(0, top, output.width(), 30)) << top;
+        }
+    }
+}
+
+TEST(ExportRendering, BackgroundsHeldWholeWhenNotStreamed)
+{
+    const QByteArray large = encoded(smoothGradient(2600, 1700), "png");
+    const ExportCanvas canvas = canvasOf(800, 450);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize output;
+        bool turn;
+    } cases[] = {
+        {"small enough to decode whole", encoded(smoothGradient(1000, 600), "png"), {400, 225}, false},
+        {"turned output", large, {225, 400}, true},
+        {"enlarged on one axis", large, {3000, 1688}, false},
+        {"not PNG or JPEG", encoded(smoothGradient(2600, 1700), "bmp"), {400, 225}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.backgroundImageBytes = c.bytes;
+        const auto renderer = SceneBandRenderer::prepare(scene, canvas, c.output, c.turn);
+        ASSERT_TRUE(renderer);
+        EXPECT_FALSE(renderer->backgroundStreamed());
+        EXPECT_FALSE(renderer->backgroundLeftOut());
+    }
+}
+
+TEST(ExportRendering, StreamedBackgroundCutShortFailsTheExport)
+{
+    // Its header reads, its rows end part way: the export stops and says why
+    // rather than writing a picture with a hole.
+    const QByteArray whole = encoded(gradient(2600, 1700), "png");
+    Scene scene;
+    scene.backgroundImageBytes = whole.left(whole.size() * 2 / 3);
+    const ExportCanvas canvas = canvasOf(800, 450);
+    const auto renderer = SceneBandRenderer::prepare(scene, canvas, QSize(400, 225), false);
+    ASSERT_TRUE(renderer);
+    EXPECT_TRUE(renderer->backgroundStreamed());
+    QImage band(400, 225, QImage::Format_RGB32);
+    EXPECT_FALSE(renderer->render(band, 0));
+    EXPECT_TRUE(renderer->backgroundFailed());
+
+    ExportOptions options;
+    options.size = ExportSize::mobile;
+    const auto bytes = export_service::exportSceneBytes(scene, canvas, options);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(), QStringLiteral("a imagem de fundo não pôde ser lida até o fim"));
 }

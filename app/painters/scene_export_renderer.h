@@ -6,7 +6,10 @@
 #include <QSize>
 #include <QSizeF>
 #include <QTransform>
+#include <memory>
 #include <optional>
+
+class StreamedBackground;
 
 // Largest canvas rendering (canvas size times the device pixel ratio) the
 // export accepts.
@@ -47,13 +50,21 @@ std::optional<QSize> exportRenderPixelSize(const ExportCanvas& canvas);
 // 16 MiB it is decoded whole (and reduced once, as scene_painter would reduce
 // it), so the picture is the one paintScene draws on one raster of the output
 // size; drawn band by band under a translation, a few pixels where an image
-// is sampled, the picture is turned or a wide line is cut by the band round
-// differently (a few levels). A larger image is decoded straight at the
-// size it is drawn (JPEG reduces while decoding; other formats are reduced
-// once after decoding), which keeps a large photo within the picture's memory
-// but samples it from other pixels: the picture then differs from paintScene's
-// by a few levels where the photo shows. Safe to use from several threads at
-// once once prepared.
+// is sampled or the picture is turned round differently (a few levels). A
+// larger image is decoded straight at the size it is drawn (JPEG reduces
+// while decoding; other formats are reduced once after decoding), which
+// keeps a large photo within the picture's memory but samples it from other
+// pixels: the picture then differs from paintScene's by a few levels where
+// the photo shows.
+//
+// A larger PNG or JPEG that covers the whole picture unturned and is reduced
+// on both axes is not held at all: its rows are read and reduced (area
+// filter, ReducedRowReader) as the bands ask for them, keeping only the rows
+// of the bands in flight, so that a photo of any size costs a few bands of
+// memory. Those rows are the output's pixels one for one (the reduction is
+// the only sampling); they differ from the decode above by up to a few levels
+// (a plain area mean instead of Qt's reducing decoders and bilinear pass).
+// Safe to use from several threads at once once prepared.
 class SceneBandRenderer {
 public:
     // Nothing when no usable layout is found or `output` is empty or has a
@@ -71,6 +82,15 @@ public:
     // cannot work on it.
     bool render(QImage& band, int top) const;
 
+    // Whether the background is read row by row as the bands are drawn (see
+    // above), and whether reading it failed part way (render then fails).
+    bool backgroundStreamed() const { return m_streamed != nullptr; }
+    bool backgroundFailed() const;
+    // The rows above the lowest band asked for that a band drawn out of order
+    // may still ask for (the bands in flight at once); rows older than that
+    // are let go, and asking for one again reads the picture anew.
+    void keepBackgroundRows(int rows) const;
+
 private:
     SceneBandRenderer() = default;
 
@@ -80,6 +100,7 @@ private:
     QSize m_output;
     QTransform m_transform; // layout to output pixels
     QImage m_background;
+    std::shared_ptr<StreamedBackground> m_streamed;
     bool m_backgroundLeftOut = false;
 };
 

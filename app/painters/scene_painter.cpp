@@ -10,6 +10,7 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QTransform>
 #include <algorithm>
@@ -184,10 +185,23 @@ void paintMarkerShape(QPainter& painter, ShapeType type, uint32_t argb, QPointF 
     case ShapeType::circle:
         drawEllipseOutline(painter, r, g.outlineWidth, color);
         break;
-    case ShapeType::x:
-        painter.drawLine(QLineF(r.topLeft(), r.bottomRight()));
-        painter.drawLine(QLineF(r.topRight(), r.bottomLeft()));
+    case ShapeType::x: {
+        // Both strokes as one outline, filled: a filled path lands on the
+        // pixels its device coordinates give, so a band of a picture (the
+        // painter translated) gets the pixels of the whole picture, where
+        // a wide diagonal line is first cut to the device in floating point.
+        QPainterPath strokes;
+        strokes.moveTo(r.topLeft());
+        strokes.lineTo(r.bottomRight());
+        strokes.moveTo(r.topRight());
+        strokes.lineTo(r.bottomLeft());
+        QPainterPathStroker stroker;
+        stroker.setWidth(g.outlineWidth);
+        stroker.setCapStyle(Qt::SquareCap);
+        stroker.setJoinStyle(Qt::MiterJoin);
+        painter.fillPath(stroker.createStroke(strokes), color);
         break;
+    }
     case ShapeType::cross:
         painter.drawLine(QLineF(r.center().x(), r.top(), r.center().x(), r.bottom()));
         painter.drawLine(QLineF(r.left(), r.center().y(), r.right(), r.center().y()));
@@ -288,6 +302,16 @@ constexpr qint64 kWholeBackgroundBytes = 16ll * 1024 * 1024;
 
 } // namespace
 
+bool backgroundTurns(QSizeF canvas, QSize image)
+{
+    return turnsImage(canvas, image);
+}
+
+bool backgroundDecodedWhole(QSize image)
+{
+    return qint64(image.width()) * image.height() * 4 <= kWholeBackgroundBytes;
+}
+
 QSize backgroundDecodeSize(QSize image, QSizeF canvas, const QTransform& toDevice)
 {
     const QSizeF pixels = backgroundDevicePixels(image, canvas, toDevice);
@@ -303,7 +327,7 @@ QImage decodeBackground(const QByteArray& bytes, QSizeF canvas, const QTransform
     if (bytes.isEmpty())
         return {};
     QImage image = decodeImageBytesAt(bytes, [&](QSize claimed) {
-        if (qint64(claimed.width()) * claimed.height() * 4 <= kWholeBackgroundBytes)
+        if (backgroundDecodedWhole(claimed))
             return claimed;
         return backgroundDecodeSize(claimed, canvas, toDevice);
     });

@@ -117,6 +117,13 @@ void paintScene(QPainter& painter, const Scene& scene, const QImage& background,
 // exactly as paintBackground draws it.
 QSize backgroundDecodeSize(QSize image, QSizeF canvas, const QTransform& toDevice);
 
+// Whether paintBackground turns an image of `image` pixels on `canvas`.
+bool backgroundTurns(QSizeF canvas, QSize image);
+
+// Whether decodeBackground decodes an image of `image` pixels whole (its
+// raster takes at most 16 MiB).
+bool backgroundDecodedWhole(QSize image);
+
 // Encoded background bytes decoded for paintBackground on `canvas` under
 // `toDevice`: an image of at most 16 MiB decoded whole, reduced once as
 // paintBackground would reduce it (so drawn exactly as the whole image

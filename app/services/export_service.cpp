@@ -70,7 +70,9 @@ constexpr size_t kMaxPaletteColours = 256;
 // from the palette's pass to the file's (see WorkerPool).
 struct BandWorker {
     BandWorker(int width, int bandRows)
-        : raster(width, bandRows, QImage::Format_RGB32), packed(static_cast<size_t>(width) * 3 * bandRows)
+        : raster(width, bandRows, QImage::Format_RGB32),
+          // Written before it is read: not cleared first.
+          packed(new uchar[static_cast<size_t>(width) * 3 * bandRows])
     {
         if (raster.isNull())
             throw std::bad_alloc();
@@ -98,7 +100,8 @@ struct BandWorker {
     {
         view = QImage(raster.bits(), raster.width(), count, raster.bytesPerLine(), QImage::Format_RGB32);
         if (!renderer.render(view, top))
-            throw std::runtime_error("o desenho da faixa falhou");
+            throw std::runtime_error(renderer.backgroundFailed() ? "a imagem de fundo não pôde ser lida até o fim"
+                                                                 : "o desenho da faixa falhou");
         return view;
     }
 
@@ -106,9 +109,15 @@ struct BandWorker {
     void drawPacked(const SceneBandRenderer& renderer, int top, int count)
     {
         draw(renderer, top, count);
-        for (int y = 0; y < count; ++y) {
+        pack();
+    }
+
+    // Packs the rows drawn last.
+    void pack()
+    {
+        for (int y = 0; y < view.height(); ++y) {
             const auto* pixels = reinterpret_cast<const QRgb*>(view.constScanLine(y));
-            uchar* out = packed.data() + y * rowBytes;
+            uchar* out = packed.get() + y * rowBytes;
             if (!palette) {
                 packRgbRow(pixels, view.width(), out);
                 continue;
@@ -129,7 +138,7 @@ struct BandWorker {
     QImage raster;
     QImage view;
     qsizetype rowBytes = 0;
-    std::vector<uchar> packed;
+    std::unique_ptr<uchar[]> packed;
     const Palette* palette = nullptr;
 
 private:
@@ -205,14 +214,14 @@ struct Stop {
     bool encoderFailed = false;
 };
 
-// Reports band `index` of `bands` as written; false (and the stop noted)
-// when the user has cancelled.
-bool bandWritten(ExportControl* control, int index, int bands, Stop& stop)
+// Reports band `index` of the `bands` written after `before` steps (the
+// palette's pass); false (and the stop noted) when the user has cancelled.
+bool bandWritten(ExportControl* control, int before, int index, int bands, Stop& stop)
 {
     if (!control)
         return true;
-    control->bandsTotal = bands;
-    control->bandsDone = index + 1;
+    control->bandsTotal = before + bands;
+    control->bandsDone = before + index + 1;
     if (control->cancelled.load()) {
         stop.cancelled = true;
         return false;
@@ -220,53 +229,101 @@ bool bandWritten(ExportControl* control, int index, int bands, Stop& stop)
     return true;
 }
 
-// The sorted colours of the bands' pixels, or nothing as soon as there are
-// more than a palette holds. Bands are drawn on the workers as for the file.
-std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPool& pool, ExportControl* control,
-                                    Stop& stop)
+// Merges `colour` into the sorted `into`; false past the palette's size.
+bool mergeColour(Palette& into, QRgb colour)
+{
+    const auto at = std::lower_bound(into.begin(), into.end(), colour);
+    if (at == into.end() || *at != colour) {
+        if (into.size() == kMaxPaletteColours)
+            return false;
+        into.insert(at, colour);
+    }
+    return true;
+}
+
+// The sorted colours of the pixels, or nothing past a palette's size.
+std::optional<Palette> coloursOf(const QImage& pixels)
+{
+    Palette colours;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        QRgb last = row[0] + 1;
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (row[x] == last)
+                continue;
+            last = row[x];
+            if (!mergeColour(colours, last))
+                return std::nullopt;
+        }
+    }
+    return colours;
+}
+
+// The palette's pass begins with the first band alone: a picture with
+// anti-aliased markers mostly holds more colours than a palette there, and
+// that band, drawn already, is then the file's first run (RGB) instead of
+// being drawn again with the rest.
+struct FirstBand {
+    std::optional<Palette> colours;  // when they fit a palette
+    std::optional<DeflatedRows> rgb; // otherwise: the band packed and compressed
+};
+
+FirstBand probeFirstBand(const SceneBandRenderer& renderer, WorkerPool& pool)
 {
     const QSize size = renderer.outputSize();
     const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
-    Palette all;
+    const Band band = bandAt(0, bandRows, size.height());
+    const auto handle = pool.take(nullptr);
+    BandWorker& worker = **handle;
+    FirstBand first;
+    first.colours = coloursOf(worker.draw(renderer, band.top, band.count));
+    if (!first.colours) {
+        worker.pack();
+        first.rgb =
+            worker.compressor().compress(worker.packed.get(), worker.rowBytes, band.count, nullptr, bands == 1);
+    }
+    return first;
+}
+
+// The sorted colours of the bands' pixels from band `start` on, merged into
+// `all` (the colours of the bands before), or nothing as soon as there are
+// more than a palette holds. Bands are drawn on the workers as for the file.
+std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPool& pool, ExportControl* control,
+                                    Stop& stop, int start, Palette all, int& probed)
+{
+    const QSize size = renderer.outputSize();
+    const int bandRows = bandRowsFor(size);
+    const int bands = (size.height() + bandRows - 1) / bandRows;
     bool fits = true;
-    // Merges `colours` into the sorted `into`; false past the palette's size.
-    auto merge = [](Palette& into, QRgb colour) {
-        const auto at = std::lower_bound(into.begin(), into.end(), colour);
-        if (at == into.end() || *at != colour) {
-            if (into.size() == kMaxPaletteColours)
-                return false;
-            into.insert(at, colour);
+    auto report = [&] {
+        // Both passes count: the palette's bands, then the file's.
+        if (control) {
+            control->bandsTotal = 2 * bands;
+            control->bandsDone = probed;
+        }
+        if (control && control->cancelled.load()) {
+            stop.cancelled = true;
+            return false;
         }
         return true;
     };
+    probed = start;
+    if (!report())
+        return std::nullopt;
     runBandsInOrder<WorkerPool::Handle, std::optional<Palette>>(
-        bands, workerCount(), workerCount() + 2, [&] { return pool.take(nullptr); },
+        bands - start, workerCount(), workerCount() + 2, [&] { return pool.take(nullptr); },
         [&](WorkerPool::Handle& worker, int index) -> std::optional<Palette> {
-            const Band band = bandAt(index, bandRows, size.height());
-            const QImage& pixels = worker->draw(renderer, band.top, band.count);
-            Palette colours;
-            for (int y = 0; y < band.count; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-                QRgb last = row[0] + 1;
-                for (int x = 0; x < pixels.width(); ++x) {
-                    if (row[x] == last)
-                        continue;
-                    last = row[x];
-                    if (!merge(colours, last))
-                        return std::nullopt;
-                }
-            }
-            return colours;
+            const Band band = bandAt(start + index, bandRows, size.height());
+            return coloursOf(worker->draw(renderer, band.top, band.count));
         },
-        [&](int, std::optional<Palette>& colours) {
-            if (control && control->cancelled.load()) {
-                stop.cancelled = true;
+        [&](int index, std::optional<Palette>& colours) {
+            probed = start + index + 1;
+            if (!report())
                 return false;
-            }
             if (colours) {
                 for (const QRgb colour : *colours)
-                    if (!merge(all, colour))
+                    if (!mergeColour(all, colour))
                         fits = false;
             }
             fits = fits && colours.has_value();
@@ -280,15 +337,27 @@ std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPoo
 // The PNG or PDF: every band filtered and compressed on its own worker, the
 // runs joined in order into one stream.
 bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palette, WorkerPool& pool,
-                        const std::function<bool(const DeflatedRows&)>& add, ExportControl* control, Stop& stop)
+                        const std::function<bool(const DeflatedRows&)>& add, ExportControl* control, int before,
+                        const std::optional<DeflatedRows>& firstRun, Stop& stop)
 {
     const QSize size = renderer.outputSize();
     const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
+    // The first band's run, when the palette's pass made it already.
+    const int start = firstRun ? 1 : 0;
+    if (firstRun) {
+        if (!add(*firstRun)) {
+            stop.sinkFailed = true;
+            return false;
+        }
+        if (!bandWritten(control, before, 0, bands, stop))
+            return false;
+    }
     return runBandsInOrder<WorkerPool::Handle, DeflatedRows>(
-        bands, workerCount(), workerCount() + 2, [&] { return pool.take(palette); },
-        [&](WorkerPool::Handle& handle, int index) {
+        bands - start, workerCount(), workerCount() + 2, [&] { return pool.take(palette); },
+        [&](WorkerPool::Handle& handle, int offset) {
             BandWorker& worker = *handle;
+            const int index = start + offset;
             const Band band = bandAt(index, bandRows, size.height());
             // The band's first row is filtered without the row above (None or
             // Sub): a decoder rebuilds it from the previous band's last row,
@@ -296,15 +365,15 @@ bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palett
             // SceneBandRenderer), and such a difference would run down the
             // rest of the picture.
             worker.drawPacked(renderer, band.top, band.count);
-            return worker.compressor().compress(worker.packed.data(), worker.rowBytes, band.count, nullptr,
+            return worker.compressor().compress(worker.packed.get(), worker.rowBytes, band.count, nullptr,
                                                 index + 1 == bands);
         },
-        [&](int index, DeflatedRows& piece) {
+        [&](int offset, DeflatedRows& piece) {
             if (!add(piece)) {
                 stop.sinkFailed = true;
                 return false;
             }
-            return bandWritten(control, index, bands, stop);
+            return bandWritten(control, before, start + offset, bands, stop);
         });
 }
 
@@ -320,7 +389,7 @@ bool writeJpegBands(const SceneBandRenderer& renderer, JpegStreamWriter& jpeg, W
         [&](WorkerPool::Handle& worker, int index) {
             const Band band = bandAt(index, bandRows, size.height());
             worker->drawPacked(renderer, band.top, band.count);
-            return QByteArray(reinterpret_cast<const char*>(worker->packed.data()), worker->rowBytes * band.count);
+            return QByteArray(reinterpret_cast<const char*>(worker->packed.get()), worker->rowBytes * band.count);
         },
         [&](int index, QByteArray& rows) {
             const qsizetype rowBytes = static_cast<qsizetype>(size.width()) * 3;
@@ -329,7 +398,7 @@ bool writeJpegBands(const SceneBandRenderer& renderer, JpegStreamWriter& jpeg, W
                 stop.encoderFailed = true;
                 return false;
             }
-            return bandWritten(control, index, bands, stop);
+            return bandWritten(control, 0, index, bands, stop);
         });
 }
 
@@ -441,9 +510,17 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
         WorkerPool pool(output->width(), bandRowsFor(*output));
         // A picture of at most 256 colours is written with a palette: the
         // same pixels in a third of the samples.
+        // A streamed background keeps the rows of the bands in flight.
+        renderer->keepBackgroundRows((workerCount() + 3) * bandRowsFor(*output));
         std::optional<Palette> palette;
+        std::optional<DeflatedRows> firstRun;
+        int probed = 0;
         if (options.format != ExportFormat::jpeg) {
-            palette = probePalette(*renderer, pool, control, stop);
+            FirstBand first = probeFirstBand(*renderer, pool);
+            if (first.colours)
+                palette = probePalette(*renderer, pool, control, stop, 1, std::move(*first.colours), probed);
+            else
+                firstRun = std::move(first.rgb);
             if (stop.cancelled)
                 return Outcome::failure(kCancelled);
         }
@@ -452,20 +529,22 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
         switch (options.format) {
         case ExportFormat::png: {
             PngStreamWriter png(counted);
-            complete = png.begin(*output, colours) &&
-                       writeDeflatedBands(
-                           *renderer, palette ? &*palette : nullptr, pool,
-                           [&](const DeflatedRows& piece) { return png.add(piece); }, control, stop) &&
-                       png.finish();
+            complete =
+                png.begin(*output, colours) &&
+                writeDeflatedBands(
+                    *renderer, palette ? &*palette : nullptr, pool,
+                    [&](const DeflatedRows& piece) { return png.add(piece); }, control, probed, firstRun, stop) &&
+                png.finish();
             break;
         }
         case ExportFormat::pdf: {
             PdfStreamWriter pdf(counted);
-            complete = pdf.begin(*output, pdfPagePlacement(*output, options.page, options.landscape), colours) &&
-                       writeDeflatedBands(
-                           *renderer, palette ? &*palette : nullptr, pool,
-                           [&](const DeflatedRows& piece) { return pdf.add(piece); }, control, stop) &&
-                       pdf.finish();
+            complete =
+                pdf.begin(*output, pdfPagePlacement(*output, options.page, options.landscape), colours) &&
+                writeDeflatedBands(
+                    *renderer, palette ? &*palette : nullptr, pool,
+                    [&](const DeflatedRows& piece) { return pdf.add(piece); }, control, probed, firstRun, stop) &&
+                pdf.finish();
             break;
         }
         case ExportFormat::jpeg: {

@@ -42,8 +42,11 @@ struct ExportedFile {
 // Progress and cancellation of a running export, shared between the thread
 // that runs it and the one that watches it.
 struct ExportControl {
-    std::atomic<int> bandsDone{0};  // bands written so far
-    std::atomic<int> bandsTotal{0}; // bands in all, once known
+    // Bands drawn so far and in all, once known: for a PNG or PDF the
+    // palette's pass (every band while the picture fits a palette; it stops
+    // at the first band that does not) and then the file's.
+    std::atomic<int> bandsDone{0};
+    std::atomic<int> bandsTotal{0};
     // Set by the watcher: the export stops after the band it is writing and
     // leaves no file.
     std::atomic<bool> cancelled{false};

@@ -768,7 +768,20 @@ QByteArray ZlibStreamJoiner::trailer() const
 
 void packRgbRow(const QRgb* pixels, int width, uchar* out)
 {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Four pixels (0xAARRGGBB) as three words of R G B bytes.
+    for (; x + 4 <= width; x += 4, out += 12) {
+        const quint32 p0 = qbswap(pixels[x]) >> 8; // R G B 0 in memory order
+        const quint32 p1 = qbswap(pixels[x + 1]) >> 8;
+        const quint32 p2 = qbswap(pixels[x + 2]) >> 8;
+        const quint32 p3 = qbswap(pixels[x + 3]) >> 8;
+        const quint32 words[3] = {p0 | (p1 << 24), (p1 >> 8) | (p2 << 16), (p2 >> 16) | (p3 << 8)};
+        std::memcpy(out, words, sizeof words);
+    }
+    out -= 3 * x; // indexed by pixel below
+#endif
+    for (; x < width; ++x) {
         const QRgb p = pixels[x];
         out[3 * x] = static_cast<uchar>(qRed(p));
         out[3 * x + 1] = static_cast<uchar>(qGreen(p));
