@@ -398,8 +398,8 @@ void HomePageFullscreenPart::toggleKeepScreenOn()
 {
     KeepScreenOn& keepScreenOn = m_host.keepScreenOn();
     const bool wanted = !keepScreenOn.isOn();
-    if (const std::optional<QString> error = keepScreenOn.set(wanted)) {
-        m_host.showNotice(kKeepScreenOnError + *error, NoticeDuration::twoSeconds);
+    if (const Status set = keepScreenOn.set(wanted); !set.ok()) {
+        m_host.showNotice(kKeepScreenOnError + set.error(), NoticeDuration::twoSeconds);
         return;
     }
     m_host.showNotice(wanted ? kKeepScreenOnNotice : kKeepScreenOffNotice, NoticeDuration::oneSecond);

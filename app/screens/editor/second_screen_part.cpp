@@ -170,8 +170,8 @@ void SecondScreenPart::openOn(QScreen* screen)
     followEditorWindow();
     qCInfo(lcShell).noquote() << "second screen opened on" << screen->name();
 
-    if (const std::optional<QString> error = m_host.keepScreenOn().holdForPresentation(true))
-        m_host.showNotice(text::mayDim + *error, NoticeDuration::twoSeconds);
+    if (const Status held = m_host.keepScreenOn().holdForPresentation(true); !held.ok())
+        m_host.showNotice(text::mayDim + held.error(), NoticeDuration::twoSeconds);
     else
         m_host.showNotice(text::presentingOn.arg(screen->name()), NoticeDuration::oneSecond);
     Q_EMIT openChanged(true);
