@@ -162,7 +162,8 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideAndAFreshStoreOpens)
                  PreferenceStore store(QFileInfo(file).path());
                  ASSERT_TRUE(store.open().ok());
                  for (int i = 0; i < 50; ++i)
-                     ASSERT_TRUE(store.writeString(QStringLiteral("k%1").arg(i), QString(2000, QChar('x' + i % 3))).ok());
+                     ASSERT_TRUE(
+                         store.writeString(QStringLiteral("k%1").arg(i), QString(2000, QChar('x' + i % 3))).ok());
              }
              QFile f(file);
              ASSERT_GT(f.size(), 60000);

@@ -491,10 +491,12 @@ TEST_F(TemplatesAtStartUp, AFailedSaveLeavesTheFlagUnwrittenAndSaysWhy)
     settings.loadConfig();
     // Another connection holds the store's write lock until the save has
     // given up.
-    ASSERT_TRUE(store.inTransaction([&]() -> Status {
-        EXPECT_TRUE(ensure());
-        return Status::success();
-    }).ok());
+    ASSERT_TRUE(store
+                    .inTransaction([&]() -> Status {
+                        EXPECT_TRUE(ensure());
+                        return Status::success();
+                    })
+                    .ok());
     EXPECT_EQ(host.library.presets().size(), 15u);
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
     EXPECT_FALSE(store.contains(prefkeys::presets.key()));

@@ -154,10 +154,12 @@ TEST_F(PresetStorage, AFailedConversionKeepsTheOlderRowsAndTheListStillLoads)
     // Another connection holds the write lock while the list is read: the
     // conversion cannot write.
     StoredSettings stored;
-    ASSERT_TRUE(other.inTransaction([&]() -> Status {
-        stored = readStoredSettings(store);
-        return Status::success();
-    }).ok());
+    ASSERT_TRUE(other
+                    .inTransaction([&]() -> Status {
+                        stored = readStoredSettings(store);
+                        return Status::success();
+                    })
+                    .ok());
     ASSERT_TRUE(stored.presetListUpgradeError);
     EXPECT_TRUE(stored.presets == olderList(olderText));
     EXPECT_EQ(storedList(), olderText);

@@ -99,10 +99,7 @@ protected:
         return load();
     }
     SceneSettingsLoad load() { return loadSceneSettings(*m_store, *m_document, *m_library, *m_keepOn); }
-    Status save()
-    {
-        return saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder());
-    }
+    Status save() { return saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder()); }
 
     // Something to undo and an unsaved change, as while editing.
     void edit()

@@ -104,7 +104,8 @@ Result<PreferenceStoreOpening> PreferenceStore::open()
     if (m_opening)
         return R::success(*m_opening);
     if (!QDir().mkpath(m_folder))
-        return R::failure(QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(m_folder)));
+        return R::failure(
+            QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(m_folder)));
 
     const bool existed = QFileInfo::exists(filePath());
     Attempt first = tryOpen();
@@ -307,7 +308,8 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
     const QString sqlType = query.text(1);
     const QString wanted = QString::fromLatin1(typeName(int(type)));
     if (storedType != wanted) {
-        read.status = Status::failure(QStringLiteral("\"%1\" guarda um valor do tipo %2, não %3").arg(key, storedType, wanted));
+        read.status = Status::failure(
+            QStringLiteral("\"%1\" guarda um valor do tipo %2, não %3").arg(key, storedType, wanted));
         return read;
     }
     read.present = true;
@@ -578,7 +580,8 @@ Status PreferenceStore::inTransaction(const std::function<Status()>& work)
     Status done = work();
     if (done.ok())
         if (const Status committed = run("COMMIT"); !committed.ok())
-            done = Status::failure(QStringLiteral("não foi possível concluir a gravação: %1").arg(committed.error()));
+            done =
+                Status::failure(QStringLiteral("não foi possível concluir a gravação: %1").arg(committed.error()));
     if (!done.ok() && !sqlite3_get_autocommit(m_db))
         run("ROLLBACK");
     return done;

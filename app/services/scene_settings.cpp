@@ -487,7 +487,8 @@ Result<QString> persistBackgroundImageToAppFile(const QByteArray& bytes, const Q
         return R::failure(QStringLiteral("pasta Documentos não encontrada"));
     const QString folder = QDir::cleanPath(documentsDir) + QStringLiteral("/backgrounds");
     if (!QDir().mkpath(folder))
-        return R::failure(QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
+        return R::failure(
+            QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
     const QString path = folder + QStringLiteral("/current_background.") + backgroundCopyExtension(currentPath);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

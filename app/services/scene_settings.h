@@ -206,7 +206,7 @@ Status writePresentationScreen(PreferenceStore& store, const QString& name);
 // The extension is the one of `currentPath` (lower-cased) when it is an
 // accepted image extension, else "png". Gives the path written.
 Result<QString> persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,
-                                               const QString& documentsDir);
+                                                const QString& documentsDir);
 
 // Writes the library's preset list (see PresetListStorage::write()).
 // Refuses, writing nothing, while the library is not loaded, so a list that

@@ -34,7 +34,7 @@ Status DBusScreenSaverWakeLock::acquire()
     if (!m_bus.isConnected()) {
         const QString detail = m_bus.lastError().message();
         return Status::failure(QStringLiteral("sem conexão com o barramento de sessão D-Bus") +
-               (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+                               (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     call << kApplication << kReason;

@@ -18,7 +18,8 @@ Status WindowsWakeLock::acquire()
     if (m_held)
         return Status::success();
     if (SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED) == 0)
-        return Status::failure(QStringLiteral("o Windows recusou manter a tela ligada (erro %1)").arg(qulonglong(GetLastError())));
+        return Status::failure(
+            QStringLiteral("o Windows recusou manter a tela ligada (erro %1)").arg(qulonglong(GetLastError())));
     m_held = true;
     return Status::success();
 }
@@ -29,6 +30,7 @@ Status WindowsWakeLock::release()
         return Status::success();
     m_held = false;
     if (SetThreadExecutionState(ES_CONTINUOUS) == 0)
-        return Status::failure(QStringLiteral("o Windows recusou liberar a tela (erro %1)").arg(qulonglong(GetLastError())));
+        return Status::failure(
+            QStringLiteral("o Windows recusou liberar a tela (erro %1)").arg(qulonglong(GetLastError())));
     return Status::success();
 }
