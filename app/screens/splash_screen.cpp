@@ -151,30 +151,19 @@ void SplashScreen::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor::fromRgba(theme::kPageBackground));
     const int l = logoWidth();
     const qreal dpr = devicePixelRatioF();
-    const QRectF logo = logoRect();
-    if (!m_painted && dpr <= 1.0 && !m_logo.isNull()) {
-        // The first frame draws the baked logo as it is, scaled by the
-        // painter to the nearest pixel (as a quick scale would): no scaled
-        // copy and no conversion to a pixmap, which would wait for worker
-        // threads. The next frame (the dots turn at once) brings the
-        // smoothly scaled one.
-        const qreal aspect = qreal(m_logo.height()) / qreal(m_logo.width());
-        painter.drawImage(QRectF(logo.topLeft(), QSizeF(l, std::lround(l * aspect))), m_logo);
-        update();
-    } else {
-        if (m_fadedCacheWidth != l || m_fadedCacheDpr != dpr || !m_fadedCacheSmooth) {
-            // The first frame on a high-density screen shows a quickly scaled
-            // logo; the next frame brings the smoothly scaled one.
-            m_fadedCacheSmooth = m_painted;
-            m_fadedCache = QPixmap::fromImage(fadedLogo(l, dpr, m_fadedCacheSmooth));
-            m_fadedCacheWidth = l;
-            m_fadedCacheDpr = dpr;
-            if (!m_fadedCacheSmooth)
-                update();
-        }
-        if (!m_fadedCache.isNull())
-            painter.drawPixmap(logo.topLeft(), m_fadedCache);
+    if (m_fadedCacheWidth != l || m_fadedCacheDpr != dpr || !m_fadedCacheSmooth) {
+        // The first frame shows a quickly scaled logo; the next frame (the
+        // dots turn at once) brings the smoothly scaled one.
+        m_fadedCacheSmooth = m_painted;
+        m_fadedCache = QPixmap::fromImage(fadedLogo(l, dpr, m_fadedCacheSmooth));
+        m_fadedCacheWidth = l;
+        m_fadedCacheDpr = dpr;
+        if (!m_fadedCacheSmooth)
+            update();
     }
+    const QRectF logo = logoRect();
+    if (!m_fadedCache.isNull())
+        painter.drawPixmap(logo.topLeft(), m_fadedCache);
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
