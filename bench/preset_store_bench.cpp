@@ -58,8 +58,8 @@ constexpr qsizetype kImageBytes = 1024 * 1024;
 
 class NoWakeLock : public WakeLock {
 public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
+    Status acquire() override { return Status::success(); }
+    Status release() override { return Status::success(); }
     bool isHeld() const override { return false; }
 };
 
@@ -179,10 +179,10 @@ void BM_SavePresetList(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const std::optional<QString> error = storage.write(store, library.presets());
+        const Status stored = storage.write(store, library.presets());
         const double saved = timer.nsecsElapsed() / 1e6;
-        if (error)
-            state.SkipWithError(error->toStdString().c_str());
+        if (!stored.ok())
+            state.SkipWithError(stored.error().toStdString().c_str());
         timer.restart();
         const Result<qint64> written = writeWholeFile(plainPath, bytes);
         const double plain = timer.nsecsElapsed() / 1e6;

@@ -33,15 +33,15 @@ namespace {
 
 class FakeWakeLock : public WakeLock {
 public:
-    std::optional<QString> acquire() override
+    Status acquire() override
     {
         m_held = true;
-        return std::nullopt;
+        return Status::success();
     }
-    std::optional<QString> release() override
+    Status release() override
     {
         m_held = false;
-        return std::nullopt;
+        return Status::success();
     }
     bool isHeld() const override { return m_held; }
 

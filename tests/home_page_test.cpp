@@ -27,15 +27,15 @@ namespace {
 class NoWakeLock : public WakeLock {
 public:
     bool held = false;
-    std::optional<QString> acquire() override
+    Status acquire() override
     {
         held = true;
-        return std::nullopt;
+        return Status::success();
     }
-    std::optional<QString> release() override
+    Status release() override
     {
         held = false;
-        return std::nullopt;
+        return Status::success();
     }
     bool isHeld() const override { return held; }
 };

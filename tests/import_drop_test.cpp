@@ -33,8 +33,8 @@ namespace {
 
 class NoWakeLock : public WakeLock {
 public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
+    Status acquire() override { return Status::success(); }
+    Status release() override { return Status::success(); }
     bool isHeld() const override { return false; }
 };
 
@@ -212,7 +212,7 @@ TEST_F(PageImport, StartUpProjectIsAskedAboutAfterTheStoredSceneAndReplacesIt)
 
     // The import saved it: the store holds the imported scene, not the earlier one.
     PreferenceStore store(folders.filePath("prefs"));
-    ASSERT_FALSE(store.open().error);
+    ASSERT_TRUE(store.open().ok());
     EXPECT_EQ(store.readInt("backgroundColor").value, qint64(0xFFFFEB3B));
     const std::optional<QString> shapes = store.readString("shapes").value;
     ASSERT_TRUE(shapes);
@@ -236,6 +236,6 @@ TEST_F(PageImport, CancelledStartUpProjectLeavesTheStoredSceneAlone)
     ASSERT_TRUE(waitUntil([&] { return !page->importPart().receivedQuestion(); }));
     EXPECT_EQ(page->document().shapeCount(), 0);
     PreferenceStore store(folders.filePath("prefs"));
-    ASSERT_FALSE(store.open().error);
+    ASSERT_TRUE(store.open().ok());
     EXPECT_EQ(store.readInt("backgroundColor").value, qint64(0xFF2196F3));
 }

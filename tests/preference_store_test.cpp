@@ -53,26 +53,26 @@ protected:
 TEST_F(PreferenceStoreTest, TypedValuesSurviveAReopenAndAreVisibleToOthersAtOnce)
 {
     PreferenceStore store(folder());
-    const PreferenceStoreOpening opening = store.open();
-    ASSERT_FALSE(opening.error) << opening.error->toStdString();
-    EXPECT_FALSE(opening.recovered);
+    const Result<PreferenceStoreOpening> opening = store.open();
+    ASSERT_TRUE(opening.ok()) << opening.error().toStdString();
+    EXPECT_FALSE(opening->recovered);
     EXPECT_EQ(store.filePath(), file());
 
-    EXPECT_FALSE(store.writeInt("color", 0xFFFFFFFFll));
-    EXPECT_FALSE(store.writeInt("negative", -7));
-    EXPECT_FALSE(store.writeBool("flag", true));
-    EXPECT_FALSE(store.writeDouble("size", 16.5));
-    EXPECT_FALSE(store.writeString("text", QStringLiteral("[{\"a\":\"ç ✓\"}]")));
-    EXPECT_FALSE(store.writeString("empty", QString()));
-    EXPECT_FALSE(store.writeInt("gone", 1));
-    EXPECT_FALSE(store.remove("gone"));
-    EXPECT_FALSE(store.remove("never-there"));
-    EXPECT_TRUE(store.writeDouble("nan", std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(store.writeInt("color", 0xFFFFFFFFll).ok());
+    EXPECT_TRUE(store.writeInt("negative", -7).ok());
+    EXPECT_TRUE(store.writeBool("flag", true).ok());
+    EXPECT_TRUE(store.writeDouble("size", 16.5).ok());
+    EXPECT_TRUE(store.writeString("text", QStringLiteral("[{\"a\":\"ç ✓\"}]")).ok());
+    EXPECT_TRUE(store.writeString("empty", QString()).ok());
+    EXPECT_TRUE(store.writeInt("gone", 1).ok());
+    EXPECT_TRUE(store.remove("gone").ok());
+    EXPECT_TRUE(store.remove("never-there").ok());
+    EXPECT_FALSE(store.writeDouble("nan", std::numeric_limits<double>::quiet_NaN()).ok());
 
     // A second store on the same file, while the first is still open: every
     // write was committed when its call returned.
     PreferenceStore other(folder());
-    ASSERT_FALSE(other.open().error);
+    ASSERT_TRUE(other.open().ok());
     EXPECT_EQ(other.readInt("color").value, 0xFFFFFFFFll);
     EXPECT_EQ(other.readInt("negative").value, -7);
     EXPECT_EQ(other.readBool("flag").value, true);
@@ -90,7 +90,7 @@ TEST_F(PreferenceStoreTest, TypedValuesSurviveAReopenAndAreVisibleToOthersAtOnce
     const PreferenceRead<qint64> absent = other.readInt("gone");
     EXPECT_FALSE(absent.present);
     EXPECT_FALSE(absent.value);
-    EXPECT_FALSE(absent.error);
+    EXPECT_TRUE(absent.status.ok());
 
     EXPECT_EQ(rawSql(file(), {"PRAGMA journal_mode"}).toString(), QStringLiteral("wal"));
 }
@@ -98,46 +98,46 @@ TEST_F(PreferenceStoreTest, TypedValuesSurviveAReopenAndAreVisibleToOthersAtOnce
 TEST_F(PreferenceStoreTest, AValueOfAnotherTypeIsAnErrorNotAConversion)
 {
     PreferenceStore store(folder());
-    ASSERT_FALSE(store.open().error);
-    ASSERT_FALSE(store.writeInt("int", 1));
-    ASSERT_FALSE(store.writeBool("bool", true));
-    ASSERT_FALSE(store.writeDouble("double", 4.0));
-    ASSERT_FALSE(store.writeString("string", "1"));
+    ASSERT_TRUE(store.open().ok());
+    ASSERT_TRUE(store.writeInt("int", 1).ok());
+    ASSERT_TRUE(store.writeBool("bool", true).ok());
+    ASSERT_TRUE(store.writeDouble("double", 4.0).ok());
+    ASSERT_TRUE(store.writeString("string", "1").ok());
 
-    EXPECT_TRUE(store.readDouble("int").error);
-    EXPECT_TRUE(store.readBool("int").error);
-    EXPECT_TRUE(store.readInt("bool").error);
-    EXPECT_TRUE(store.readInt("double").error);
-    EXPECT_TRUE(store.readInt("string").error);
+    EXPECT_FALSE(store.readDouble("int").status.ok());
+    EXPECT_FALSE(store.readBool("int").status.ok());
+    EXPECT_FALSE(store.readInt("bool").status.ok());
+    EXPECT_FALSE(store.readInt("double").status.ok());
+    EXPECT_FALSE(store.readInt("string").status.ok());
     const PreferenceRead<double> wrong = store.readDouble("string");
-    ASSERT_TRUE(wrong.error);
+    ASSERT_FALSE(wrong.status.ok());
     EXPECT_FALSE(wrong.value);
-    EXPECT_TRUE(wrong.error->contains("string")) << wrong.error->toStdString();
+    EXPECT_TRUE(wrong.status.error().contains("string")) << wrong.status.error().toStdString();
 
     // Writing another type replaces the type too.
-    ASSERT_FALSE(store.writeDouble("int", 2.5));
+    ASSERT_TRUE(store.writeDouble("int", 2.5).ok());
     EXPECT_EQ(store.readDouble("int").value, 2.5);
-    EXPECT_TRUE(store.readInt("int").error);
+    EXPECT_FALSE(store.readInt("int").status.ok());
 }
 
 TEST_F(PreferenceStoreTest, ValuesEditedByHandAreReadAsNoValueOrAsDamaged)
 {
     {
         PreferenceStore store(folder());
-        ASSERT_FALSE(store.open().error);
+        ASSERT_TRUE(store.open().ok());
     }
     rawSql(file(), {"INSERT INTO preferences VALUES('nothing', 'bool', NULL)",
                     "INSERT INTO preferences VALUES('three', 'bool', 3)",
                     "INSERT INTO preferences VALUES('textInt', 'int', 'abc')",
                     "INSERT INTO preferences VALUES('wholeDouble', 'double', 16)"});
     PreferenceStore store(folder());
-    ASSERT_FALSE(store.open().error);
+    ASSERT_TRUE(store.open().ok());
     const PreferenceRead<bool> nothing = store.readBool("nothing");
     EXPECT_TRUE(nothing.present);
     EXPECT_FALSE(nothing.value);
-    EXPECT_FALSE(nothing.error);
-    EXPECT_TRUE(store.readBool("three").error);
-    EXPECT_TRUE(store.readInt("textInt").error);
+    EXPECT_TRUE(nothing.status.ok());
+    EXPECT_FALSE(store.readBool("three").status.ok());
+    EXPECT_FALSE(store.readInt("textInt").status.ok());
     EXPECT_EQ(store.readDouble("wholeDouble").value, 16.0);
 }
 
@@ -160,10 +160,10 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideAndAFreshStoreOpens)
          [](const QString& file) {
              {
                  PreferenceStore store(QFileInfo(file).path());
-                 ASSERT_FALSE(store.open().error);
+                 ASSERT_TRUE(store.open().ok());
                  for (int i = 0; i < 50; ++i)
-                     ASSERT_FALSE(
-                         store.writeString(QStringLiteral("k%1").arg(i), QString(2000, QChar('x' + i % 3))));
+                     ASSERT_TRUE(
+                         store.writeString(QStringLiteral("k%1").arg(i), QString(2000, QChar('x' + i % 3))).ok());
              }
              QFile f(file);
              ASSERT_GT(f.size(), 60000);
@@ -183,21 +183,21 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideAndAFreshStoreOpens)
         original.close();
 
         PreferenceStore store(dir.path());
-        const PreferenceStoreOpening opening = store.open();
-        ASSERT_FALSE(opening.error) << opening.error->toStdString();
-        ASSERT_TRUE(opening.recovered);
+        const Result<PreferenceStoreOpening> opening = store.open();
+        ASSERT_TRUE(opening.ok()) << opening.error().toStdString();
+        ASSERT_TRUE(opening->recovered);
         const QStringList damaged = damagedFiles(dir.path());
         ASSERT_EQ(damaged.size(), 1);
-        EXPECT_TRUE(opening.recovered->contains(damaged.first())) << opening.recovered->toStdString();
+        EXPECT_TRUE(opening->recovered->contains(damaged.first())) << opening->recovered->toStdString();
         QFile kept(dir.filePath(damaged.first()));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), damagedBytes);
 
         EXPECT_TRUE(store.keys().isEmpty());
-        EXPECT_FALSE(store.writeInt("gridSize", 8));
+        EXPECT_TRUE(store.writeInt("gridSize", 8).ok());
         EXPECT_EQ(store.readInt("gridSize").value, 8);
         // Asking again does not set anything else aside.
-        EXPECT_TRUE(store.open().recovered);
+        EXPECT_TRUE(store.open()->recovered);
         EXPECT_EQ(damagedFiles(dir.path()).size(), 1);
     }
 }
@@ -254,19 +254,19 @@ TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadNotSetAside)
 
         const int code = runWithoutWritePermission(folder, [&] {
             PreferenceStore store(folder);
-            const PreferenceStoreOpening opening = store.open();
-            if (opening.recovered)
-                return 1; // taken for damaged
-            if (opening.error)
+            const Result<PreferenceStoreOpening> opening = store.open();
+            if (!opening.ok())
                 return wal ? 0 : 2; // WAL needs its shared-memory file: not readable here
-            if (!opening.readOnly || !store.isReadOnly())
+            if (opening->recovered)
+                return 1; // taken for damaged
+            if (!opening->readOnly || !store.isReadOnly())
                 return 3;
             if (store.readDouble("gridSize").value != 24.0)
                 return 4;
-            const std::optional<QString> refused = store.writeDouble("gridSize", 8);
-            if (!refused || !refused->contains(QStringLiteral("não podem ser gravadas")))
+            const Status refused = store.writeDouble("gridSize", 8);
+            if (refused.ok() || !refused.error().contains(QStringLiteral("não podem ser gravadas")))
                 return 5;
-            if (!store.remove("gridSize") || store.readDouble("gridSize").value != 24.0)
+            if (store.remove("gridSize").ok() || store.readDouble("gridSize").value != 24.0)
                 return 6;
             return 0;
         });
@@ -287,7 +287,7 @@ TEST_F(PreferenceStoreTest, ASecondDamageInTheSameSecondKeepsBothDamagedFiles)
         f.write(QByteArray("garbage ") + QByteArray::number(round) + QByteArray(1000, '!'));
         f.close();
         PreferenceStore store(folder());
-        ASSERT_TRUE(store.open().recovered);
+        ASSERT_TRUE(store.open()->recovered);
     }
     EXPECT_EQ(damagedFiles(folder()).size(), 2);
 }
@@ -298,11 +298,11 @@ TEST_F(PreferenceStoreTest, AFolderThatCannotBeMadeIsAnErrorAndNothingWorks)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     PreferenceStore store(folder());
-    const PreferenceStoreOpening opening = store.open();
-    EXPECT_TRUE(opening.error);
+    const Result<PreferenceStoreOpening> opening = store.open();
+    EXPECT_FALSE(opening.ok());
     EXPECT_FALSE(store.isOpen());
-    EXPECT_TRUE(store.writeInt("x", 1));
-    EXPECT_TRUE(store.readInt("x").error);
+    EXPECT_FALSE(store.writeInt("x", 1).ok());
+    EXPECT_FALSE(store.readInt("x").status.ok());
     EXPECT_FALSE(store.contains("x"));
 }
 
@@ -313,17 +313,17 @@ TEST_F(PreferenceStoreTest, Utf8BytesAndStringsAreOneStoredForm)
     const QString text = QStringLiteral("Dia 1 \u2022 Cena \"\u00e9\" \U0001F600");
     {
         PreferenceStore store(folder());
-        ASSERT_FALSE(store.open().error);
-        EXPECT_EQ(store.writeUtf8("bytes", text.toUtf8()), std::nullopt);
-        EXPECT_EQ(store.writeString("string", text), std::nullopt);
-        EXPECT_EQ(store.writeUtf8("empty", QByteArray()), std::nullopt);
+        ASSERT_TRUE(store.open().ok());
+        EXPECT_TRUE(store.writeUtf8("bytes", text.toUtf8()).ok());
+        EXPECT_TRUE(store.writeString("string", text).ok());
+        EXPECT_TRUE(store.writeUtf8("empty", QByteArray()).ok());
         EXPECT_EQ(store.readString("bytes").value, text);
         EXPECT_EQ(store.readUtf8("string").value, text.toUtf8());
         EXPECT_EQ(store.readUtf8("empty").value, QByteArray(""));
         EXPECT_TRUE(store.readUtf8("empty").present);
         EXPECT_FALSE(store.readUtf8("absent").present);
         store.writeInt("number", 5);
-        EXPECT_TRUE(store.readUtf8("number").error);
+        EXPECT_FALSE(store.readUtf8("number").status.ok());
     }
     EXPECT_EQ(rawSql(file(), {"SELECT typeof(value) || ':' || type FROM preferences WHERE key = 'bytes'"}),
               QVariant(QStringLiteral("text:string")));
@@ -341,9 +341,9 @@ TEST_F(PreferenceStoreTest, Utf8BytesWorkWithADatabaseKeptInUtf16)
                     "INSERT INTO preferences VALUES('old', 'string', 'caf\u00e9')"});
     const QString text = QStringLiteral("ma\u00e7\u00e3 \U0001F34E");
     PreferenceStore store(folder());
-    ASSERT_FALSE(store.open().error);
+    ASSERT_TRUE(store.open().ok());
     EXPECT_EQ(store.readUtf8("old").value, QStringLiteral("caf\u00e9").toUtf8());
-    EXPECT_EQ(store.writeUtf8("new", text.toUtf8()), std::nullopt);
+    EXPECT_TRUE(store.writeUtf8("new", text.toUtf8()).ok());
     EXPECT_EQ(store.readString("new").value, text);
     EXPECT_EQ(store.readUtf8("new").value, text.toUtf8());
 }

@@ -75,12 +75,12 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_FALSE(store.open().error);
+        ASSERT_TRUE(store.open().ok());
         host.widget.resize(1280, 720);
         host.widget.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.widget));
         host.library.markLoaded();
-        host.savePresetsHook = [this] { return !::savePresets(store, host.library); };
+        host.savePresetsHook = [this] { return ::savePresets(store, host.library).ok(); };
     }
 
     EditingDocument& doc() { return host.doc; }
@@ -457,7 +457,7 @@ TEST_F(TemplatesAtStartUp, FirstStartGeneratesTheFifteenTemplatesAndWritesTheFla
 
 TEST_F(TemplatesAtStartUp, TemplatesGoInFrontOfTheUsersPresets)
 {
-    ASSERT_FALSE(store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true));
+    ASSERT_TRUE(store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true).ok());
     PresetItem lookalike = userPreset(QStringLiteral("TEMPLATE • mine"));
     host.library.setPresets(
         {userPreset(QStringLiteral("Dia 2 • B")), lookalike, userPreset(QStringLiteral("Dia 1 • A"))});
@@ -470,7 +470,7 @@ TEST_F(TemplatesAtStartUp, TemplatesGoInFrontOfTheUsersPresets)
 
 TEST_F(TemplatesAtStartUp, NeverGeneratesOverAStoredListThatWasNotRead)
 {
-    ASSERT_FALSE(store.writeString(prefkeys::presets.key(), QStringLiteral("[{\"name\": 5}]")));
+    ASSERT_TRUE(store.writeString(prefkeys::presets.key(), QStringLiteral("[{\"name\": 5}]")).ok());
     // A page whose load finds the list unreadable: its library is never
     // loaded.
     testsupport::FakeEditorPage unread;
@@ -491,10 +491,12 @@ TEST_F(TemplatesAtStartUp, AFailedSaveLeavesTheFlagUnwrittenAndSaysWhy)
     settings.loadConfig();
     // Another connection holds the store's write lock until the save has
     // given up.
-    ASSERT_FALSE(store.inTransaction([&]() -> std::optional<QString> {
-        EXPECT_TRUE(ensure());
-        return std::nullopt;
-    }));
+    ASSERT_TRUE(store
+                    .inTransaction([&]() -> Status {
+                        EXPECT_TRUE(ensure());
+                        return Status::success();
+                    })
+                    .ok());
     EXPECT_EQ(host.library.presets().size(), 15u);
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
     EXPECT_FALSE(store.contains(prefkeys::presets.key()));

@@ -25,8 +25,8 @@ namespace {
 
 class NoWakeLock : public WakeLock {
 public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
+    Status acquire() override { return Status::success(); }
+    Status release() override { return Status::success(); }
     bool isHeld() const override { return false; }
 };
 
@@ -58,15 +58,15 @@ protected:
     std::optional<bool> storedBool(const QString& key)
     {
         PreferenceStore store(preferences());
-        EXPECT_FALSE(store.open().error);
+        EXPECT_TRUE(store.open().ok());
         return store.readBool(key).value;
     }
     // Writes straight to the store of a page that is not running.
     void storeString(const char* key, const QString& value)
     {
         PreferenceStore store(preferences());
-        ASSERT_FALSE(store.open().error);
-        ASSERT_FALSE(store.writeString(QString::fromLatin1(key), value));
+        ASSERT_TRUE(store.open().ok());
+        ASSERT_TRUE(store.writeString(QString::fromLatin1(key), value).ok());
     }
 };
 
@@ -109,7 +109,7 @@ TEST_F(PresetStartup, AStoredListThatCannotBeReadIsNeverOverwritten)
     QTest::qWait(300);
     EXPECT_TRUE(presets().empty());
     PreferenceStore store(preferences());
-    ASSERT_FALSE(store.open().error);
+    ASSERT_TRUE(store.open().ok());
     page.reset(); // closing saves the scene, never the preset list
     EXPECT_EQ(store.readString(QStringLiteral("presets")).value, unreadable);
     EXPECT_FALSE(store.contains(prefkeys::officialTrackingTemplatesAdded.key()));
@@ -127,7 +127,7 @@ TEST_F(PresetStartup, OlderPresetsGetTheirPreviewAfterStartUp)
     EXPECT_GT(*presets()[15].canvasWidth, 1);
     page->settings().service().waitForWrites();
     PreferenceStore store(preferences());
-    ASSERT_FALSE(store.open().error);
+    ASSERT_TRUE(store.open().ok());
     const auto stored = store.readString(QStringLiteral("presets"));
     ASSERT_TRUE(stored.value);
     EXPECT_TRUE(stored.value->contains(QStringLiteral("\"thumbnailB64\":\"iVBOR")));

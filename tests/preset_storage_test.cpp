@@ -30,8 +30,8 @@ const QString kOlderStore = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/stor
 
 class NoWakeLock : public WakeLock {
 public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
+    Status acquire() override { return Status::success(); }
+    Status release() override { return Status::success(); }
     bool isHeld() const override { return false; }
 };
 
@@ -84,7 +84,7 @@ protected:
     QByteArray storedList()
     {
         PreferenceStore store(folder());
-        EXPECT_FALSE(store.open().error);
+        EXPECT_TRUE(store.open().ok());
         return store.readUtf8(prefkeys::presets.key()).value.value_or(QByteArray());
     }
     QStringList photoRows()
@@ -148,16 +148,18 @@ TEST_F(PresetStorage, AFailedConversionKeepsTheOlderRowsAndTheListStillLoads)
     putOlderStore();
     const QByteArray olderText = storedList();
     PreferenceStore store(folder());
-    ASSERT_FALSE(store.open().error);
+    ASSERT_TRUE(store.open().ok());
     PreferenceStore other(folder());
-    ASSERT_FALSE(other.open().error);
+    ASSERT_TRUE(other.open().ok());
     // Another connection holds the write lock while the list is read: the
     // conversion cannot write.
     StoredSettings stored;
-    ASSERT_FALSE(other.inTransaction([&]() -> std::optional<QString> {
-        stored = readStoredSettings(store);
-        return std::nullopt;
-    }));
+    ASSERT_TRUE(other
+                    .inTransaction([&]() -> Status {
+                        stored = readStoredSettings(store);
+                        return Status::success();
+                    })
+                    .ok());
     ASSERT_TRUE(stored.presetListUpgradeError);
     EXPECT_TRUE(stored.presets == olderList(olderText));
     EXPECT_EQ(storedList(), olderText);
@@ -189,7 +191,7 @@ TEST_F(PresetStorage, APresetChangeWritesOnlyTheRowsThatChanged)
 
     std::vector<PresetItem> presets = stored.presets;
     presets[1].name = QStringLiteral("Dia 1 • Outro nome");
-    ASSERT_FALSE(storage.write(store, presets));
+    ASSERT_TRUE(storage.write(store, presets).ok());
     EXPECT_TRUE(sql(file(), QStringLiteral("SELECT key FROM written")).isEmpty());
     EXPECT_TRUE(storedList().contains("Dia 1 • Outro nome"));
 
@@ -200,7 +202,7 @@ TEST_F(PresetStorage, APresetChangeWritesOnlyTheRowsThatChanged)
     presets.push_back(added);
     presets.push_back(added);
     presets.erase(presets.begin() + 3); // the only one with photo B
-    ASSERT_FALSE(storage.write(store, presets));
+    ASSERT_TRUE(storage.write(store, presets).ok());
     const QStringList written = sql(file(), QStringLiteral("SELECT key FROM written"));
     ASSERT_EQ(written.size(), 2);
     EXPECT_EQ(written.filter(QRegularExpression("^-")).size(), 1);
@@ -258,7 +260,7 @@ TEST_F(PresetStorage, AMissingOrDamagedPhotoFallsBackToTheColourAndKeepsItsRefer
         // Writing the list again keeps the reference.
         std::vector<PresetItem> renamed = stored.presets;
         renamed[0].name = QStringLiteral("TEMPLATE • outro");
-        ASSERT_FALSE(storage.write(store, renamed));
+        ASSERT_TRUE(storage.write(store, renamed).ok());
         EXPECT_TRUE(storedList().contains(key.toLatin1()));
     }
 }

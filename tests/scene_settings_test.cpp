@@ -26,19 +26,19 @@ public:
     QStringList calls;
     std::optional<QString> acquireError;
 
-    std::optional<QString> acquire() override
+    Status acquire() override
     {
         calls << "acquire";
         if (acquireError)
-            return acquireError;
+            return Status::failure(*acquireError);
         m_held = true;
-        return std::nullopt;
+        return Status::success();
     }
-    std::optional<QString> release() override
+    Status release() override
     {
         calls << "release";
         m_held = false;
-        return std::nullopt;
+        return Status::success();
     }
     bool isHeld() const override { return m_held; }
 
@@ -83,7 +83,7 @@ const char* const kTwoMarkers = R"([{"type":1,"x":10.0,"y":20.0,"size":50.0,"col
 
 class SceneSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(m_store->open().error); }
+    void SetUp() override { ASSERT_TRUE(m_store->open().ok()); }
 
     QString preferencesFolder() const { return m_dir.filePath("prefs"); }
     QString documentsFolder() const { return m_dir.filePath("Documents"); }
@@ -99,10 +99,7 @@ protected:
         return load();
     }
     SceneSettingsLoad load() { return loadSceneSettings(*m_store, *m_document, *m_library, *m_keepOn); }
-    std::optional<QString> save()
-    {
-        return saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder());
-    }
+    Status save() { return saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder()); }
 
     // Something to undo and an unsaved change, as while editing.
     void edit()
@@ -186,7 +183,7 @@ TEST_F(SceneSettingsTest, StoredValuesAreTakenWithTheirLimits)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         PreferenceStore store(dir.path());
-        ASSERT_FALSE(store.open().error);
+        ASSERT_TRUE(store.open().ok());
         c.store(store);
         EditingDocument document;
         PresetLibrary documentLibrary;
@@ -270,7 +267,7 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
         const QString file = dir.filePath("preferences.sqlite3");
         {
             PreferenceStore store(dir.path());
-            ASSERT_FALSE(store.open().error);
+            ASSERT_TRUE(store.open().ok());
             store.writeInt("backgroundColor", 0xFF112233);
             store.writeBool("keepScreenOn", false);
             store.writeDouble("shapeSize", 90);
@@ -320,8 +317,7 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
         EXPECT_TRUE(copied.first().startsWith(QLatin1String(c.key) + '|'));
 
         // Closing without changes: not one stored byte changes.
-        EXPECT_EQ(saveSceneSettings(store, document, documentKeepOn, documentsFolder(), &result.held),
-                  std::nullopt);
+        EXPECT_TRUE(saveSceneSettings(store, document, documentKeepOn, documentsFolder(), &result.held).ok());
         EXPECT_EQ(storedRowsText(file), before);
         // A second start sets nothing more aside.
         EditingDocument again;
@@ -335,10 +331,10 @@ TEST_F(SceneSettingsTest, AValueThatCannotBeReadIsKeptAndEverythingElseLoads)
 TEST_F(SceneSettingsTest, ThePresentationDisplayIsStoredByNameAndOnlyAPickWritesIt)
 {
     EXPECT_EQ(readStoredSettings(*m_store).presentationScreen, std::nullopt);
-    EXPECT_EQ(writePresentationScreen(*m_store, QStringLiteral("HDMI-1")), std::nullopt);
+    EXPECT_TRUE(writePresentationScreen(*m_store, QStringLiteral("HDMI-1")).ok());
     EXPECT_EQ(readStoredSettings(*m_store).presentationScreen, QStringLiteral("HDMI-1"));
     edit();
-    EXPECT_EQ(save(), std::nullopt);
+    EXPECT_TRUE(save().ok());
     EXPECT_EQ(m_store->readString("presentationScreen").value, QStringLiteral("HDMI-1"));
 
     // One that cannot be read is held, and replaced only by a pick.
@@ -346,9 +342,9 @@ TEST_F(SceneSettingsTest, ThePresentationDisplayIsStoredByNameAndOnlyAPickWrites
     SceneSettingsLoad result = load();
     EXPECT_TRUE(result.held.holds("presentationScreen"));
     m_document->chooseBackgroundColor(0xFF2962FFu);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held).ok());
     EXPECT_EQ(m_store->readInt("presentationScreen").value, 7);
-    EXPECT_EQ(writePresentationScreen(*m_store, QStringLiteral("DP-2")), std::nullopt);
+    EXPECT_TRUE(writePresentationScreen(*m_store, QStringLiteral("DP-2")).ok());
     EXPECT_EQ(readStoredSettings(*m_store).presentationScreen, QStringLiteral("DP-2"));
 }
 
@@ -361,12 +357,12 @@ TEST_F(SceneSettingsTest, AHeldValueIsWrittenOnceTheUserChangesIt)
 
     // A change of the colour writes the colour; the grid stays as stored.
     m_document->chooseBackgroundColor(0xFF2962FFu);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held).ok());
     EXPECT_EQ(m_store->readInt("backgroundColor").value, qint64(0xFF2962FF));
     EXPECT_EQ(m_store->readString("gridSize").value, QStringLiteral("16"));
     // ... until the grid size is changed too.
     testsupport::loadInto(*m_document, [&](Scene& s) { s.gridSize = 20; });
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held).ok());
     EXPECT_EQ(m_store->readDouble("gridSize").value, 20.0);
 }
 
@@ -382,7 +378,7 @@ TEST_F(SceneSettingsTest, MarkersOfAnUnknownKindKeepTheirPlaceUntilTheListIsRepl
 
     // Moving a marker writes the list with the unknown one where it was.
     m_document->moveShape(1, QPointF(80, 30), 40);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held).ok());
     const Json written = Json::parse(m_store->readString("shapes").value->toStdString());
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0]["type"], 1);
@@ -390,17 +386,17 @@ TEST_F(SceneSettingsTest, MarkersOfAnUnknownKindKeepTheirPlaceUntilTheListIsRepl
     EXPECT_EQ(written[2]["x"], 80.0);
     // Later saves keep it too (at its place, or last when the list got shorter).
     m_document->removeShape(0, true);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held).ok());
     const Json shorter = Json::parse(m_store->readString("shapes").value->toStdString());
     ASSERT_EQ(shorter.size(), 2u);
     EXPECT_EQ(shorter[1], Json::parse(kUnknownKind));
 
     // Emptying the whole list ("Limpar") removes it from the store.
     m_document->clearShapes();
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held).ok());
     EXPECT_EQ(m_store->readString("shapes").value, QStringLiteral("[]"));
     m_document->addShape(marker(ShapeType::x, 1, 1, 30, 1), 10);
-    EXPECT_EQ(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(*m_store, *m_document, *m_keepOn, documentsFolder(), &result.held).ok());
     EXPECT_EQ(Json::parse(m_store->readString("shapes").value->toStdString()).size(), 1u);
 }
 
@@ -427,7 +423,7 @@ TEST_F(SceneSettingsTest, AStoreThatCouldNotBeOpenedIsNeverWrittenOverByTheNextS
     ASSERT_TRUE(QDir().rmdir(file));
     ASSERT_TRUE(QFile::rename(file + ".away", file));
     testsupport::loadInto(document, [&](Scene& s) { s.snapToGrid = true; });
-    EXPECT_EQ(saveSceneSettings(store, document, documentKeepOn, documentsFolder(), &result.held), std::nullopt);
+    EXPECT_TRUE(saveSceneSettings(store, document, documentKeepOn, documentsFolder(), &result.held).ok());
     EXPECT_EQ(store.readDouble("gridSize").value, 32.0);
     EXPECT_EQ(store.readString("shapes").value, QString::fromLatin1(kTwoMarkers));
     EXPECT_EQ(store.readBool("snapToGrid").value, true);
@@ -482,7 +478,7 @@ TEST_F(SceneSettingsTest, TheBackgroundComesInlineFirstThenFromAnExistingFile)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         PreferenceStore store(dir.path());
-        ASSERT_FALSE(store.open().error);
+        ASSERT_TRUE(store.open().ok());
         if (c.inlineText)
             store.writeString("backgroundImage", *c.inlineText);
         if (c.path)
@@ -515,7 +511,7 @@ TEST_F(SceneSettingsTest, UnreadablePresetsLeaveTheListAndForbidWritingIt)
     ASSERT_EQ(m_library->presets().size(), 1u);
     EXPECT_EQ(m_library->presets()[0].name, QStringLiteral("Mine"));
     EXPECT_FALSE(m_library->isLoaded());
-    EXPECT_TRUE(savePresets(*m_store, *m_library));
+    EXPECT_FALSE(savePresets(*m_store, *m_library).ok());
     EXPECT_EQ(m_store->readString("presets").value, badPresets);
 }
 
@@ -526,11 +522,11 @@ TEST_F(SceneSettingsTest, PresetsRoundTripOnceRead)
     preset.shapesJson = {marker(ShapeType::cross, 1, 2, 30, 0xFFFFFFFFu).toJson()};
     preset.gridSize = 24;
     m_library->setPresets({preset});
-    EXPECT_TRUE(savePresets(*m_store, *m_library)); // not loaded yet
+    EXPECT_FALSE(savePresets(*m_store, *m_library).ok()); // not loaded yet
 
     ASSERT_FALSE(load().error); // no stored list: the document's stays
     ASSERT_EQ(m_library->presets().size(), 1u);
-    EXPECT_EQ(savePresets(*m_store, *m_library), std::nullopt);
+    EXPECT_TRUE(savePresets(*m_store, *m_library).ok());
     const QString stored = m_store->readString("presets").value.value_or(QString());
     EXPECT_TRUE(stored.startsWith(R"([{"name":")")) << stored.toStdString(); // compact
 
@@ -564,7 +560,7 @@ TEST_F(SceneSettingsTest, SaveThenLoadGivesTheSameScene)
 {
     ASSERT_FALSE(load().error);
     testsupport::loadInto(*m_document, [&](Scene& s) { s.backgroundColor = 0xFF2962FFu; });
-    ASSERT_FALSE(m_keepOn->set(true));
+    ASSERT_TRUE(m_keepOn->set(true).ok());
     m_document->load(m_document->scene(), {ShapeType::filledCircleCross, 75.5, 0xFF123456u});
     testsupport::loadInto(*m_document, [&](Scene& s) { s.showGrid = true; });
     testsupport::loadInto(*m_document, [&](Scene& s) { s.snapToGrid = true; });
@@ -576,7 +572,7 @@ TEST_F(SceneSettingsTest, SaveThenLoadGivesTheSameScene)
     testsupport::loadBackgroundBytes(*m_document, blob(1000));
     edit();
 
-    EXPECT_EQ(save(), std::nullopt);
+    EXPECT_TRUE(save().ok());
     EXPECT_FALSE(m_document->hasUnsavedChanges());
     EXPECT_TRUE(m_document->canUndo()); // the editor keeps its history across saves
     const Scene saved = m_document->scene();
@@ -632,7 +628,7 @@ TEST_F(SceneSettingsTest, TheBackgroundIsSavedInlineUpToTheLimitElseAsAFile)
             s.backgroundImagePath = c.path;
         });
 
-        ASSERT_EQ(save(), std::nullopt);
+        ASSERT_TRUE(save().ok());
         const PreferenceRead<QString> inlineRead = m_store->readString("backgroundImage");
         EXPECT_EQ(inlineRead.present, c.inlineKept);
         if (c.inlineKept)
@@ -659,12 +655,12 @@ TEST_F(SceneSettingsTest, TheBackgroundIsSavedInlineUpToTheLimitElseAsAFile)
 TEST_F(SceneSettingsTest, ALargeBackgroundIsCopiedOnceAndLoadsFromTheCopy)
 {
     testsupport::loadBackgroundBytes(*m_document, blob(kInlineImageLimit + 5));
-    ASSERT_EQ(save(), std::nullopt);
+    ASSERT_TRUE(save().ok());
     const QString copy = backgroundsFolder() + "/current_background.png";
     ASSERT_TRUE(QFile::exists(copy));
     QFile::remove(copy);
     writeFile(copy, "changed"); // a second save must not write it again
-    ASSERT_EQ(save(), std::nullopt);
+    ASSERT_TRUE(save().ok());
     EXPECT_EQ(fileBytes(copy), QByteArray("changed"));
 
     restart();
@@ -675,24 +671,24 @@ TEST_F(SceneSettingsTest, ALargeBackgroundIsCopiedOnceAndLoadsFromTheCopy)
 TEST_F(SceneSettingsTest, AFailedBackgroundCopyIsAnErrorAndKeepsTheStoredBackground)
 {
     testsupport::loadBackgroundBytes(*m_document, blob(100));
-    ASSERT_EQ(save(), std::nullopt);
+    ASSERT_TRUE(save().ok());
     const QString storedBefore = m_store->readString("backgroundImage").value.value_or(QString());
 
     writeFile(documentsFolder(), "a file where the Documents folder should be");
     m_document->setGridSize(40, true);
     m_document->setBackgroundImage(blob(kInlineImageLimit + 1), {});
-    const std::optional<QString> error = save();
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isEmpty());
+    const Status saved = save();
+    ASSERT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().isEmpty());
     EXPECT_EQ(m_store->readString("backgroundImage").value, storedBefore);
     EXPECT_FALSE(m_store->contains("backgroundImagePath"));
     EXPECT_EQ(m_store->readDouble("gridSize").value, 40.0); // written before the failure
     EXPECT_TRUE(m_document->hasUnsavedChanges());
     EXPECT_TRUE(m_document->backgroundImagePath().isEmpty());
 
-    const BackgroundCopy copy = persistBackgroundImageToAppFile(blob(10), {}, documentsFolder());
-    EXPECT_TRUE(copy.error);
-    EXPECT_TRUE(copy.path.isEmpty());
+    const Result<QString> copy = persistBackgroundImageToAppFile(blob(10), {}, documentsFolder());
+    EXPECT_FALSE(copy.ok());
+    EXPECT_FALSE(copy.error().isEmpty());
 }
 
 TEST_F(SceneSettingsTest, KeysOfANewerVersionSurviveSaveAndLoad)
@@ -700,9 +696,9 @@ TEST_F(SceneSettingsTest, KeysOfANewerVersionSurviveSaveAndLoad)
     m_store->writeString("fromANewerVersion", "kept");
     m_store->writeBool(officialTrackingTemplatesAdded.key(), true);
     ASSERT_FALSE(load().error);
-    ASSERT_EQ(save(), std::nullopt);
+    ASSERT_TRUE(save().ok());
     m_library->setPresets({});
-    ASSERT_EQ(savePresets(*m_store, *m_library), std::nullopt);
+    ASSERT_TRUE(savePresets(*m_store, *m_library).ok());
     restart();
     EXPECT_EQ(m_store->readString("fromANewerVersion").value, QStringLiteral("kept"));
     EXPECT_EQ(m_store->readBool(officialTrackingTemplatesAdded.key()).value, true);
@@ -720,7 +716,7 @@ TEST_F(SceneSettingsTest, ADamagedStoreLoadsFreshAndSaysSo)
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(m_document->gridSize(), 16.0);
     EXPECT_TRUE(m_library->isLoaded());
-    EXPECT_EQ(save(), std::nullopt);
+    EXPECT_TRUE(save().ok());
 }
 
 TEST_F(SceneSettingsTest, NoStoreIsAnErrorForLoadAndSave)
@@ -734,7 +730,7 @@ TEST_F(SceneSettingsTest, NoStoreIsAnErrorForLoadAndSave)
     EXPECT_TRUE(result.error);
     EXPECT_FALSE(result.completed);
     EXPECT_FALSE(documentLibrary.isLoaded());
-    EXPECT_TRUE(saveSceneSettings(store, document, documentKeepOn, documentsFolder()));
+    EXPECT_FALSE(saveSceneSettings(store, document, documentKeepOn, documentsFolder()).ok());
 }
 
 } // namespace

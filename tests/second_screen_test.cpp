@@ -452,15 +452,15 @@ TEST(KeepScreenOnHold, APresentationHoldsTheLockWithoutChangingTheChoice)
     KeepScreenOn keep(lock);
     QSignalSpy changed(&keep, &KeepScreenOn::changed);
 
-    EXPECT_EQ(keep.holdForPresentation(true), std::nullopt);
+    EXPECT_TRUE(keep.holdForPresentation(true).ok());
     EXPECT_TRUE(lock.held);
     EXPECT_FALSE(keep.isOn());
     // Turning the choice on and off again keeps the hold.
-    EXPECT_EQ(keep.set(true), std::nullopt);
-    EXPECT_EQ(keep.set(false), std::nullopt);
+    EXPECT_TRUE(keep.set(true).ok());
+    EXPECT_TRUE(keep.set(false).ok());
     EXPECT_FALSE(keep.isOn());
     EXPECT_TRUE(lock.held);
-    EXPECT_EQ(keep.holdForPresentation(false), std::nullopt);
+    EXPECT_TRUE(keep.holdForPresentation(false).ok());
     EXPECT_FALSE(lock.held);
 
     // With the choice on, the end of the hold keeps the lock.
@@ -478,7 +478,7 @@ TEST(KeepScreenOnHold, APresentationHoldsTheLockWithoutChangingTheChoice)
     EXPECT_FALSE(keep.isHeldForPresentation());
 
     lock.failing = true;
-    EXPECT_EQ(keep.holdForPresentation(true), QStringLiteral("sem serviço"));
+    EXPECT_EQ(keep.holdForPresentation(true).error(), QStringLiteral("sem serviço"));
 }
 
 // The whole page: Shift+F11, the chooser, the stored pick and the close.
@@ -542,8 +542,8 @@ TEST(SecondScreenPage, AStoredPickThatCannotBeReadIsKept)
     const QString prefs = folders.filePath(QStringLiteral("prefs"));
     {
         PreferenceStore store(prefs);
-        ASSERT_FALSE(store.open().error);
-        ASSERT_EQ(store.writeInt(QString::fromLatin1(prefkeys::presentationScreen.name), 7), std::nullopt);
+        ASSERT_TRUE(store.open().ok());
+        ASSERT_TRUE(store.writeInt(QString::fromLatin1(prefkeys::presentationScreen.name), 7).ok());
     }
     testsupport::FakeWindowManager windowManager;
     FakeEditorPage::FakeWakeLock wakeLock;

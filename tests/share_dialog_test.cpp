@@ -229,8 +229,8 @@ namespace {
 
 class NoWakeLock : public WakeLock {
 public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
+    Status acquire() override { return Status::success(); }
+    Status release() override { return Status::success(); }
     bool isHeld() const override { return false; }
 };
 

@@ -120,9 +120,9 @@ TEST_F(WakeLockDBusTest, InhibitsOnceAndUninhibitsWithTheCookieItGot)
     FakeScreenSaver& service = startService();
     DBusScreenSaverWakeLock lock(clientBus());
 
-    EXPECT_EQ(lock.release(), std::nullopt); // nothing held yet: no call
-    EXPECT_EQ(lock.acquire(), std::nullopt);
-    EXPECT_EQ(lock.acquire(), std::nullopt); // still the one inhibition
+    EXPECT_TRUE(lock.release().ok()); // nothing held yet: no call
+    EXPECT_TRUE(lock.acquire().ok());
+    EXPECT_TRUE(lock.acquire().ok()); // still the one inhibition
     EXPECT_TRUE(lock.isHeld());
     QList<FakeScreenSaver::Call> calls = service.calls();
     ASSERT_EQ(calls.size(), 1);
@@ -130,11 +130,11 @@ TEST_F(WakeLockDBusTest, InhibitsOnceAndUninhibitsWithTheCookieItGot)
     EXPECT_EQ(calls[0].arguments.value(0).toString(), QStringLiteral("Quellbrix"));
     EXPECT_FALSE(calls[0].arguments.value(1).toString().isEmpty());
 
-    EXPECT_EQ(lock.release(), std::nullopt);
-    EXPECT_EQ(lock.release(), std::nullopt);
+    EXPECT_TRUE(lock.release().ok());
+    EXPECT_TRUE(lock.release().ok());
     EXPECT_FALSE(lock.isHeld());
-    EXPECT_EQ(lock.acquire(), std::nullopt);
-    EXPECT_EQ(lock.release(), std::nullopt);
+    EXPECT_TRUE(lock.acquire().ok());
+    EXPECT_TRUE(lock.release().ok());
 
     calls = service.calls();
     ASSERT_EQ(calls.size(), 4);
@@ -150,7 +150,7 @@ TEST_F(WakeLockDBusTest, ALockStillHeldIsLetGoWhenDestroyed)
     FakeScreenSaver& service = startService();
     {
         DBusScreenSaverWakeLock lock(clientBus());
-        ASSERT_EQ(lock.acquire(), std::nullopt);
+        ASSERT_TRUE(lock.acquire().ok());
     }
     const QList<FakeScreenSaver::Call> calls = service.calls();
     ASSERT_EQ(calls.size(), 2);
@@ -161,30 +161,30 @@ TEST_F(WakeLockDBusTest, ALockStillHeldIsLetGoWhenDestroyed)
 TEST_F(WakeLockDBusTest, NoServiceOrARefusalIsAnError)
 {
     DBusScreenSaverWakeLock lock(clientBus());
-    const std::optional<QString> noService = lock.acquire();
-    ASSERT_TRUE(noService);
-    EXPECT_FALSE(noService->isEmpty());
+    const Status noService = lock.acquire();
+    ASSERT_FALSE(noService.ok());
+    EXPECT_FALSE(noService.error().isEmpty());
     EXPECT_FALSE(lock.isHeld());
-    EXPECT_EQ(lock.release(), std::nullopt);
+    EXPECT_TRUE(lock.release().ok());
 
     FakeScreenSaver& service = startService();
     service.setRefusing(true);
-    const std::optional<QString> refused = lock.acquire();
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->contains(QStringLiteral("refused by policy"))) << refused->toStdString();
+    const Status refused = lock.acquire();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QStringLiteral("refused by policy"))) << refused.error().toStdString();
     EXPECT_FALSE(lock.isHeld());
 
     service.setRefusing(false);
-    EXPECT_EQ(lock.acquire(), std::nullopt);
+    EXPECT_TRUE(lock.acquire().ok());
     EXPECT_TRUE(lock.isHeld());
 }
 
 TEST(WakeLockDBus, NoBusIsAnError)
 {
     DBusScreenSaverWakeLock lock(QDBusConnection(QStringLiteral("never-connected")));
-    const std::optional<QString> error = lock.acquire();
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains(QStringLiteral("D-Bus"))) << error->toStdString();
+    const Status noBus = lock.acquire();
+    ASSERT_FALSE(noBus.ok());
+    EXPECT_TRUE(noBus.error().contains(QStringLiteral("D-Bus"))) << noBus.error().toStdString();
     EXPECT_FALSE(lock.isHeld());
 }
 
@@ -199,5 +199,5 @@ TEST(SystemWakeLock, ReleaseWithoutAcquireSucceeds)
     const std::unique_ptr<WakeLock> lock = createSystemWakeLock();
     ASSERT_TRUE(lock);
     EXPECT_FALSE(lock->isHeld());
-    EXPECT_EQ(lock->release(), std::nullopt);
+    EXPECT_TRUE(lock->release().ok());
 }

@@ -1,45 +1,48 @@
 #include "services/keep_screen_on.h"
 
+#include "services/shell_log.h"
 #include "services/wake_lock.h"
 
 KeepScreenOn::KeepScreenOn(WakeLock& wakeLock, QObject* parent) : QObject(parent), m_wakeLock(wakeLock) {}
 
-std::optional<QString> KeepScreenOn::set(bool on)
+Status KeepScreenOn::set(bool on)
 {
-    if (std::optional<QString> error = on ? m_wakeLock.acquire() : letGo())
-        return error;
+    Status locked = on ? m_wakeLock.acquire() : letGo();
+    if (!locked.ok())
+        return locked;
     if (m_on != on) {
         m_on = on;
         Q_EMIT changed();
     }
-    return std::nullopt;
+    return Status::success();
 }
 
-std::optional<QString> KeepScreenOn::restore(bool on)
+Status KeepScreenOn::restore(bool on)
 {
-    std::optional<QString> error = on ? m_wakeLock.acquire() : letGo();
+    Status locked = on ? m_wakeLock.acquire() : letGo();
     if (m_on != on) {
         m_on = on;
         Q_EMIT changed();
     }
-    return error;
+    return locked;
 }
 
 void KeepScreenOn::releaseForClose()
 {
     m_presentationHold = false;
-    m_wakeLock.release();
+    if (const Status released = m_wakeLock.release(); !released.ok())
+        qCWarning(lcShell).noquote() << "letting the screen sleep again at close failed:" << released.error();
 }
 
-std::optional<QString> KeepScreenOn::holdForPresentation(bool held)
+Status KeepScreenOn::holdForPresentation(bool held)
 {
     m_presentationHold = held;
     if (held)
         return m_wakeLock.acquire();
-    return m_on ? std::nullopt : m_wakeLock.release();
+    return m_on ? Status::success() : m_wakeLock.release();
 }
 
-std::optional<QString> KeepScreenOn::letGo()
+Status KeepScreenOn::letGo()
 {
-    return m_presentationHold ? std::nullopt : m_wakeLock.release();
+    return m_presentationHold ? Status::success() : m_wakeLock.release();
 }

@@ -98,42 +98,41 @@ QString PreferenceStore::lastError() const
     return text.isEmpty() ? QStringLiteral("erro desconhecido do banco de dados") : text;
 }
 
-PreferenceStoreOpening PreferenceStore::open()
+Result<PreferenceStoreOpening> PreferenceStore::open()
 {
+    using R = Result<PreferenceStoreOpening>;
     if (m_opening)
-        return *m_opening;
+        return R::success(*m_opening);
     if (!QDir().mkpath(m_folder))
-        return {QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(m_folder)), {}};
+        return R::failure(
+            QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(m_folder)));
 
     const bool existed = QFileInfo::exists(filePath());
     Attempt first = tryOpen();
     if (!first.error) {
         m_opening = PreferenceStoreOpening{};
         m_opening->readOnly = m_readOnly;
-        return *m_opening;
+        return R::success(*m_opening);
     }
     closeConnection();
     if (!existed || !first.damaged)
-        return {first.error, {}, {}};
+        return R::failure(*first.error);
 
-    const SetAside aside = setDamagedFileAside();
-    if (aside.error)
-        return {QStringLiteral("%1; o arquivo danificado não pôde ser posto de lado: %2")
-                    .arg(*first.error, *aside.error),
-                {},
-                {}};
+    const Result<QString> aside = setDamagedFileAside();
+    if (!aside.ok())
+        return R::failure(QStringLiteral("%1; o arquivo danificado não pôde ser posto de lado: %2")
+                              .arg(*first.error, aside.error()));
     const Attempt fresh = tryOpen();
     if (fresh.error) {
         closeConnection();
-        return {fresh.error, {}, {}};
+        return R::failure(*fresh.error);
     }
     m_opening = PreferenceStoreOpening{
-        {},
         QStringLiteral("o arquivo de configurações estava danificado (%1) e foi guardado como %2; "
                        "começando com configurações novas")
-            .arg(*first.error, aside.fileName),
+            .arg(*first.error, aside.value()),
         m_readOnly};
-    return *m_opening;
+    return R::success(*m_opening);
 }
 
 PreferenceStore::Attempt PreferenceStore::tryOpen()
@@ -231,7 +230,7 @@ void PreferenceStore::closeConnection()
     m_db = nullptr;
 }
 
-PreferenceStore::SetAside PreferenceStore::setDamagedFileAside()
+Result<QString> PreferenceStore::setDamagedFileAside()
 {
     const QString base = filePath() + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -241,15 +240,15 @@ PreferenceStore::SetAside PreferenceStore::setDamagedFileAside()
 
     QFile file(filePath());
     if (!file.rename(target))
-        return {{}, file.errorString()};
+        return Result<QString>::failure(file.errorString());
     // The journal belongs to the damaged file; left here it would be read
     // into the fresh one.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const QString journal = filePath() + QLatin1String(suffix);
         if (QFileInfo::exists(journal) && !QFile::rename(journal, target + QLatin1String(suffix)))
-            return {{}, QStringLiteral("não foi possível mover %1").arg(journal)};
+            return Result<QString>::failure(QStringLiteral("não foi possível mover %1").arg(journal));
     }
-    return {QFileInfo(target).fileName(), {}};
+    return Result<QString>::success(QFileInfo(target).fileName());
 }
 
 bool PreferenceStore::contains(const QString& key) const
@@ -280,14 +279,14 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
 {
     PreferenceRead<QVariant> read;
     if (!isOpen()) {
-        read.error = QStringLiteral("as configurações não estão abertas");
+        read.status = Status::failure(QStringLiteral("as configurações não estão abertas"));
         return read;
     }
     if (!m_hasTable)
         return read;
     const auto failed = [&] {
         read = {};
-        read.error = QStringLiteral("não foi possível ler \"%1\": %2").arg(key, lastError());
+        read.status = Status::failure(QStringLiteral("não foi possível ler \"%1\": %2").arg(key, lastError()));
         return read;
     };
     // Long text is not fetched with the row: typeof() does not load it, and
@@ -309,7 +308,8 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
     const QString sqlType = query.text(1);
     const QString wanted = QString::fromLatin1(typeName(int(type)));
     if (storedType != wanted) {
-        read.error = QStringLiteral("\"%1\" guarda um valor do tipo %2, não %3").arg(key, storedType, wanted);
+        read.status = Status::failure(
+            QStringLiteral("\"%1\" guarda um valor do tipo %2, não %3").arg(key, storedType, wanted));
         return read;
     }
     read.present = true;
@@ -360,7 +360,7 @@ PreferenceRead<QVariant> PreferenceStore::readChecked(const QString& key, ValueT
     }
     if (!fits) {
         read.present = false;
-        read.error = QStringLiteral("o valor de \"%1\" está danificado").arg(key);
+        read.status = Status::failure(QStringLiteral("o valor de \"%1\" está danificado").arg(key));
         return read;
     }
     read.value = value;
@@ -374,7 +374,7 @@ PreferenceRead<T> convertRead(PreferenceRead<QVariant> raw, Convert convert)
 {
     PreferenceRead<T> read;
     read.present = raw.present;
-    read.error = std::move(raw.error);
+    read.status = std::move(raw.status);
     if (raw.value)
         read.value = convert(*raw.value);
     return read;
@@ -415,18 +415,18 @@ QString PreferenceStore::cannotWriteText() const
     return QStringLiteral("as configurações não podem ser gravadas (%1)").arg(m_readOnly.value_or(QString()));
 }
 
-std::optional<QString> PreferenceStore::write(const QString& key, ValueType type, const QVariant& value)
+Status PreferenceStore::write(const QString& key, ValueType type, const QVariant& value)
 {
     if (!isOpen())
-        return QStringLiteral("as configurações não estão abertas");
+        return Status::failure(QStringLiteral("as configurações não estão abertas"));
     if (m_readOnly)
-        return cannotWriteText();
+        return Status::failure(cannotWriteText());
     // One statement in autocommit mode: its own transaction, synced on commit.
     Statement query(m_db, "INSERT INTO preferences(key, type, value) VALUES(?, ?, ?) "
                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
     const auto failed = [&] { return QStringLiteral("não foi possível gravar \"%1\": %2").arg(key, lastError()); };
     if (!query.prepared())
-        return failed();
+        return Status::failure(failed());
     const QByteArray utf8Key = key.toUtf8();
     const QByteArray typeText(typeName(int(type)));
     query.bindText(1, utf8Key);
@@ -449,51 +449,51 @@ std::optional<QString> PreferenceStore::write(const QString& key, ValueType type
         break;
     }
     if (query.step() != SQLITE_DONE)
-        return failed();
-    return std::nullopt;
+        return Status::failure(failed());
+    return Status::success();
 }
 
-std::optional<QString> PreferenceStore::writeInt(const QString& key, qint64 value)
+Status PreferenceStore::writeInt(const QString& key, qint64 value)
 {
     return write(key, ValueType::integer, QVariant(value));
 }
 
-std::optional<QString> PreferenceStore::writeBool(const QString& key, bool value)
+Status PreferenceStore::writeBool(const QString& key, bool value)
 {
     return write(key, ValueType::boolean, QVariant(qint64(value ? 1 : 0)));
 }
 
-std::optional<QString> PreferenceStore::writeDouble(const QString& key, double value)
+Status PreferenceStore::writeDouble(const QString& key, double value)
 {
     if (std::isnan(value))
-        return QStringLiteral("\"%1\" não é um número").arg(key);
+        return Status::failure(QStringLiteral("\"%1\" não é um número").arg(key));
     return write(key, ValueType::real, QVariant(value));
 }
 
-std::optional<QString> PreferenceStore::writeString(const QString& key, const QString& value)
+Status PreferenceStore::writeString(const QString& key, const QString& value)
 {
     return write(key, ValueType::text, QVariant(value));
 }
 
-std::optional<QString> PreferenceStore::writeUtf8(const QString& key, const QByteArray& utf8)
+Status PreferenceStore::writeUtf8(const QString& key, const QByteArray& utf8)
 {
     return write(key, ValueType::text, QVariant(utf8));
 }
 
-std::optional<QString> PreferenceStore::remove(const QString& key)
+Status PreferenceStore::remove(const QString& key)
 {
     if (!isOpen())
-        return QStringLiteral("as configurações não estão abertas");
+        return Status::failure(QStringLiteral("as configurações não estão abertas"));
     if (m_readOnly)
-        return cannotWriteText();
+        return Status::failure(cannotWriteText());
     Statement query(m_db, "DELETE FROM preferences WHERE key = ?");
     if (!query.prepared())
-        return QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError());
+        return Status::failure(QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError()));
     const QByteArray utf8Key = key.toUtf8();
     query.bindText(1, utf8Key);
     if (query.step() != SQLITE_DONE)
-        return QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError());
-    return std::nullopt;
+        return Status::failure(QStringLiteral("não foi possível remover \"%1\": %2").arg(key, lastError()));
+    return Status::success();
 }
 
 Result<QString> PreferenceStore::copyRowsAside(const QStringList& keys)
@@ -531,59 +531,60 @@ Result<QString> PreferenceStore::copyRowsAside(const QStringList& keys)
     const QString part = target + QStringLiteral(".part");
     for (const char* suffix : {"", "-journal"})
         QFile::remove(part + QLatin1String(suffix));
-    const auto run = [&](const char* sql, const QByteArray* bound = nullptr) -> std::optional<QString> {
+    const auto run = [&](const char* sql, const QByteArray* bound = nullptr) -> Status {
         Statement statement(m_db, sql);
         if (!statement.prepared())
-            return lastError();
+            return Status::failure(lastError());
         if (bound)
             statement.bindText(1, *bound);
-        return statement.step() == SQLITE_DONE ? std::nullopt : std::optional<QString>(lastError());
+        return statement.step() == SQLITE_DONE ? Status::success() : Status::failure(lastError());
     };
     const QByteArray partPath = nativePath(part);
-    if (const std::optional<QString> error = run("ATTACH DATABASE ? AS unread", &partPath))
-        return Result<QString>::failure(error.value());
+    if (const Status attached = run("ATTACH DATABASE ? AS unread", &partPath); !attached.ok())
+        return Result<QString>::failure(attached.error());
     QStringList quoted;
     for (QString key : held)
         quoted << QLatin1Char('\'') + key.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
     const QByteArray copy = "INSERT INTO unread.preferences SELECT key, type, value FROM main.preferences "
                             "WHERE key IN (" +
                             quoted.join(QLatin1Char(',')).toUtf8() + ")";
-    std::optional<QString> error =
-        run("CREATE TABLE unread.preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)");
-    if (!error)
-        error = run(copy.constData());
-    const std::optional<QString> detached = run("DETACH DATABASE unread");
-    if (!error)
-        error = detached;
-    if (error || !QFile::rename(part, target)) {
+    Status copied = run("CREATE TABLE unread.preferences(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)");
+    if (copied.ok())
+        copied = run(copy.constData());
+    const Status detached = run("DETACH DATABASE unread");
+    if (copied.ok())
+        copied = detached;
+    if (!copied.ok() || !QFile::rename(part, target)) {
         QFile::remove(part);
-        return Result<QString>::failure(error.value_or(QStringLiteral("não foi possível gravar %1").arg(target)));
+        return Result<QString>::failure(copied.ok() ? QStringLiteral("não foi possível gravar %1").arg(target)
+                                                    : copied.error());
     }
     return Result<QString>::success(target);
 }
 
-std::optional<QString> PreferenceStore::inTransaction(const std::function<std::optional<QString>()>& work)
+Status PreferenceStore::inTransaction(const std::function<Status()>& work)
 {
     if (!isOpen())
-        return QStringLiteral("as configurações não estão abertas");
+        return Status::failure(QStringLiteral("as configurações não estão abertas"));
     if (m_readOnly)
-        return cannotWriteText();
-    const auto run = [&](const char* sql) -> std::optional<QString> {
+        return Status::failure(cannotWriteText());
+    const auto run = [&](const char* sql) -> Status {
         Statement statement(m_db, sql);
         if (!statement.prepared() || statement.step() != SQLITE_DONE)
-            return lastError();
-        return std::nullopt;
+            return Status::failure(lastError());
+        return Status::success();
     };
     // Immediate: the write lock is taken now, not halfway through.
-    if (const std::optional<QString> error = run("BEGIN IMMEDIATE"))
-        return QStringLiteral("não foi possível começar a gravação: %1").arg(*error);
-    std::optional<QString> error = work();
-    if (!error)
-        if (const std::optional<QString> commit = run("COMMIT"))
-            error = QStringLiteral("não foi possível concluir a gravação: %1").arg(*commit);
-    if (error && !sqlite3_get_autocommit(m_db))
+    if (const Status begun = run("BEGIN IMMEDIATE"); !begun.ok())
+        return Status::failure(QStringLiteral("não foi possível começar a gravação: %1").arg(begun.error()));
+    Status done = work();
+    if (done.ok())
+        if (const Status committed = run("COMMIT"); !committed.ok())
+            done =
+                Status::failure(QStringLiteral("não foi possível concluir a gravação: %1").arg(committed.error()));
+    if (!done.ok() && !sqlite3_get_autocommit(m_db))
         run("ROLLBACK");
-    return error;
+    return done;
 }
 
 QString PreferenceStore::photoKey(const QByteArray& base64)
@@ -665,11 +666,11 @@ Result<QString> PreferenceStore::writePhoto(const QByteArray& base64)
     return R::success(key);
 }
 
-std::optional<QString> PreferenceStore::removePhotosExcept(const QSet<QString>& keep)
+Status PreferenceStore::removePhotosExcept(const QSet<QString>& keep)
 {
     const Result<QSet<QString>> held = photoKeys();
     if (!held)
-        return held.error();
+        return Status::failure(held.error());
     for (const QString& key : held.value()) {
         if (keep.contains(key))
             continue;
@@ -678,32 +679,33 @@ std::optional<QString> PreferenceStore::removePhotosExcept(const QSet<QString>& 
         if (query.prepared())
             query.bindText(1, utf8Key);
         if (!query.prepared() || query.step() != SQLITE_DONE)
-            return QStringLiteral("não foi possível remover a foto %1: %2").arg(key.left(12), lastError());
+            return Status::failure(
+                QStringLiteral("não foi possível remover a foto %1: %2").arg(key.left(12), lastError()));
     }
-    return std::nullopt;
+    return Status::success();
 }
 
-std::optional<QString> PreferenceStore::compact()
+Status PreferenceStore::compact()
 {
     if (!isOpen())
-        return QStringLiteral("as configurações não estão abertas");
+        return Status::failure(QStringLiteral("as configurações não estão abertas"));
     if (m_readOnly)
-        return cannotWriteText();
-    const auto run = [&](const char* sql) -> std::optional<QString> {
+        return Status::failure(cannotWriteText());
+    const auto run = [&](const char* sql) -> Status {
         Statement statement(m_db, sql);
         if (!statement.prepared())
-            return lastError();
+            return Status::failure(lastError());
         int code;
         while ((code = statement.step()) == SQLITE_ROW) {
         }
-        return code == SQLITE_DONE ? std::nullopt : std::optional<QString>(lastError());
+        return code == SQLITE_DONE ? Status::success() : Status::failure(lastError());
     };
     // The page size of a file in WAL mode is fixed: out of it for the rewrite.
-    std::optional<QString> error = run("PRAGMA journal_mode=DELETE");
-    if (!error)
-        error = run("PRAGMA page_size=65536");
-    if (!error)
-        error = run("VACUUM");
-    const std::optional<QString> wal = run("PRAGMA journal_mode=WAL");
-    return error ? error : wal;
+    Status rewritten = run("PRAGMA journal_mode=DELETE");
+    if (rewritten.ok())
+        rewritten = run("PRAGMA page_size=65536");
+    if (rewritten.ok())
+        rewritten = run("VACUUM");
+    const Status wal = run("PRAGMA journal_mode=WAL");
+    return rewritten.ok() ? wal : rewritten;
 }

@@ -13,21 +13,20 @@ class QVariant;
 struct sqlite3;
 
 // What a typed read found. Exactly one of three outcomes:
-// - the key is absent: present false, no value, no error;
+// - the key is absent: present false, no value, status ok;
 // - the key is held: present true and its value, or no value when it holds
-//   none (a NULL written by hand);
-// - the read failed (the stored type differs, the database failed): error set,
-//   the other fields empty.
+//   none (a NULL written by hand), status ok;
+// - the read failed (the stored type differs, the database failed): status
+//   failed with the reason, the other fields empty.
 template <typename T> struct PreferenceRead {
     bool present = false;
     std::optional<T> value;
-    std::optional<QString> error;
+    Status status = Status::success();
 };
 
-// How open() went.
+// What an open store says about itself; open() fails instead when there is
+// no usable store (nothing can then be read or written).
 struct PreferenceStoreOpening {
-    // Set when there is no usable store: nothing can be read or written.
-    std::optional<QString> error;
     // Set when the database file was damaged and was set aside under another
     // name: the store is open and empty. Tells what happened, in words for the
     // user.
@@ -73,7 +72,7 @@ public:
     // for another reason (held by another program, no permission) is an
     // error and is left as it is. Once open, later calls return the first
     // call's result.
-    PreferenceStoreOpening open();
+    Result<PreferenceStoreOpening> open();
     bool isOpen() const;
     bool isReadOnly() const { return m_readOnly.has_value(); }
 
@@ -99,21 +98,21 @@ public:
     PreferenceRead<QByteArray> readUtf8(const QString& key) const;
 
     // Store `value` under `key` with its type, replacing any value of any
-    // type. Return the error text on failure, nothing on success.
-    std::optional<QString> writeInt(const QString& key, qint64 value);
-    std::optional<QString> writeBool(const QString& key, bool value);
+    // type.
+    Status writeInt(const QString& key, qint64 value);
+    Status writeBool(const QString& key, bool value);
     // NaN cannot be stored.
-    std::optional<QString> writeDouble(const QString& key, double value);
-    std::optional<QString> writeString(const QString& key, const QString& value);
+    Status writeDouble(const QString& key, double value);
+    Status writeString(const QString& key, const QString& value);
     // Stored exactly as writeString stores the same text; `utf8` must be
     // valid UTF-8.
-    std::optional<QString> writeUtf8(const QString& key, const QByteArray& utf8);
+    Status writeUtf8(const QString& key, const QByteArray& utf8);
     // Removing an absent key succeeds.
-    std::optional<QString> remove(const QString& key);
+    Status remove(const QString& key);
 
     // Runs `work` as one transaction: every write it makes lands, or none
-    // (its error, or a failed commit, rolls them all back).
-    std::optional<QString> inTransaction(const std::function<std::optional<QString>()>& work);
+    // (its failure, or a failed commit, rolls them all back).
+    Status inTransaction(const std::function<Status()>& work);
 
     // ---- photos
     // The key a photo is stored under: the hex SHA-256 of its Base64 text
@@ -128,11 +127,11 @@ public:
     // already; returns the key.
     Result<QString> writePhoto(const QByteArray& base64);
     // Removes every photo whose key is not in `keep`.
-    std::optional<QString> removePhotosExcept(const QSet<QString>& keep);
+    Status removePhotosExcept(const QSet<QString>& keep);
 
     // Rewrites the file without its free pages, in large pages (as a new
     // store has them). All or nothing; the values stay as they are.
-    std::optional<QString> compact();
+    Status compact();
 
 private:
     enum class ValueType { integer, boolean, real, text };
@@ -142,7 +141,7 @@ private:
     // With `asBytes` a text value comes as its UTF-8 bytes (a QByteArray).
     PreferenceRead<QVariant> readChecked(const QString& key, ValueType type, bool asBytes = false) const;
     // A text value may be a QString or UTF-8 bytes in a QByteArray.
-    std::optional<QString> write(const QString& key, ValueType type, const QVariant& value);
+    Status write(const QString& key, ValueType type, const QVariant& value);
 
     struct Attempt {
         std::optional<QString> error;
@@ -158,12 +157,9 @@ private:
     // Opens the connection and checks that the file is a usable store.
     Attempt tryOpen();
     void closeConnection();
-    struct SetAside {
-        QString fileName; // the new name
-        std::optional<QString> error;
-    };
-    // Renames the database file (and its journal files) aside.
-    SetAside setDamagedFileAside();
+    // Renames the database file (and its journal files) aside; gives the
+    // new name.
+    Result<QString> setDamagedFileAside();
 
     QString m_folder;
     sqlite3* m_db = nullptr;
@@ -177,5 +173,6 @@ private:
     bool m_hasTable = true;
     // False for a store opened for reading that has no photo table yet.
     bool m_hasPhotos = true;
+    // Set once open() has succeeded.
     std::optional<PreferenceStoreOpening> m_opening;
 };

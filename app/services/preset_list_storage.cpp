@@ -31,9 +31,9 @@ PresetListStorage::Read PresetListStorage::read(PreferenceStore& store)
 {
     Read result;
     const PreferenceRead<QByteArray> text = store.readUtf8(prefkeys::presets.key());
-    if (text.error) {
+    if (!text.status.ok()) {
         result.state = Read::State::unreadable;
-        result.error = *text.error;
+        result.error = text.status.error();
         return result;
     }
     if (!text.present)
@@ -99,25 +99,25 @@ QString PresetListStorage::keyOf(const QByteArray& base64)
     return key;
 }
 
-std::optional<QString> PresetListStorage::learnStoredPhotos(PreferenceStore& store)
+Status PresetListStorage::learnStoredPhotos(PreferenceStore& store)
 {
     if (m_storedKnown)
-        return std::nullopt;
+        return Status::success();
     const Result<QSet<QString>> keys = store.photoKeys();
     if (!keys)
-        return keys.error();
+        return Status::failure(keys.error());
     m_stored.unite(keys.value());
     m_storedKnown = true;
-    return std::nullopt;
+    return Status::success();
 }
 
-std::optional<QString> PresetListStorage::write(PreferenceStore& store, const std::vector<PresetItem>& presets,
-                                                bool markTemplatesAdded)
+Status PresetListStorage::write(PreferenceStore& store, const std::vector<PresetItem>& presets,
+                                bool markTemplatesAdded)
 {
-    if (const std::optional<QString> error = store.open().error)
-        return error;
-    if (const std::optional<QString> error = learnStoredPhotos(store))
-        return error;
+    if (const Result<PreferenceStoreOpening> opened = store.open(); !opened.ok())
+        return Status::failure(opened.error());
+    if (Status learned = learnStoredPhotos(store); !learned.ok())
+        return learned;
 
     std::vector<std::optional<QString>> keys(presets.size());
     QSet<QString> referenced;
@@ -143,26 +143,25 @@ std::optional<QString> PresetListStorage::write(PreferenceStore& store, const st
     }
     const QByteArray list = presetListToJsonUtf8(presets, &keys);
 
-    const std::optional<QString> error = store.inTransaction([&]() -> std::optional<QString> {
+    Status written = store.inTransaction([&]() -> Status {
         for (const size_t i : toWrite) {
-            const Result<QString> written = store.writePhoto(*presets[i].backgroundImageB64);
-            if (!written)
-                return written.error();
+            const Result<QString> photo = store.writePhoto(*presets[i].backgroundImageB64);
+            if (!photo)
+                return Status::failure(photo.error());
         }
-        if (std::optional<QString> failed = store.writeUtf8(prefkeys::presets.key(), list))
-            return failed;
+        if (Status stored = store.writeUtf8(prefkeys::presets.key(), list); !stored.ok())
+            return stored;
         if (markTemplatesAdded)
-            if (std::optional<QString> failed =
-                    store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true))
-                return failed;
+            if (Status flag = store.writeBool(prefkeys::officialTrackingTemplatesAdded.key(), true); !flag.ok())
+                return flag;
         return store.removePhotosExcept(referenced);
     });
-    if (error)
-        return error;
+    if (!written.ok())
+        return written;
     m_stored.unite(writing);
     m_stored.intersect(referenced);
     // Texts no preset holds any more are let go.
     for (auto it = m_keys.begin(); it != m_keys.end();)
         it = inList.contains(it.key()) ? std::next(it) : m_keys.erase(it);
-    return std::nullopt;
+    return Status::success();
 }

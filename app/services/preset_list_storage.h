@@ -44,14 +44,13 @@ public:
     // Writes `presets` as one transaction: the photos the store lacks, the
     // list, and the templates flag when `markTemplatesAdded`; photos no
     // preset refers to any more are removed. On failure nothing is changed.
-    std::optional<QString> write(PreferenceStore& store, const std::vector<PresetItem>& presets,
-                                 bool markTemplatesAdded = false);
+    Status write(PreferenceStore& store, const std::vector<PresetItem>& presets, bool markTemplatesAdded = false);
 
 private:
     // The photo key of a Base64 text, computed once per text buffer.
     QString keyOf(const QByteArray& base64);
     // Learns which photos the store holds, once.
-    std::optional<QString> learnStoredPhotos(PreferenceStore& store);
+    Status learnStoredPhotos(PreferenceStore& store);
 
     struct KnownText {
         // Held, so the buffer lives (and its address names it) while known.

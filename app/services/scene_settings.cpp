@@ -100,11 +100,11 @@ StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* pre
     StoredSettings stored;
     HeldStoredValues& held = stored.held;
     stored.opening = store.open();
-    if (stored.opening.error) {
+    if (!stored.opening.ok()) {
         // Nothing was read, so nothing may be written over.
         for (const char* key : kSceneKeys)
             held.keys.insert(QLatin1String(key));
-        stored.templatesAdded = Result<bool>::failure(*stored.opening.error);
+        stored.templatesAdded = Result<bool>::failure(stored.opening.error());
         return stored;
     }
 
@@ -118,8 +118,8 @@ StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* pre
     };
     // Takes a key's value when it was read; a failed read is held.
     const auto take = [&](const auto& key, const auto& read, auto&& apply) {
-        if (read.error)
-            unread(key.name, key.key(), *read.error);
+        if (!read.status.ok())
+            unread(key.name, key.key(), read.status.error());
         else if (read.present)
             apply(read.value);
     };
@@ -179,8 +179,8 @@ StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* pre
     // The inline image first; a failed read of it is held, never taken for
     // an absent key.
     const PreferenceRead<QString> inlineImage = store.readString(backgroundImage.key());
-    if (inlineImage.error) {
-        unread(backgroundImage.name, backgroundImage.key(), *inlineImage.error);
+    if (!inlineImage.status.ok()) {
+        unread(backgroundImage.name, backgroundImage.key(), inlineImage.status.error());
     } else if (inlineImage.present) {
         const QString text = inlineImage.value.value_or(QString());
         if (!text.isEmpty()) {
@@ -217,8 +217,8 @@ StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* pre
     });
 
     const PreferenceRead<bool> flag = store.readBool(officialTrackingTemplatesAdded.key());
-    stored.templatesAdded =
-        flag.error ? Result<bool>::failure(*flag.error) : Result<bool>::success(flag.value.value_or(false));
+    stored.templatesAdded = flag.status.ok() ? Result<bool>::success(flag.value.value_or(false))
+                                             : Result<bool>::failure(flag.status.error());
 
     PresetListStorage ownPresetStorage;
     PresetListStorage& presetStorage = presetStorageGiven ? *presetStorageGiven : ownPresetStorage;
@@ -240,13 +240,13 @@ StoredSettings readStoredSettings(PreferenceStore& store, PresetListStorage* pre
         stored.photoError = presets.photoError;
         if (presets.olderForm) {
             // Each photo once, in its own table; on failure the old row stays.
-            if (std::optional<QString> error = presetStorage.write(store, stored.presets)) {
-                stored.presetListUpgradeError = error;
+            if (const Status upgraded = presetStorage.write(store, stored.presets); !upgraded.ok()) {
+                stored.presetListUpgradeError = upgraded.error();
                 qCWarning(lcSettings).noquote()
-                    << "the preset list could not be changed to the current stored form:" << *error;
-            } else if (std::optional<QString> compacted = store.compact()) {
+                    << "the preset list could not be changed to the current stored form:" << upgraded.error();
+            } else if (const Status compacted = store.compact(); !compacted.ok()) {
                 // The old list's pages stay free in the file; nothing is lost.
-                qCWarning(lcSettings).noquote() << "the store could not be compacted:" << *compacted;
+                qCWarning(lcSettings).noquote() << "the store could not be compacted:" << compacted.error();
             }
         }
         break;
@@ -271,15 +271,16 @@ SceneSettingsLoad applyStoredSettings(const StoredSettings& stored, EditingDocum
     load.held = stored.held;
     HeldStoredValues& held = load.held;
     held.markerListReplacements = document.markerListReplacements();
-    if (stored.opening.error) {
+    if (!stored.opening.ok()) {
         held.remember(document, keepScreenOn);
-        load.error = stored.opening.error;
+        load.error = stored.opening.error();
         return load;
     }
 
     std::optional<QString> wakeLockError;
     if (stored.keepScreenOn)
-        wakeLockError = keepScreenOn.restore(*stored.keepScreenOn);
+        if (const Status restored = keepScreenOn.restore(*stored.keepScreenOn); !restored.ok())
+            wakeLockError = restored.error();
 
     // What was read goes into the document in one load.
     Scene scene = document.scene();
@@ -343,7 +344,7 @@ SceneSettingsLoad applyStoredSettings(const StoredSettings& stored, EditingDocum
                           .arg(*stored.presetListUpgradeError);
     QStringList told;
     for (const std::optional<QString>& part :
-         {stored.opening.recovered, stored.unreadText, photosText, upgradeText, wakeLockError})
+         {stored.opening->recovered, stored.unreadText, photosText, upgradeText, wakeLockError})
         if (part)
             told << *part;
     if (!told.isEmpty())
@@ -357,18 +358,17 @@ SceneSettingsLoad loadSceneSettings(PreferenceStore& store, EditingDocument& doc
     return applyStoredSettings(readStoredSettings(store), document, library, keepScreenOn);
 }
 
-std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument& document,
-                                         const KeepScreenOn& keepScreenOn, const QString& documentsDir,
-                                         HeldStoredValues* held)
+Status saveSceneSettings(PreferenceStore& store, EditingDocument& document, const KeepScreenOn& keepScreenOn,
+                         const QString& documentsDir, HeldStoredValues* held)
 {
     const Result<SceneSave> saved =
         writeSceneSettings(store, SceneValues::of(document, keepScreenOn), documentsDir, held);
     if (!saved)
-        return saved.error();
+        return Status::failure(saved.error());
     if (!saved->backgroundCopyPath.isEmpty())
         document.keepBackgroundFileCopy(saved->backgroundCopyPath);
     document.markSaved();
-    return std::nullopt;
+    return Status::success();
 }
 
 Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& values,
@@ -376,8 +376,8 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
 {
     using namespace prefkeys;
     using R = Result<SceneSave>;
-    if (const std::optional<QString> error = store.open().error)
-        return R::failure(*error);
+    if (const Result<PreferenceStoreOpening> opened = store.open(); !opened.ok())
+        return R::failure(opened.error());
 
     const Scene& scene = values.scene;
     const NewShapeDefaults& defaults = values.defaults;
@@ -386,7 +386,7 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
     struct Write {
         const char* key;
         bool changed; // compared with the held value
-        std::function<std::optional<QString>()> write;
+        std::function<Status()> write;
     };
     const HeldStoredValues before = held ? *held : HeldStoredValues{};
     // One write at a time; the first failure ends the save.
@@ -413,8 +413,8 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
     for (const Write& write : writes) {
         if (keeps(write.key, write.changed))
             continue;
-        if (std::optional<QString> error = write.write())
-            return R::failure(*error);
+        if (const Status written = write.write(); !written.ok())
+            return R::failure(written.error());
         if (held)
             held->keys.remove(QLatin1String(write.key));
     }
@@ -430,36 +430,35 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
     QString path = scene.backgroundImagePath;
     const bool backgroundChanged = bytes != before.backgroundImageBytes || path != before.backgroundImagePath;
     if (!keeps(backgroundImage.name, backgroundChanged)) {
-        const auto keepOnly = [&](const char* keep, const QString& value,
-                                  const char* drop) -> std::optional<QString> {
-            if (std::optional<QString> error = store.writeString(QLatin1String(keep), value))
-                return error;
+        const auto keepOnly = [&](const char* keep, const QString& value, const char* drop) -> Status {
+            if (Status written = store.writeString(QLatin1String(keep), value); !written.ok())
+                return written;
             return store.remove(QLatin1String(drop));
         };
-        std::optional<QString> error;
+        Status background;
         if (bytes.isEmpty() && path.isEmpty()) {
-            error = store.remove(backgroundImage.key());
-            if (!error)
-                error = store.remove(backgroundImagePath.key());
+            background = store.remove(backgroundImage.key());
+            if (background.ok())
+                background = store.remove(backgroundImagePath.key());
         } else if (bytes.isEmpty()) {
-            error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
+            background = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
         } else if (bytes.size() <= kInlineImageLimit) {
-            error =
+            background =
                 keepOnly(backgroundImage.name, QString::fromLatin1(bytes.toBase64()), backgroundImagePath.name);
         } else {
             if (path.isEmpty() || !QFileInfo(path).isFile()) {
                 // Without a copy the stored background keys stay as they are.
-                const BackgroundCopy copy = persistBackgroundImageToAppFile(bytes, path, documentsDir);
-                if (copy.error)
+                const Result<QString> copy = persistBackgroundImageToAppFile(bytes, path, documentsDir);
+                if (!copy.ok())
                     return R::failure(QStringLiteral("não foi possível guardar a imagem de fundo: ") +
-                                      *copy.error);
-                path = copy.path;
+                                      copy.error());
+                path = copy.value();
                 saved.backgroundCopyPath = path;
             }
-            error = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
+            background = keepOnly(backgroundImagePath.name, path, backgroundImage.name);
         }
-        if (error)
-            return R::failure(*error);
+        if (!background.ok())
+            return R::failure(background.error());
         if (held)
             held->keys.remove(backgroundImage.key());
     }
@@ -473,38 +472,41 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
     return R::success(saved);
 }
 
-std::optional<QString> writePresentationScreen(PreferenceStore& store, const QString& name)
+Status writePresentationScreen(PreferenceStore& store, const QString& name)
 {
-    if (const std::optional<QString> error = store.open().error)
-        return error;
+    if (const Result<PreferenceStoreOpening> opened = store.open(); !opened.ok())
+        return Status::failure(opened.error());
     return store.writeString(prefkeys::presentationScreen.key(), name);
 }
 
-BackgroundCopy persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,
-                                               const QString& documentsDir)
+Result<QString> persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,
+                                                const QString& documentsDir)
 {
+    using R = Result<QString>;
     if (documentsDir.isEmpty())
-        return {{}, QStringLiteral("pasta Documentos não encontrada")};
+        return R::failure(QStringLiteral("pasta Documentos não encontrada"));
     const QString folder = QDir::cleanPath(documentsDir) + QStringLiteral("/backgrounds");
     if (!QDir().mkpath(folder))
-        return {{}, QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder))};
+        return R::failure(
+            QStringLiteral("não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
     const QString path = folder + QStringLiteral("/current_background.") + backgroundCopyExtension(currentPath);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return {{}, file.errorString()};
+        return R::failure(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return {{}, reason};
+        return R::failure(reason);
     }
     if (!file.commit())
-        return {{}, file.errorString()};
-    return {path, std::nullopt};
+        return R::failure(file.errorString());
+    return R::success(path);
 }
 
-std::optional<QString> savePresets(PreferenceStore& store, const PresetLibrary& library)
+Status savePresets(PreferenceStore& store, const PresetLibrary& library)
 {
     if (!library.isLoaded())
-        return QStringLiteral("a lista de presets guardada não foi lida; nada foi gravado para não apagá-la");
+        return Status::failure(
+            QStringLiteral("a lista de presets guardada não foi lida; nada foi gravado para não apagá-la"));
     return PresetListStorage().write(store, library.presets());
 }

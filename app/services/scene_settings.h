@@ -70,7 +70,8 @@ struct SceneValues {
 // What the store holds, read as plain values (on the thread that uses the
 // store), to be applied to a document by applyStoredSettings().
 struct StoredSettings {
-    PreferenceStoreOpening opening;
+    // How the store opened; when it did not, nothing else is set.
+    Result<PreferenceStoreOpening> opening = Result<PreferenceStoreOpening>::success({});
     // The scene's keys: set when held and readable ("keepScreenOn" without a
     // value reads as off; "gridSize" is clamped; a "selectedShape" of an
     // unknown kind is left out).
@@ -191,32 +192,23 @@ Result<SceneSave> writeSceneSettings(PreferenceStore& store, const SceneValues& 
 
 // writeSceneSettings() for the document's values; on success the document
 // takes the background copy's path (when one was written) and is marked
-// unchanged; the undo history stays. Returns the error text on failure (the
-// document then stays changed).
-std::optional<QString> saveSceneSettings(PreferenceStore& store, EditingDocument& document,
-                                         const KeepScreenOn& keepScreenOn, const QString& documentsDir,
-                                         HeldStoredValues* held = nullptr);
+// unchanged; the undo history stays. On failure the document stays changed.
+Status saveSceneSettings(PreferenceStore& store, EditingDocument& document, const KeepScreenOn& keepScreenOn,
+                         const QString& documentsDir, HeldStoredValues* held = nullptr);
 
 // Stores the display picked for the presentation beside the editor (a choice
 // the user made on purpose, so a stored value that could not be read, which
-// the load has set aside, is replaced). Returns the error text on failure.
-std::optional<QString> writePresentationScreen(PreferenceStore& store, const QString& name);
-
-// Where persistBackgroundImageToAppFile() wrote, or why it could not.
-struct BackgroundCopy {
-    QString path;
-    std::optional<QString> error;
-};
+// the load has set aside, is replaced).
+Status writePresentationScreen(PreferenceStore& store, const QString& name);
 
 // Writes `bytes` whole to documentsDir + "/backgrounds/current_background." +
 // extension, creating the folder when missing and replacing an earlier copy.
 // The extension is the one of `currentPath` (lower-cased) when it is an
-// accepted image extension, else "png".
-BackgroundCopy persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,
-                                               const QString& documentsDir);
+// accepted image extension, else "png". Gives the path written.
+Result<QString> persistBackgroundImageToAppFile(const QByteArray& bytes, const QString& currentPath,
+                                                const QString& documentsDir);
 
 // Writes the library's preset list (see PresetListStorage::write()).
 // Refuses, writing nothing, while the library is not loaded, so a list that
-// was never read is never written over the stored one. Returns the error text
-// on failure.
-std::optional<QString> savePresets(PreferenceStore& store, const PresetLibrary& library);
+// was never read is never written over the stored one.
+Status savePresets(PreferenceStore& store, const PresetLibrary& library);

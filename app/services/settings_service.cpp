@@ -114,10 +114,10 @@ Result<SceneSave> SettingsService::saveSceneAndWait(SceneValues values)
 void SettingsService::savePresets(std::vector<PresetItem> presets, bool markTemplatesAdded)
 {
     post([this, presets = std::move(presets), markTemplatesAdded] {
-        const std::optional<QString> error = m_presetStorage->write(*m_store, presets, markTemplatesAdded);
-        if (error) {
-            qCWarning(lcSettings).noquote() << "the preset list could not be saved:" << *error;
-            deliver([this, error] { Q_EMIT presetsWriteFailed(*error); });
+        const Status written = m_presetStorage->write(*m_store, presets, markTemplatesAdded);
+        if (!written.ok()) {
+            qCWarning(lcSettings).noquote() << "the preset list could not be saved:" << written.error();
+            deliver([this, error = written.error()] { Q_EMIT presetsWriteFailed(error); });
         }
     });
 }
@@ -125,10 +125,10 @@ void SettingsService::savePresets(std::vector<PresetItem> presets, bool markTemp
 void SettingsService::savePresentationScreen(QString name)
 {
     post([this, name = std::move(name)] {
-        const std::optional<QString> error = writePresentationScreen(*m_store, name);
-        if (error) {
-            qCWarning(lcSettings).noquote() << "the presentation display could not be saved:" << *error;
-            deliver([this, error] { Q_EMIT presentationScreenWriteFailed(*error); });
+        const Status written = writePresentationScreen(*m_store, name);
+        if (!written.ok()) {
+            qCWarning(lcSettings).noquote() << "the presentation display could not be saved:" << written.error();
+            deliver([this, error = written.error()] { Q_EMIT presentationScreenWriteFailed(error); });
         }
     });
 }

@@ -14,11 +14,11 @@ namespace {
 {
     class Unsupported : public WakeLock {
     public:
-        std::optional<QString> acquire() override
+        Status acquire() override
         {
-            return QStringLiteral("este sistema não permite manter a tela ligada");
+            return Status::failure(QStringLiteral("este sistema não permite manter a tela ligada"));
         }
-        std::optional<QString> release() override { return std::nullopt; }
+        Status release() override { return Status::success(); }
         bool isHeld() const override { return false; }
     };
     return std::make_unique<Unsupported>();

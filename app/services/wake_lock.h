@@ -1,20 +1,21 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QString>
 #include <memory>
-#include <optional>
 
 // Keeps the display on (and the system awake) while the backdrop is shown.
-// Requests answer synchronously; each returns the error text on failure and
-// nothing on success.
+// Requests answer synchronously; each returns whether it worked and, when
+// not, why.
 class WakeLock {
 public:
     virtual ~WakeLock() = default;
     // Holds the screen on until release(). Acquiring while held keeps the one
     // hold.
-    virtual std::optional<QString> acquire() = 0;
+    virtual Status acquire() = 0;
     // Lets the screen sleep again. Releasing what is not held succeeds.
-    virtual std::optional<QString> release() = 0;
+    virtual Status release() = 0;
     virtual bool isHeld() const = 0;
 };
 

@@ -27,39 +27,39 @@ DBusScreenSaverWakeLock::~DBusScreenSaverWakeLock()
     release();
 }
 
-std::optional<QString> DBusScreenSaverWakeLock::acquire()
+Status DBusScreenSaverWakeLock::acquire()
 {
     if (m_cookie)
-        return std::nullopt;
+        return Status::success();
     if (!m_bus.isConnected()) {
         const QString detail = m_bus.lastError().message();
-        return QStringLiteral("sem conexão com o barramento de sessão D-Bus") +
-               (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
+        return Status::failure(QStringLiteral("sem conexão com o barramento de sessão D-Bus") +
+                               (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     call << kApplication << kReason;
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return QStringLiteral("o serviço de proteção de tela não atendeu: ") + replyError(reply);
+        return Status::failure(QStringLiteral("o serviço de proteção de tela não atendeu: ") + replyError(reply));
     const QList<QVariant> arguments = reply.arguments();
     if (arguments.size() != 1 || arguments.first().metaType() != QMetaType::fromType<uint>())
-        return QStringLiteral("o serviço de proteção de tela deu uma resposta inesperada");
+        return Status::failure(QStringLiteral("o serviço de proteção de tela deu uma resposta inesperada"));
     m_cookie = arguments.first().toUInt();
-    return std::nullopt;
+    return Status::success();
 }
 
-std::optional<QString> DBusScreenSaverWakeLock::release()
+Status DBusScreenSaverWakeLock::release()
 {
     if (!m_cookie)
-        return std::nullopt;
+        return Status::success();
     const uint cookie = *m_cookie;
     m_cookie.reset();
     if (!m_bus.isConnected())
-        return QStringLiteral("sem conexão com o barramento de sessão D-Bus");
+        return Status::failure(QStringLiteral("sem conexão com o barramento de sessão D-Bus"));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
     call << cookie;
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return QStringLiteral("o serviço de proteção de tela não atendeu: ") + replyError(reply);
-    return std::nullopt;
+        return Status::failure(QStringLiteral("o serviço de proteção de tela não atendeu: ") + replyError(reply));
+    return Status::success();
 }

@@ -16,10 +16,10 @@ public:
     DBusScreenSaverWakeLock(const DBusScreenSaverWakeLock&) = delete;
     DBusScreenSaverWakeLock& operator=(const DBusScreenSaverWakeLock&) = delete;
 
-    std::optional<QString> acquire() override;
+    Status acquire() override;
     // The hold counts as let go even when the service fails to answer: it
     // ends with this program's bus connection anyway.
-    std::optional<QString> release() override;
+    Status release() override;
     bool isHeld() const override { return m_cookie.has_value(); }
 
 private:

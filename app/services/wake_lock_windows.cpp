@@ -13,22 +13,24 @@ WindowsWakeLock::~WindowsWakeLock()
     release();
 }
 
-std::optional<QString> WindowsWakeLock::acquire()
+Status WindowsWakeLock::acquire()
 {
     if (m_held)
-        return std::nullopt;
+        return Status::success();
     if (SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED) == 0)
-        return QStringLiteral("o Windows recusou manter a tela ligada (erro %1)").arg(qulonglong(GetLastError()));
+        return Status::failure(
+            QStringLiteral("o Windows recusou manter a tela ligada (erro %1)").arg(qulonglong(GetLastError())));
     m_held = true;
-    return std::nullopt;
+    return Status::success();
 }
 
-std::optional<QString> WindowsWakeLock::release()
+Status WindowsWakeLock::release()
 {
     if (!m_held)
-        return std::nullopt;
+        return Status::success();
     m_held = false;
     if (SetThreadExecutionState(ES_CONTINUOUS) == 0)
-        return QStringLiteral("o Windows recusou liberar a tela (erro %1)").arg(qulonglong(GetLastError()));
-    return std::nullopt;
+        return Status::failure(
+            QStringLiteral("o Windows recusou liberar a tela (erro %1)").arg(qulonglong(GetLastError())));
+    return Status::success();
 }

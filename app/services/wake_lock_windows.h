@@ -12,8 +12,8 @@ public:
     WindowsWakeLock(const WindowsWakeLock&) = delete;
     WindowsWakeLock& operator=(const WindowsWakeLock&) = delete;
 
-    std::optional<QString> acquire() override;
-    std::optional<QString> release() override;
+    Status acquire() override;
+    Status release() override;
     bool isHeld() const override { return m_held; }
 
 private:

@@ -1,5 +1,6 @@
 // Start-up to the first painted frame of the splash versus a minimal Qt
-// Widgets window, the two started alternately in the same run. Each start gets
+// Widgets window, the two started alternately in the same run; the counters
+// are the medians of the rounds. Each start gets
 // a fresh runtime folder, so the program's start-up includes becoming the
 // single instance. The platform is the environment's (QT_QPA_PLATFORM,
 // offscreen unless set; DISPLAY for xcb).
@@ -7,12 +8,21 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 double startToFirstFrameMs(const char* program)
 {
@@ -44,20 +54,22 @@ void StartupToFirstFrame(benchmark::State& state)
     // One unmeasured round warms the disk cache for both.
     startToFirstFrameMs(QB_MINIMAL_WINDOW);
     startToFirstFrameMs(QB_SPLASH_PROBE);
-    double minimal = 0;
-    double splash = 0;
-    int rounds = 0;
+    std::vector<double> minimal;
+    std::vector<double> splash;
     for (auto _ : state) {
         const double m = startToFirstFrameMs(QB_MINIMAL_WINDOW);
         const double s = startToFirstFrameMs(QB_SPLASH_PROBE);
         state.SetIterationTime(s / 1000.0);
-        minimal += m;
-        splash += s;
-        ++rounds;
+        minimal.push_back(m);
+        splash.push_back(s);
     }
-    state.counters["minimal_window_ms"] = minimal / rounds;
-    state.counters["splash_ms"] = splash / rounds;
-    state.counters["ratio"] = splash / minimal;
+    // Medians: a build or test of another program on the machine slows some
+    // starts a lot and leaves the rest as they are.
+    const double minimalMs = median(minimal);
+    const double splashMs = median(splash);
+    state.counters["minimal_window_ms"] = minimalMs;
+    state.counters["splash_ms"] = splashMs;
+    state.counters["ratio"] = splashMs / minimalMs;
 }
 
 } // namespace

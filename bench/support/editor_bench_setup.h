@@ -13,8 +13,8 @@ inline constexpr int kMarkers = 2000;
 // A wake lock that is never taken.
 class QuietWakeLock : public WakeLock {
 public:
-    std::optional<QString> acquire() override { return std::nullopt; }
-    std::optional<QString> release() override { return std::nullopt; }
+    Status acquire() override { return Status::success(); }
+    Status release() override { return Status::success(); }
     bool isHeld() const override { return false; }
 };
 

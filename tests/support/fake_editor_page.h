@@ -30,19 +30,19 @@ public:
     // A wake lock that works until told to fail.
     class FakeWakeLock : public WakeLock {
     public:
-        std::optional<QString> acquire() override
+        Status acquire() override
         {
             if (failing)
-                return QStringLiteral("sem serviço");
+                return Status::failure(QStringLiteral("sem serviço"));
             held = true;
-            return std::nullopt;
+            return Status::success();
         }
-        std::optional<QString> release() override
+        Status release() override
         {
             if (failing)
-                return QStringLiteral("sem serviço");
+                return Status::failure(QStringLiteral("sem serviço"));
             held = false;
-            return std::nullopt;
+            return Status::success();
         }
         bool isHeld() const override { return held; }
         bool held = false;

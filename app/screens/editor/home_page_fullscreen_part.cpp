@@ -399,8 +399,8 @@ void HomePageFullscreenPart::toggleKeepScreenOn()
 {
     KeepScreenOn& keepScreenOn = m_keepScreenOn;
     const bool wanted = !keepScreenOn.isOn();
-    if (const std::optional<QString> error = keepScreenOn.set(wanted)) {
-        m_context.showNotice(kKeepScreenOnError + *error, NoticeDuration::twoSeconds);
+    if (const Status set = keepScreenOn.set(wanted); !set.ok()) {
+        m_context.showNotice(kKeepScreenOnError + set.error(), NoticeDuration::twoSeconds);
         return;
     }
     m_context.showNotice(wanted ? kKeepScreenOnNotice : kKeepScreenOffNotice, NoticeDuration::oneSecond);

@@ -172,8 +172,8 @@ void SecondScreenPart::openOn(QScreen* screen)
     followEditorWindow();
     qCInfo(lcShell).noquote() << "second screen opened on" << screen->name();
 
-    if (const std::optional<QString> error = m_keepScreenOn.holdForPresentation(true))
-        m_context.showNotice(text::mayDim + *error, NoticeDuration::twoSeconds);
+    if (const Status held = m_keepScreenOn.holdForPresentation(true); !held.ok())
+        m_context.showNotice(text::mayDim + held.error(), NoticeDuration::twoSeconds);
     else
         m_context.showNotice(text::presentingOn.arg(screen->name()), NoticeDuration::oneSecond);
     Q_EMIT openChanged(true);
@@ -188,7 +188,11 @@ void SecondScreenPart::close()
     m_target = nullptr;
     window->hide();
     window->deleteLater();
-    m_keepScreenOn.holdForPresentation(false);
+    // The screen may dim again now; a lock that could not be let go is only
+    // worth a log line (the system drops it when the program ends).
+    if (const Status released = m_keepScreenOn.holdForPresentation(false); !released.ok())
+        qCWarning(lcShell).noquote() << "the wake lock held for the other screen was not released:"
+                                     << released.error();
     qCInfo(lcShell) << "second screen closed";
     Q_EMIT openChanged(false);
 }
