@@ -96,10 +96,12 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     auto* icon = new QLabel(content);
     icon->setPixmap(icons::pixmap(icons::Icon::share, kAccent, 22, devicePixelRatioF()));
     header->addWidget(icon);
-    auto* title = controls::label(text::title, theme::kDialogTitleSize, theme::kDialogTitleWeight, kAccent, content);
+    auto* title =
+        controls::label(text::title, theme::kDialogTitleSize, theme::kDialogTitleWeight, kAccent, content);
     title->setFont(theme::dialogTitleFont());
     header->addWidget(title, 1);
-    m_close = controls::iconToolButton(icons::Icon::close, QColor(255, 255, 255, 200), 20, 6, text::close, content);
+    m_close =
+        controls::iconToolButton(icons::Icon::close, QColor(255, 255, 255, 200), 20, 6, text::close, content);
     connect(m_close, &QToolButton::clicked, this, [this] { dismiss(); });
     header->addWidget(m_close);
     layout->addLayout(header);
@@ -150,6 +152,12 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
         rowLayout->addWidget(button);
     }
     m_share->setFont(theme::font(14, QFont::Bold));
+    // One height for the three, whichever has an icon.
+    int buttonHeight = 0;
+    for (QPushButton* button : {m_copy, m_cancel, m_share})
+        buttonHeight = std::max(buttonHeight, button->sizeHint().height());
+    for (QPushButton* button : {m_copy, m_cancel, m_share})
+        button->setMinimumHeight(buttonHeight);
     m_spinner = new Spinner(m_share);
     m_spinner->hide();
     connect(m_copy, &QPushButton::clicked, this, [this] { copyMessage(); });
@@ -161,6 +169,11 @@ ShareDialog::ShareDialog(QWidget* anchor, ShareService& service, QClipboard* cli
     layout->addWidget(scroll, 1);
     layout->addWidget(row);
     setContent(content);
+    // Tab follows the layout: the close button, the message, the buttons.
+    setTabOrder(m_close, m_field);
+    setTabOrder(m_field, m_copy);
+    setTabOrder(m_copy, m_cancel);
+    setTabOrder(m_cancel, m_share);
 }
 
 QRect ShareDialog::panelRect(const QRect& area) const

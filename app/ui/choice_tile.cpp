@@ -86,8 +86,8 @@ void ChoiceTile::paintEvent(QPaintEvent*)
     const qreal textWidth = outer.width() - 8.0;
     qreal y = box.bottom() + 8.0;
     for (const QString& line : MenuTile::wrapLabel(text(), font, textWidth, 2)) {
-        painter.drawText(QRectF(outer.left() + 4.0, y, textWidth, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         line);
+        painter.drawText(QRectF(outer.left() + 4.0, y, textWidth, metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignTop, line);
         y += metrics.height();
     }
 }

@@ -2,7 +2,6 @@
 
 #include "ui/style.h"
 
-#include <QKeyEvent>
 #include <QTextDocument>
 
 namespace {
@@ -37,15 +36,4 @@ QSize TextBox::sizeHint() const
 {
     const QSize base = QPlainTextEdit::sizeHint();
     return maximumHeight() < QWIDGETSIZE_MAX ? QSize(base.width(), maximumHeight()) : base;
-}
-
-void TextBox::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
-        !(event->modifiers() & Qt::ControlModifier)) {
-        event->ignore();
-        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
 }

@@ -20,9 +20,6 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     int m_padding;
 };
