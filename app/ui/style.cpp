@@ -163,7 +163,10 @@ QString transparentBackground()
 
 QString transparentScrollArea()
 {
-    return QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    // The viewport and the widget it shows, not the scroll bars' containers
+    // (the scroll bars keep the kit's look).
+    return QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport,"
+                          " QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }");
 }
 
 QString dividerLine(double alpha)
