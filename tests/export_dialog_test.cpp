@@ -7,6 +7,7 @@
 #include "support/fake_editor_page.h"
 #include "support/test_support.h"
 #include "ui/bottom_sheet.h"
+#include "ui/choice_tile.h"
 #include "ui/dialog_frame.h"
 
 #include <QAbstractButton>
@@ -172,7 +173,8 @@ TEST_F(ExportDialog, ChoicesUpdateTheSizeTextsQualityRowAndPreview)
     EXPECT_EQ(dialog->formatMenu()->currentText(), QStringLiteral("PNG"));
     EXPECT_EQ(dialog->sizeMenu()->currentText(), QStringLiteral("Original - 640 x 360 px"));
     EXPECT_EQ(dialog->scaleText()->text(), QStringLiteral("100%"));
-    EXPECT_TRUE(dialog->landscapeTile()->isChecked());
+    EXPECT_TRUE(dialog->landscapeTile()->isSelected());
+    EXPECT_FALSE(dialog->portraitTile()->isSelected());
     EXPECT_FALSE(dialog->qualityRow()->isVisibleTo(dialog));
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^chroma_\\d{13}$")).match(dialog->fileNameField()->text()).hasMatch());

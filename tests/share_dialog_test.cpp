@@ -132,6 +132,47 @@ TEST_F(ShareDialogTest, AsTallAsItsContentWithTheButtonsAlwaysInView)
     }
 }
 
+TEST_F(ShareDialogTest, ButtonsSitAtTheRightAndWrapOnANarrowWindowInTabOrder)
+{
+    QWidget* row = dialog->shareButton()->parentWidget();
+    const auto rightEdge = [row](QWidget* button) { return button->geometry().right() == row->width() - 1; };
+    struct Case {
+        int width;
+        bool wraps;
+    };
+    for (const Case c : {Case{1280, false}, Case{700, false}, Case{340, true}}) {
+        SCOPED_TRACE(c.width);
+        window.resize(c.width, 700);
+        QApplication::processEvents();
+        QWidget* copy = dialog->copyButton();
+        QWidget* cancel = dialog->cancelButton();
+        QWidget* share = dialog->shareButton();
+        EXPECT_TRUE(rightEdge(share));
+        if (c.wraps) {
+            EXPECT_GT(share->y(), copy->y()) << "Compartilhar moves to a row of its own";
+            EXPECT_TRUE(rightEdge(cancel));
+        } else {
+            EXPECT_EQ(copy->y(), share->y());
+            EXPECT_EQ(cancel->y(), share->y());
+            EXPECT_EQ(copy->height(), share->height());
+            EXPECT_LT(copy->x(), cancel->x());
+            EXPECT_LT(cancel->x(), share->x());
+        }
+        for (QWidget* button : {copy, cancel, share})
+            EXPECT_TRUE(testsupport::isFullyShown(button));
+    }
+    // Tab follows the layout, whatever rows the buttons sit on.
+    dialog->closeButton()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(dialog->closeButton(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->messageField()->hasFocus());
+    QTest::keyClick(dialog->messageField(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->copyButton()->hasFocus());
+    QTest::keyClick(dialog->copyButton(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->cancelButton()->hasFocus());
+    QTest::keyClick(dialog->cancelButton(), Qt::Key_Tab);
+    EXPECT_TRUE(dialog->shareButton()->hasFocus());
+}
+
 TEST_F(ShareDialogTest, CopiesUntrimmedAndSharesTrimmed)
 {
     const QString edited = "  Minha mensagem\n\n";

@@ -1,15 +1,17 @@
 #include "dialogs/export_preview_dialog.h"
 
+#include "ui/blocking_layer.h"
+#include "ui/choice_tile.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
 #include "ui/drop_down.h"
+#include "ui/fitted_picture.h"
 #include "ui/focus_in_view.h"
 #include "ui/icons.h"
 #include "ui/jump_slider.h"
 #include "ui/style.h"
 #include "ui/theme.h"
 
-#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -92,136 +94,34 @@ QPixmap glyphPixmap(QChar glyph, const QColor& color, int size, qreal dpr)
     return pixmap;
 }
 
-// A tile of the orientation choice: a phone outline (upright or on its side)
-// above the label; the chosen tile has an accent border and a light accent fill.
-class OrientationTile : public QAbstractButton {
-public:
-    OrientationTile(const QString& label, bool landscape, QWidget* parent)
-        : QAbstractButton(parent), m_landscape(landscape)
-    {
-        setText(label);
-        setCheckable(true);
-        setAutoExclusive(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-    QSize sizeHint() const override { return {132, 96}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const bool chosen = isChecked();
-        QColor fill = chosen ? kAccent : QColor(255, 255, 255);
-        fill.setAlpha(chosen ? 36 : 8);
-        // The keyboard focus shows as a white ring, chosen or not.
-        const QColor border = hasFocus() ? QColor(Qt::white) : chosen ? kAccent : QColor(255, 255, 255, 46);
-        painter.setPen(QPen(border, chosen || hasFocus() ? 2.0 : 1.0));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(frame, 14, 14);
-
-        QColor ink = isEnabled() ? QColor(255, 255, 255, chosen ? 255 : 190) : QColor(255, 255, 255, 90);
-        const QSizeF phone = m_landscape ? QSizeF(40, 24) : QSizeF(24, 40);
-        const QRectF body(QPointF(width() / 2.0 - phone.width() / 2, 14), phone);
+// The picture of an orientation tile: a phone outline, upright or on its
+// side, with its button as a dot.
+ChoiceTile::PicturePainter phonePicture(bool landscape)
+{
+    return [landscape](QPainter& painter, const QRectF& box, const QColor& ink) {
+        const QSizeF phone = landscape ? QSizeF(40, 24) : QSizeF(24, 40);
+        QRectF body(QPointF(0, 0), phone);
+        body.moveCenter(box.center());
         painter.setPen(QPen(ink, 2.2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(body, 4, 4);
-        const QPointF dot = m_landscape ? QPointF(body.right() - 5, body.center().y())
-                                        : QPointF(body.center().x(), body.bottom() - 5);
+        const QPointF dot = landscape ? QPointF(body.right() - 5, body.center().y())
+                                      : QPointF(body.center().x(), body.bottom() - 5);
         painter.setBrush(ink);
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(dot, 1.8, 1.8);
+    };
+}
 
-        painter.setPen(ink);
-        painter.setFont(theme::font(13.5, chosen ? QFont::DemiBold : QFont::Normal));
-        painter.drawText(QRectF(0, 60, width(), height() - 64), Qt::AlignHCenter | Qt::AlignTop, text());
-    }
-
-private:
-    bool m_landscape;
-};
-
-// The preview picture in its frame (rounded, a translucent dark fill, a thin
-// light border), centred and scaled down to the width it is given, so a
-// narrow dialog shows all of it instead of cutting it off. Tells `fitHeight`
-// how tall its panel need be for the picture as shown at its width.
-class PreviewPicture : public QWidget {
-public:
-    static constexpr int kPadding = 6;
-
-    PreviewPicture(std::function<void(int)> fitHeight, QWidget* parent)
-        : QWidget(parent), m_fitHeight(std::move(fitHeight))
-    {
-    }
-
-    void setImage(const QImage& image)
-    {
-        m_image = image;
-        updateGeometry();
-        update();
-        reportHeight();
-    }
-    const QImage& image() const { return m_image; }
-
-    QSize sizeHint() const override { return m_image.size() + QSize(2 * kPadding, 2 * kPadding); }
-    QSize minimumSizeHint() const override { return {2 * kPadding + 1, 2 * kPadding + 1}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_image.isNull())
-            return;
-        const QSize room = size() - QSize(2 * kPadding, 2 * kPadding);
-        QSize shown = m_image.size();
-        if (shown.width() > room.width() || shown.height() > room.height())
-            shown = shown.scaled(room, Qt::KeepAspectRatio);
-        QRectF frame(QPointF(0, 0), QSizeF(shown + QSize(2 * kPadding, 2 * kPadding)));
-        frame.moveCenter(QRectF(rect()).center());
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setPen(QPen(QColor(255, 255, 255, 46), 1));
-        painter.setBrush(QColor(0, 0, 0, 89));
-        painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.drawImage(frame.adjusted(kPadding, kPadding, -kPadding, -kPadding), m_image);
-    }
-
-    void resizeEvent(QResizeEvent*) override { reportHeight(); }
-
-private:
-    void reportHeight()
-    {
-        if (m_image.isNull() || width() <= 2 * kPadding)
-            return;
-        const int room = width() - 2 * kPadding;
-        const int shown = m_image.width() > room ? m_image.height() * room / m_image.width() : m_image.height();
-        m_fitHeight(shown);
-    }
-
-    QImage m_image;
-    std::function<void(int)> m_fitHeight;
-};
-
-// Dims whatever lies under it and takes every mouse event, so the controls
-// beneath do not react.
-class SavingLayer : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 102)); // black at 40 %
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
-    void wheelEvent(QWheelEvent* event) override { event->accept(); }
-};
+ChoiceTile* orientationTile(const QString& label, bool landscape, QWidget* parent)
+{
+    ChoiceTile::Look look;
+    look.pictureSide = 40;
+    look.pictureTop = 14;
+    look.labelSize = 13.5;
+    look.preferredSize = QSize(132, 96);
+    return new ChoiceTile(label, phonePicture(landscape), look, parent);
+}
 
 // A thin bar in the accent colour; without a range it runs back and forth.
 QProgressBar* progressBar(QWidget* parent)
@@ -290,7 +190,7 @@ ExportPreviewDialog::ExportPreviewDialog(QWidget* anchor, ExportDialogData data)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setStyleSheet(style::transparentScrollArea());
     // The scroll bar keeps clear of the panel's rounded edge.
     m_scroll->setContentsMargins(0, 0, 6, 0);
     keepFocusInView(m_scroll);
@@ -385,7 +285,7 @@ QWidget* ExportPreviewDialog::buildPreviewPanel()
     shownLayout->setContentsMargins(0, 0, 0, 0);
     // The panel keeps its height for a picture as high as the preview box, and
     // gives up what a picture narrowed by a small dialog no longer needs.
-    m_previewImage = new PreviewPicture(
+    m_previewImage = new FittedPicture(
         [this](int pictureHeight) {
             if (m_previewPanel->currentIndex() == 2)
                 m_previewPanel->setFixedHeight(
@@ -531,8 +431,8 @@ QWidget* ExportPreviewDialog::buildOrientationRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(bodyLabel(text::orientation, row));
-    m_portrait = new OrientationTile(text::portrait, false, row);
-    m_landscape = new OrientationTile(text::landscape, true, row);
+    m_portrait = orientationTile(text::portrait, false, row);
+    m_landscape = orientationTile(text::landscape, true, row);
     layout->addWidget(m_portrait);
     layout->addWidget(m_landscape);
     layout->addStretch(1);
@@ -550,7 +450,7 @@ QWidget* ExportPreviewDialog::buildOrientationRow()
 
 QWidget* ExportPreviewDialog::buildSavingLayer()
 {
-    auto* layer = new SavingLayer(panel());
+    auto* layer = new BlockingLayer(panel());
     auto* centre = new QVBoxLayout(layer);
     auto* card = new RoundedPanel(QColor(0x26, 0x2B, 0x33), 16, RoundedPanel::Corners::all, layer);
     card->setFixedWidth(kSavingCardWidth);
@@ -654,7 +554,7 @@ void ExportPreviewDialog::refreshPreview()
     if (!m_preview.isNull()) {
         m_previewPanel->setCurrentIndex(2);
         m_previewPanel->setFixedHeight(kPreviewPanelHeight);
-        static_cast<PreviewPicture*>(m_previewImage)->setImage(shownPreview());
+        m_previewImage->setImage(shownPreview());
     } else if (m_data.previewLoading) {
         m_previewPanel->setCurrentIndex(0);
         m_previewPanel->setFixedHeight(kLoadingPanelHeight);
@@ -686,8 +586,8 @@ void ExportPreviewDialog::refreshChoices()
     m_quality->setToolTip(QString::number(quality));
     m_scaleText->setText(QStringLiteral("%1%").arg(static_cast<int>(std::trunc(m_data.exportScale * 100 + 1e-9))));
     m_scale->setToolTip(QString::number(m_data.exportScale, 'f', 2));
-    m_portrait->setChecked(!m_data.landscape);
-    m_landscape->setChecked(m_data.landscape);
+    m_portrait->setSelected(!m_data.landscape);
+    m_landscape->setSelected(m_data.landscape);
 }
 
 void ExportPreviewDialog::closeUnlessSaving()

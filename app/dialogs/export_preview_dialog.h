@@ -9,7 +9,8 @@
 #include <optional>
 #include <vector>
 
-class QAbstractButton;
+class ChoiceTile;
+class FittedPicture;
 class QBoxLayout;
 class QComboBox;
 class QLabel;
@@ -109,15 +110,15 @@ public:
     QSlider* qualitySlider() const { return m_quality; }
     QSlider* scaleSlider() const { return m_scale; }
     QLabel* scaleText() const { return m_scaleText; }
-    QAbstractButton* portraitTile() const { return m_portrait; }
-    QAbstractButton* landscapeTile() const { return m_landscape; }
+    ChoiceTile* portraitTile() const { return m_portrait; }
+    ChoiceTile* landscapeTile() const { return m_landscape; }
     QLineEdit* fileNameField() const { return m_fileName; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* retryButton() const { return m_retry; }
     QWidget* savingLayer() const { return m_savingLayer; }
     QStackedWidget* previewPanel() const { return m_previewPanel; }
-    QWidget* previewImage() const { return m_previewImage; }
+    FittedPicture* previewImage() const { return m_previewImage; }
     // The scrolling part between the fixed header and the fixed buttons.
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -152,7 +153,7 @@ private:
     QWidget* m_footer = nullptr;
     QToolButton* m_close = nullptr;
     QStackedWidget* m_previewPanel = nullptr;
-    QWidget* m_previewImage = nullptr;
+    FittedPicture* m_previewImage = nullptr;
     QPushButton* m_retry = nullptr;
     QBoxLayout* m_choiceLayout = nullptr;
     QComboBox* m_format = nullptr;
@@ -167,8 +168,8 @@ private:
     QPushButton* m_cancelSave = nullptr;
     QSlider* m_scale = nullptr;
     QLabel* m_scaleText = nullptr;
-    QAbstractButton* m_portrait = nullptr;
-    QAbstractButton* m_landscape = nullptr;
+    ChoiceTile* m_portrait = nullptr;
+    ChoiceTile* m_landscape = nullptr;
     QLineEdit* m_fileName = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;

@@ -107,8 +107,11 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
             int x = rect.x();
             if (m_lines == Lines::centred)
                 x += std::max(0, (rect.width() - lineWidth) / 2);
+            else if (m_lines == Lines::right)
+                x += std::max(0, rect.width() - lineWidth);
             for (size_t i = lineStart; i < lineEnd; ++i) {
-                const QSize hint = shown[i]->sizeHint();
+                QSize hint = shown[i]->sizeHint();
+                hint.setWidth(std::min(hint.width(), std::max(0, rect.width())));
                 shown[i]->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
                 x += hint.width() + m_gap;
             }

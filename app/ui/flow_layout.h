@@ -6,11 +6,12 @@
 // Lays its items out in lines at their preferred sizes; a line wraps when the
 // next item would not fit (a line always takes at least one item). Hidden
 // items take no room. Each line
-// sits at the left or is centred. The height follows the width (height for
+// sits at the left, is centred or sits at the right; an item wider than the
+// layout is narrowed to its width. The height follows the width (height for
 // width), so a scroll area or a column above it gives it the room it needs.
 class FlowLayout : public QLayout {
 public:
-    enum class Lines { left, centred };
+    enum class Lines { left, centred, right };
 
     FlowLayout(QWidget* parent, int spacing, Lines lines = Lines::left);
     ~FlowLayout() override;

@@ -21,7 +21,23 @@ QString filledButton(int radius, const QString& padding)
                           " padding: %3; }"
                           "QPushButton:hover { background: #a6e5ff; }"
                           "QPushButton:pressed { background: #5fc4f0; }"
-                          "QPushButton:focus { border: 2px solid white; }")
+                          "QPushButton:focus { border: 2px solid white; }"
+                          "QPushButton:disabled { background: rgba(127, 216, 255, 0.45); color: #1b1f25; }")
+        .arg(accent())
+        .arg(radius)
+        .arg(padding);
+}
+
+QString accentOutlinedButton(int radius, const QString& padding)
+{
+    return QStringLiteral("QPushButton { color: %1; background: transparent;"
+                          " border: 2px solid rgba(127, 216, 255, 0.35); border-radius: %2px;"
+                          " padding: %3; font-weight: 600; }"
+                          "QPushButton:hover { background: rgba(127, 216, 255, 0.10); }"
+                          "QPushButton:pressed { background: rgba(127, 216, 255, 0.20); }"
+                          "QPushButton:focus { background: rgba(127, 216, 255, 0.14); border-color: %1; }"
+                          "QPushButton:disabled { color: rgba(255, 255, 255, 0.35);"
+                          " border-color: rgba(255, 255, 255, 0.12); }")
         .arg(accent())
         .arg(radius)
         .arg(padding);
@@ -143,6 +159,14 @@ QString accentBadge()
 QString transparentBackground()
 {
     return QStringLiteral("background: transparent;");
+}
+
+QString transparentScrollArea()
+{
+    // The viewport and the widget it shows, not the scroll bars' containers
+    // (the scroll bars keep the kit's look).
+    return QStringLiteral("QScrollArea, QWidget#qt_scrollarea_viewport,"
+                          " QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }");
 }
 
 QString dividerLine(double alpha)

@@ -19,8 +19,14 @@ QString accent();
 QString focusRing(const QString& selector);
 
 // The accent-filled button of a dialog's main action (dark text, white ring
-// when focused), with corners of `radius` and the given CSS padding.
+// when focused, a faded face when disabled), with corners of `radius` and
+// the given CSS padding.
 QString filledButton(int radius, const QString& padding = QStringLiteral("8px 18px"));
+
+// A dialog's secondary action: accent text on no face, in a faint accent
+// outline that the focus turns into the accent ring (the same width, so
+// nothing moves).
+QString accentOutlinedButton(int radius, const QString& padding = QStringLiteral("6px 12px"));
 
 // A button in the primary colour (white text): the sheet's main action.
 QString primaryButton(int radius, const QString& padding = QStringLiteral("0 16px"));
@@ -54,6 +60,10 @@ QString accentBadge();
 
 // Nothing drawn behind the widget (scroll areas over a panel).
 QString transparentBackground();
+
+// A scroll area and the widget it scrolls drawn on nothing, so the panel
+// below shows through (the selectors keep the children's own looks).
+QString transparentScrollArea();
 
 // A one-pixel divider line of white at `alpha` (0..1).
 QString dividerLine(double alpha);

@@ -47,6 +47,8 @@ inline constexpr qreal kNoticeTextSize = 14.0;
 // Accents.
 inline constexpr QRgb kAmber = 0xFFFFC107;
 inline constexpr QRgb kGold = 0xFFE7B84A;
+// Text that confirms something done ("Mensagem copiada.").
+inline constexpr QRgb kSuccess = 0xFF8BE28B;
 
 // A font of `pixelSize` logical pixels (fractions kept) and the given weight.
 QFont font(qreal pixelSize, int weight = QFont::Normal);

@@ -4,11 +4,11 @@
 #include "editor/editing_document.h"
 #include "screens/editor/editor_context.h"
 #include "ui/color_picker.h"
+#include "ui/color_swatch.h"
 #include "ui/controls.h"
 #include "ui/dialog_frame.h"
 #include "ui/dialog_header.h"
 #include "ui/flow_layout.h"
-#include "ui/key_button.h"
 #include "ui/style.h"
 #include "ui/theme.h"
 
@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,7 +40,6 @@ const QString apply = QStringLiteral("Aplicar");
 const QString invalidHex = QStringLiteral("Hex inválido");
 } // namespace text
 
-constexpr QRgb kAccent = theme::kAccent;
 // Room the dialog frame takes above and below its content.
 constexpr int kFrameVerticalPadding = 42;
 constexpr int kCompactHeight = 620;
@@ -51,68 +49,6 @@ QLabel* caption(const QString& text, QWidget* parent)
 {
     return controls::label(text, 14, QFont::DemiBold, QColor(255, 255, 255, 220), parent);
 }
-
-// A palette colour: a rounded square with a black outline. Enter and Space
-// choose it; hover and keyboard focus show a light ring.
-class PaletteSwatch : public KeyButton {
-public:
-    PaletteSwatch(uint32_t color, QWidget* parent) : KeyButton(parent), m_color(color)
-    {
-        setFixedSize(HomePageColorMenuPart::kSwatchSize, HomePageColorMenuPart::kSwatchSize);
-        setAccessibleName(colorHexText(color));
-        setToolTip(colorHexText(color));
-    }
-
-    uint32_t color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF square = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(QColor::fromRgba(m_color));
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawRoundedRect(square, 6, 6);
-        if (underMouse() || hasFocus() || isDown()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(hasFocus() ? QColor::fromRgba(kAccent) : QColor(255, 255, 255, 170), 2));
-            painter.drawRoundedRect(square.adjusted(2, 2, -2, -2), 4, 4);
-        }
-    }
-
-private:
-    uint32_t m_color;
-};
-
-// The pending colour: a square with a black outline.
-class PreviewSwatch : public QWidget {
-public:
-    explicit PreviewSwatch(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(HomePageColorMenuPart::kPreviewSize, HomePageColorMenuPart::kPreviewSize);
-    }
-    uint32_t color() const { return m_color; }
-    void setColor(uint32_t color)
-    {
-        m_color = color;
-        setProperty("argb", QVariant::fromValue(color));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        // The swatch shows what the backdrop would show.
-        painter.fillRect(rect(), QColor::fromRgba(backdropColor(m_color)));
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-
-private:
-    uint32_t m_color = 0;
-};
 
 // The dialog's content: a fixed header and button row around a middle part
 // that scrolls. It is as wide as the colour menu's content width and no
@@ -250,9 +186,10 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
     layout->addWidget(caption(text::presetPalette, middle));
     auto* palette = new QWidget(middle);
     auto* paletteFlow = new FlowLayout(palette, kSwatchSpacing);
-    std::vector<PaletteSwatch*> swatches;
+    std::vector<ColorSwatch*> swatches;
     for (uint32_t color : kBackgroundPalette) {
-        auto* swatch = new PaletteSwatch(color, palette);
+        auto* swatch = new ColorSwatch(color, ColorSwatch::Shape::roundedSquare, palette);
+        swatch->setFixedSize(kSwatchSize, kSwatchSize);
         swatch->setObjectName(QStringLiteral("paletteSwatch"));
         paletteFlow->addWidget(swatch);
         swatches.push_back(swatch);
@@ -272,7 +209,7 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
 
     auto* previewRow = new QHBoxLayout;
     previewRow->setSpacing(14);
-    auto* preview = new PreviewSwatch(middle);
+    auto* preview = new ColorPreview(kPreviewSize, middle);
     preview->setObjectName(QStringLiteral("colorPreview"));
     preview->setColor(initial);
     previewRow->addWidget(preview, 0, Qt::AlignBottom);
@@ -320,7 +257,7 @@ DialogFrame* HomePageColorMenuPart::openColorMenu()
         picker->setColor(QColor::fromRgba(color));
         hex->setText(colorHexText(color));
     };
-    for (PaletteSwatch* swatch : swatches)
+    for (ColorSwatch* swatch : swatches)
         connect(swatch, &QAbstractButton::clicked, dialog, [choose, swatch] { choose(swatch->color()); });
     connect(picker, &ColorPicker::colorChanged, dialog, [preview, hex](const QColor& color) {
         preview->setColor(color.rgba());

@@ -32,9 +32,6 @@ public:
         0xFFFF9800, 0xFF00BCD4, 0xFFE91E63, 0xFF009688, 0xFFCDDC39, 0xFF3F51B5, 0xFF795548};
     // Colour of the previews on the type tiles (light blue at 75 %).
     static constexpr uint32_t kPreviewColor = (theme::kAccent & 0x00FFFFFFu) | 0xBF000000u;
-    // Ring of the selected colour and of the others.
-    static constexpr QRgb kSelectedRing = 0xFF673AB7;
-    static constexpr QRgb kPlainRing = 0xFF9E9E9E;
     static constexpr int kAddButtonHeight = 50;
 
     // The part acts through `context`; `sizes` must outlive it.

@@ -1,16 +1,17 @@
 #include "screens/editor/presets/preset_form_page.h"
 
+#include "ui/controls.h"
 #include "ui/icons.h"
+#include "ui/panel_outline.h"
 #include "ui/style.h"
 #include "ui/tab_stops.h"
+#include "ui/text_box.h"
 #include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,55 +28,6 @@ const QString descriptionHint = QStringLiteral("Ex.: Cena limpa");
 const QString cancel = QStringLiteral("Cancelar");
 const QString save = QStringLiteral("Salvar");
 } // namespace text
-
-// The thin light outline around the dialog's panel.
-class PanelOutline : public QWidget {
-public:
-    PanelOutline(QWidget* panel, int radius) : QWidget(panel), m_radius(radius)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        panel->installEventFilter(this);
-        setGeometry(panel->rect());
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            raise();
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    int m_radius;
-};
-
-// A description box whose Tab moves the focus on instead of typing a tab.
-class DescriptionEdit : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-            event->ignore();
-            focusNextPrevChild(event->key() == Qt::Key_Tab);
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-};
 
 DialogOptions formOptions()
 {
@@ -127,8 +79,7 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(style::transparentScrollArea());
     auto* formWidget = new QWidget;
     m_form = new QVBoxLayout(formWidget);
     m_form->setContentsMargins(0, 6, 4, 6);
@@ -145,13 +96,11 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     m_form->addWidget(m_name);
     m_form->addSpacing(8);
 
-    m_description = new DescriptionEdit(formWidget);
+    m_description = new TextBox(formWidget);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setAccessibleName(text::descriptionLabel);
     m_description->setPlaceholderText(text::descriptionHint);
     m_description->setFont(theme::font(15));
-    m_description->setStyleSheet(inputStyle());
-    m_description->setTabChangesFocus(true);
     m_description->setPlainText(description);
     m_lastDescription = description;
     const int lineHeight = QFontMetrics(m_description->font()).lineSpacing();
@@ -160,11 +109,9 @@ PresetFormPage::PresetFormPage(QWidget* anchor, const QString& title, const QStr
     descriptionCaption->setBuddy(m_description);
     m_form->addWidget(descriptionCaption);
     m_form->addWidget(m_description);
-    m_counter = new QLabel(formWidget);
+    m_counter = controls::label(QString(), 12, QFont::Normal, QColor(255, 255, 255, 153), formWidget);
     m_counter->setObjectName(QStringLiteral("descriptionCounter"));
     m_counter->setAlignment(Qt::AlignRight);
-    m_counter->setFont(theme::font(12));
-    m_counter->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.6);"));
     m_form->addWidget(m_counter);
     m_form->addStretch(1);
     scroll->setWidget(formWidget);
@@ -241,10 +188,7 @@ QRect PresetFormPage::panelRect(const QRect& area) const
 
 QLabel* PresetFormPage::fieldLabel(const QString& text, QWidget* parent) const
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(theme::font(12.5, QFont::DemiBold));
-    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.66);"));
-    return label;
+    return controls::label(text, 12.5, QFont::DemiBold, QColor(255, 255, 255, 168), parent);
 }
 
 QString PresetFormPage::inputStyle()
