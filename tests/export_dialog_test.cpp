@@ -620,9 +620,9 @@ TEST_F(ExportDialog, TabGoesRoundTheVisibleControlsInLayoutOrder)
     for (QWidget* w : visited)
         names << QString::fromLatin1(w ? w->metaObject()->className() : "null") + QLatin1Char(':') +
                      (w ? w->objectName() + w->accessibleName() : QString());
-    const QList<QWidget*> expected{dialog->closeButton(),  dialog->formatMenu(),   dialog->sizeMenu(),
-                                   dialog->scaleSlider(),  dialog->portraitTile(), dialog->fileNameField(),
-                                   dialog->cancelButton(), dialog->saveButton()};
+    const QList<QWidget*> expected{dialog->closeButton(),   dialog->formatMenu(),   dialog->sizeMenu(),
+                                   dialog->scaleSlider(),   dialog->portraitTile(), dialog->landscapeTile(),
+                                   dialog->fileNameField(), dialog->cancelButton(), dialog->saveButton()};
     EXPECT_EQ(visited, expected) << names.join(QStringLiteral(", ")).toStdString();
     // Shift+Tab goes the other way round, from the first control to the last.
     QTest::keyClick(dialog->closeButton(), Qt::Key_Backtab);
