@@ -10,11 +10,12 @@
 QString dialogTextButtonStyle()
 {
     // The ring's room is kept by a transparent border, so focus moves nothing.
-    return QStringLiteral("QPushButton { color: %1; background: transparent; border: 2px solid transparent;"
-                          " border-radius: 18px; padding: 6px 12px; font-weight: 600; }"
-                          "QPushButton:hover { background: rgba(127, 216, 255, 0.10); }"
-                          "QPushButton:pressed { background: rgba(127, 216, 255, 0.20); }"
-                          "QPushButton:focus { background: rgba(127, 216, 255, 0.14); border-color: %1; }")
+    return QStringLiteral(
+               "QPushButton { color: %1; background: transparent; border: 2px solid transparent;"
+               " border-radius: 18px; padding: 6px 12px; font-weight: 600; }"
+               "QPushButton:hover { background: rgba(127, 216, 255, 0.10); }"
+               "QPushButton:pressed { background: rgba(127, 216, 255, 0.20); }"
+               "QPushButton:focus { outline: none; background: rgba(127, 216, 255, 0.14); border-color: %1; }")
         .arg(QColor::fromRgba(theme::kDialogTitle).name());
 }
 

@@ -79,7 +79,7 @@ QPushButton* MenuSheet::addEntry(icons::Icon icon, const QString& title, const Q
                                         " border: 1px solid rgba(255, 255, 255, 0.10); border-radius: %1px; }"
                                         "QPushButton#sheetEntry:hover { background: rgba(255, 255, 255, 0.09); }"
                                         "QPushButton#sheetEntry:pressed { background: rgba(255, 255, 255, 0.14); }"
-                                        "QPushButton#sheetEntry:focus { border: 2px solid %2; }")
+                                        "QPushButton#sheetEntry:focus { outline: none; border: 2px solid %2; }")
                              .arg(kEntryRadius)
                              .arg(style::accent()));
     auto* row = new QHBoxLayout(entry);

@@ -11,7 +11,7 @@ QString accent()
 
 QString focusRing(const QString& selector)
 {
-    return QStringLiteral("%1:focus { border: 2px solid %2; }").arg(selector, accent());
+    return QStringLiteral("%1:focus { border: 2px solid %2; outline: none; }").arg(selector, accent());
 }
 
 QString filledButton(int radius, const QString& padding)
@@ -21,7 +21,7 @@ QString filledButton(int radius, const QString& padding)
                           " padding: %3; }"
                           "QPushButton:hover { background: #a6e5ff; }"
                           "QPushButton:pressed { background: #5fc4f0; }"
-                          "QPushButton:focus { border: 2px solid white; }"
+                          "QPushButton:focus { outline: none; border: 2px solid white; }"
                           "QPushButton:disabled { background: rgba(127, 216, 255, 0.45); color: #1b1f25; }")
         .arg(accent())
         .arg(radius)
@@ -30,14 +30,15 @@ QString filledButton(int radius, const QString& padding)
 
 QString accentOutlinedButton(int radius, const QString& padding)
 {
-    return QStringLiteral("QPushButton { color: %1; background: transparent;"
-                          " border: 2px solid rgba(127, 216, 255, 0.35); border-radius: %2px;"
-                          " padding: %3; font-weight: 600; }"
-                          "QPushButton:hover { background: rgba(127, 216, 255, 0.10); }"
-                          "QPushButton:pressed { background: rgba(127, 216, 255, 0.20); }"
-                          "QPushButton:focus { background: rgba(127, 216, 255, 0.14); border-color: %1; }"
-                          "QPushButton:disabled { color: rgba(255, 255, 255, 0.35);"
-                          " border-color: rgba(255, 255, 255, 0.12); }")
+    return QStringLiteral(
+               "QPushButton { color: %1; background: transparent;"
+               " border: 2px solid rgba(127, 216, 255, 0.35); border-radius: %2px;"
+               " padding: %3; font-weight: 600; }"
+               "QPushButton:hover { background: rgba(127, 216, 255, 0.10); }"
+               "QPushButton:pressed { background: rgba(127, 216, 255, 0.20); }"
+               "QPushButton:focus { outline: none; background: rgba(127, 216, 255, 0.14); border-color: %1; }"
+               "QPushButton:disabled { color: rgba(255, 255, 255, 0.35);"
+               " border-color: rgba(255, 255, 255, 0.12); }")
         .arg(accent())
         .arg(radius)
         .arg(padding);
@@ -76,7 +77,7 @@ QString destructiveButton(int radius, const QString& padding)
                           " font-weight: 700; }"
                           "QPushButton:hover { background: #ef5350; }"
                           "QPushButton:pressed { background: #c62828; }"
-                          "QPushButton:focus { border-color: white; }")
+                          "QPushButton:focus { outline: none; border-color: white; }")
         .arg(radius)
         .arg(padding);
 }
@@ -108,7 +109,7 @@ QString roundButton()
                           " border: 1px solid rgba(255, 255, 255, 0.22); border-radius: 16px; padding: 6px 12px; }"
                           "QToolButton:hover, QPushButton:hover { background: rgba(255, 255, 255, 0.14); }"
                           "QToolButton:disabled { color: rgba(255, 255, 255, 0.3); }"
-                          "QToolButton:focus, QPushButton:focus { border: 2px solid %1; }"
+                          "QToolButton:focus, QPushButton:focus { outline: none; border: 2px solid %1; }"
                           "QToolButton::menu-indicator { image: none; }")
         .arg(accent());
 }
