@@ -32,7 +32,10 @@ QString accentOutlinedButton(int radius, const QString& padding)
 {
     return QStringLiteral(
                "QPushButton { color: %1; background: transparent;"
-               " border: 2px solid rgba(127, 216, 255, 0.35); border-radius: %2px;"
+               // The accent at 35 % over the dialog background, opaque: a
+               // translucent border shows darker joints where its rounded
+               // corners meet the straight sides.
+               " border: 2px solid #3e6071; border-radius: %2px;"
                " padding: %3; font-weight: 600; }"
                "QPushButton:hover { background: rgba(127, 216, 255, 0.10); }"
                "QPushButton:pressed { background: rgba(127, 216, 255, 0.20); }"
