@@ -169,22 +169,32 @@ void SplashScreen::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     const QColor gold = QColor::fromRgba(theme::kGold);
     const qreal core = kDotDiameter / 2;
-    for (const QPointF& centre : dotCentres()) {
-        // A soft halo, then the bright dot.
-        QRadialGradient glow(centre, core * 2.4);
-        QColor inner = gold;
-        inner.setAlpha(150);
-        QColor outer = gold;
-        outer.setAlpha(0);
-        glow.setColorAt(0.0, inner);
-        glow.setColorAt(1.0, outer);
-        painter.setBrush(glow);
-        painter.drawEllipse(centre, core * 2.4, core * 2.4);
-        QRadialGradient dot(centre - QPointF(core * 0.3, core * 0.3), core);
-        dot.setColorAt(0.0, QColor(0xFF, 0xF3, 0xC4));
-        dot.setColorAt(1.0, gold);
-        painter.setBrush(dot);
-        painter.drawEllipse(centre, core, core);
+    if (!m_painted) {
+        // The first frame shows plain dots: Qt's first gradient fill starts
+        // its worker threads, which would hold this frame back. The next
+        // frame brings the halo and the shine.
+        painter.setBrush(gold);
+        for (const QPointF& centre : dotCentres())
+            painter.drawEllipse(centre, core, core);
+        update();
+    } else {
+        for (const QPointF& centre : dotCentres()) {
+            // A soft halo, then the bright dot.
+            QRadialGradient glow(centre, core * 2.4);
+            QColor inner = gold;
+            inner.setAlpha(150);
+            QColor outer = gold;
+            outer.setAlpha(0);
+            glow.setColorAt(0.0, inner);
+            glow.setColorAt(1.0, outer);
+            painter.setBrush(glow);
+            painter.drawEllipse(centre, core * 2.4, core * 2.4);
+            QRadialGradient dot(centre - QPointF(core * 0.3, core * 0.3), core);
+            dot.setColorAt(0.0, QColor(0xFF, 0xF3, 0xC4));
+            dot.setColorAt(1.0, gold);
+            painter.setBrush(dot);
+            painter.drawEllipse(centre, core, core);
+        }
     }
     painter.end();
     if (!m_painted) {
