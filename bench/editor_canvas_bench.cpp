@@ -23,30 +23,8 @@ namespace {
 
 using benchsetup::crowdedScene;
 using benchsetup::kMarkers;
-using benchsetup::QuietWakeLock;
-using benchsetup::StillWindow;
 
-struct Editor {
-    QTemporaryDir folders;
-    QuietWakeLock wakeLock;
-    StillWindow window;
-    std::unique_ptr<MyHomePage> page;
-
-    Editor()
-    {
-        HomePageEnvironment e;
-        e.preferencesFolder = folders.filePath("prefs");
-        e.documentsFolder = folders.filePath("docs");
-        e.wakeLock = &wakeLock;
-        e.windowManager = &window;
-        page = std::make_unique<MyHomePage>(std::nullopt, nullptr, e);
-        page->resize(1920, 1080);
-        page->show();
-        page->document().load(crowdedScene(), page->document().defaults());
-        QApplication::processEvents();
-    }
-    EditingDocument& doc() { return page->document(); }
-};
+using Editor = benchsetup::CrowdedEditor;
 
 void BM_FrameRepaintingEverything(benchmark::State& state)
 {

@@ -25,31 +25,15 @@ namespace {
 
 using benchsetup::crowdedScene;
 using benchsetup::kMarkers;
-using benchsetup::QuietWakeLock;
-using benchsetup::StillWindow;
 
-struct Editor {
-    QTemporaryDir folders;
-    QuietWakeLock wakeLock;
-    StillWindow window;
-    std::unique_ptr<MyHomePage> page;
-
+// The crowded editor, with the presentation beside it open or not.
+struct Editor : benchsetup::CrowdedEditor {
     explicit Editor(bool secondScreen)
     {
-        HomePageEnvironment e;
-        e.preferencesFolder = folders.filePath("prefs");
-        e.documentsFolder = folders.filePath("docs");
-        e.wakeLock = &wakeLock;
-        e.windowManager = &window;
-        page = std::make_unique<MyHomePage>(std::nullopt, nullptr, e);
-        page->resize(1920, 1080);
-        page->show();
-        page->document().load(crowdedScene(), page->document().defaults());
         if (secondScreen)
             page->secondScreen()->openOn(QGuiApplication::screens().at(1));
         QApplication::processEvents();
     }
-    EditingDocument& doc() { return page->document(); }
 };
 
 // A marker in the middle of the list (half the markers lie above it) is

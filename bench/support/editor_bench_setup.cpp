@@ -1,5 +1,7 @@
 #include "support/editor_bench_setup.h"
 
+#include <QApplication>
+
 namespace benchsetup {
 
 Scene crowdedScene(double shift)
@@ -14,6 +16,20 @@ Scene crowdedScene(double shift)
         scene.shapes.push_back(s);
     }
     return scene;
+}
+
+CrowdedEditor::CrowdedEditor()
+{
+    HomePageEnvironment e;
+    e.preferencesFolder = folders.filePath("prefs");
+    e.documentsFolder = folders.filePath("docs");
+    e.wakeLock = &wakeLock;
+    e.windowManager = &window;
+    page = std::make_unique<MyHomePage>(std::nullopt, nullptr, e);
+    page->resize(1920, 1080);
+    page->show();
+    page->document().load(crowdedScene(), page->document().defaults());
+    QApplication::processEvents();
 }
 
 } // namespace benchsetup

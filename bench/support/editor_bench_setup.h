@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/scene.h"
+#include "screens/editor/home_page.h"
 #include "services/wake_lock.h"
 #include "services/window_manager.h"
+
+#include <QTemporaryDir>
+#include <memory>
 
 // What the editor benchmarks share: platform services that do nothing, and
 // the crowded scene they measure.
@@ -30,5 +34,17 @@ public:
 
 // kMarkers markers of every kind in a grid of 50 columns, moved right by `shift`.
 Scene crowdedScene(double shift = 0);
+
+// The editor page at 1920 x 1080 with the crowded scene loaded, its stored
+// settings in a folder of its own and quiet platform services.
+struct CrowdedEditor {
+    QTemporaryDir folders;
+    QuietWakeLock wakeLock;
+    StillWindow window;
+    std::unique_ptr<MyHomePage> page;
+
+    CrowdedEditor();
+    EditingDocument& doc() { return page->document(); }
+};
 
 } // namespace benchsetup

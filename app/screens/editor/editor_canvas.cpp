@@ -5,6 +5,7 @@
 #include "painters/overlay_painter.h"
 #include "painters/scene_painter.h"
 #include "screens/editor/home_page_fullscreen_part.h"
+#include "ui/device_layer.h"
 #include "ui/theme.h"
 
 #include <QKeyEvent>
@@ -250,10 +251,7 @@ void EditorCanvas::ensureLayer(std::optional<int> live)
     if (valid)
         return;
 
-    const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
-    if (m_layer.size() != pixels)
-        m_layer = QPixmap(pixels);
-    m_layer.setDevicePixelRatio(dpr);
+    fitLayerTo(m_layer, *this, dpr);
     QPainter painter(&m_layer);
     SceneParts parts;
     parts.grid = grid;

@@ -2,6 +2,7 @@
 
 #include "core/canvas_geometry.h"
 #include "editor/editing_document.h"
+#include "ui/device_layer.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -112,10 +113,7 @@ bool SecondScreenWindow::ensureLayer()
         m_layerReference == *l.reference && !m_layer.isNull())
         return false;
 
-    const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
-    if (m_layer.size() != pixels)
-        m_layer = QPixmap(pixels);
-    m_layer.setDevicePixelRatio(dpr);
+    fitLayerTo(m_layer, *this, dpr);
     QPainter painter(&m_layer);
     SceneParts parts;
     parts.markersBefore = m_live;
