@@ -627,6 +627,10 @@ TEST_F(ExportDialog, TabGoesRoundTheVisibleControlsInLayoutOrder)
     // Shift+Tab goes the other way round, from the first control to the last.
     QTest::keyClick(dialog->closeButton(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), dialog->saveButton());
+    // A click on the scrim around the dialog leaves the focus where it shows.
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(dialog->isFinished());
+    EXPECT_EQ(QApplication::focusWidget(), dialog->saveButton());
 }
 
 TEST(SaveThenOptionalShare, ReportsAsksAndSharesOnlyOnYes)

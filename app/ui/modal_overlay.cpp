@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -131,6 +132,16 @@ void ModalOverlay::mousePressEvent(QMouseEvent* event)
 {
     m_pressedOutside = !m_panel->geometry().contains(event->position().toPoint());
     event->accept();
+}
+
+void ModalOverlay::focusInEvent(QFocusEvent* event)
+{
+    QWidget* inside = m_panel->focusWidget();
+    if (event->reason() == Qt::MouseFocusReason && inside && inside->isVisible() && inside->isEnabled()) {
+        inside->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget::focusInEvent(event);
 }
 
 void ModalOverlay::mouseReleaseEvent(QMouseEvent* event)
