@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 
 int main(int argc, char** argv)
@@ -18,8 +19,13 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << nativefilename::fromNative(QByteArray(argv[i])); // a file name that is not text stays whole
-    if (std::optional<int> handled = runCommandLine(args))
-        return *handled;
+    if (std::optional<int> handled = runCommandLine(args)) {
+        // Its work is done and its file is on disk: the program ends here
+        // without running the forty-odd libraries' exit handlers, which page
+        // their code in only to tear down what the process gives back anyway.
+        std::fflush(nullptr);
+        std::_Exit(*handled);
+    }
 
     // Found next to the program (or in ../lib once installed) through the
     // executable's run path.

@@ -38,11 +38,14 @@ const ExportSizePreset& presetOf(ExportSize size)
 }
 
 // Each band is about this many bytes of 32-bit pixels: small enough to stay
-// in the cache while it is packed, filtered and compressed.
+// in the cache while it is packed, filtered and compressed. A small picture
+// makes at least kMinBandsPerPicture bands: the workers' buffers follow the
+// band's size, and for a picture of a few megapixels the first touch of
+// fresh memory (a page fault per page) costs more than the drawing itself.
 constexpr qint64 kBandBytes = 2 * 1024 * 1024;
 constexpr int kMinBandRows = 8;
 constexpr int kMaxBandRows = 1024;
-constexpr int kMinBandsPerPicture = 8;
+constexpr int kMinBandsPerPicture = 32;
 
 const QString kCancelled = QStringLiteral("exportação cancelada");
 
@@ -98,7 +101,10 @@ struct BandWorker {
     // Draws `count` rows from `top`.
     const QImage& draw(const SceneBandRenderer& renderer, int top, int count)
     {
-        view = QImage(raster.bits(), raster.width(), count, raster.bytesPerLine(), QImage::Format_RGB32);
+        // The same view from band to band keeps its paint engine (and the
+        // engine's buffers) instead of making new ones for each band.
+        if (view.height() != count)
+            view = QImage(raster.bits(), raster.width(), count, raster.bytesPerLine(), QImage::Format_RGB32);
         if (!renderer.render(view, top))
             throw std::runtime_error(renderer.backgroundFailed() ? "a imagem de fundo não pôde ser lida até o fim"
                                                                  : "o desenho da faixa falhou");
