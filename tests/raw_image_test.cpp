@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(RawImage, RoundTripsAndRefusesDamage)
 {
     QImage image(7, 3, QImage::Format_ARGB32_Premultiplied);
@@ -21,6 +23,32 @@ TEST(RawImage, RoundTripsAndRefusesDamage)
     huge[11] = char(0x7f); // width far beyond the limit
     EXPECT_TRUE(decodeRawImage(reinterpret_cast<const uchar*>(huge.constData()), huge.size()).isNull());
     EXPECT_TRUE(loadRawImage(QStringLiteral(":/no/such/file")).isNull());
+}
+
+TEST(RawImage, AViewSharesTheRowsAndNeverWritesThem)
+{
+    QImage image(5, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qPremultiply(qRgba(10, 200, 30, 128)));
+    const QByteArray raw = encodeRawImage(image);
+    const auto* data = reinterpret_cast<const uchar*>(raw.constData());
+    const QImage view = viewRawImage(data, raw.size());
+    EXPECT_EQ(view, image);
+    EXPECT_EQ(view.constBits(), data + 16);
+    QImage written = view;
+    written.setPixel(0, 0, 0);
+    EXPECT_EQ(decodeRawImage(data, raw.size()), image);
+    EXPECT_TRUE(viewRawImage(data, raw.size() - 1).isNull());
+
+    // Rows that are not aligned for 32-bit pixels are copied.
+    QByteArray room(raw.size() + 4, '\0');
+    int offset = 0;
+    while ((reinterpret_cast<quintptr>(room.constData()) + offset + 16) % 4 == 0)
+        ++offset;
+    std::memcpy(room.data() + offset, raw.constData(), size_t(raw.size()));
+    const auto* odd = reinterpret_cast<const uchar*>(room.constData()) + offset;
+    const QImage copied = viewRawImage(odd, raw.size());
+    EXPECT_EQ(copied, image);
+    EXPECT_NE(copied.constBits(), odd + 16);
 }
 
 TEST(RawImage, BakedSplashArtworkIsEmbedded)

@@ -363,6 +363,32 @@ TEST_F(SingleInstanceServerTest, TakesOverTheSocketOfACrashedInstance)
     EXPECT_TRUE(stillServes());
 }
 
+TEST_F(SingleInstanceServerTest, KeepsAFileThatIsNoSocketAndRemovesItsOwnSocketWhenItEnds)
+{
+    {
+        QFile notASocket(m_name);
+        ASSERT_TRUE(notASocket.open(QIODevice::WriteOnly));
+        notASocket.write("kept");
+    }
+    EXPECT_FALSE(m_server.start(m_name));
+    QFile kept(m_name);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    kept.close();
+    ASSERT_TRUE(QFile::remove(m_name));
+
+    {
+        SingleInstanceServer server;
+        ASSERT_TRUE(server.start(m_name));
+        EXPECT_EQ(server.fullServerName(), m_name);
+        EXPECT_EQ(QFileInfo(m_name).permissions() &
+                      (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions());
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_name));
+    EXPECT_TRUE(m_server.start(m_name));
+}
+
 TEST_F(SingleInstanceServerTest, NeitherServingNorHandingOverIsReported)
 {
     const QString unreachable = m_dir.filePath("missing-folder/instance.sock");

@@ -4,9 +4,16 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <vector>
 
+#ifdef Q_OS_WIN
 class QLocalServer;
 class QLocalSocket;
+#endif
+
+namespace instancemessage {
+struct Parsed;
+}
 
 namespace singleinstance {
 
@@ -21,7 +28,10 @@ inline constexpr int kMaxConnections = 16;
 
 // The per-user socket name: on Windows a pipe name made of the product and the
 // user's name (the pipe itself admits only that user); elsewhere a socket file
-// in the user's private runtime folder.
+// in the user's private runtime folder. On Windows the pipe is Qt Network's
+// local socket; elsewhere a Unix domain socket driven directly, so that the
+// start-up, which becomes the listener before the first frame, loads no
+// network library.
 QString defaultSocketName();
 
 // Hands the path (or, without a non-blank path, a request to come to the
@@ -57,10 +67,21 @@ Q_SIGNALS:
     void openRequested(const QString& path);
 
 private:
+    // The messages one connection completed, reported in order.
+    void deliver(const std::vector<instancemessage::Parsed>& messages);
     void acceptPending();
-    void serve(QLocalSocket* socket);
 
+#ifdef Q_OS_WIN
+    void serve(QLocalSocket* socket);
     QLocalServer* m_server = nullptr;
+#else
+    void serve(int descriptor);
+    void stop();
+    int m_listener = -1; // the listening socket
+    QString m_path;      // its file, removed when the listener ends
+    quint64 m_inode = 0; // and that file's identity
+    quint64 m_device = 0;
+#endif
     int m_connections = 0;
     std::chrono::milliseconds m_idleTimeout = singleinstance::kIdleTimeout;
 };

@@ -130,7 +130,7 @@ std::array<QPointF, 4> SplashScreen::dotCentres() const
     return centres;
 }
 
-QImage SplashScreen::fadedLogo(int width, qreal dpr, bool smooth) const
+QImage SplashScreen::fadedLogo(int width, qreal dpr) const
 {
     const QImage& source = dpr > 1.0 ? logoImage2x() : m_logo;
     if (source.isNull() || width <= 0)
@@ -139,8 +139,7 @@ QImage SplashScreen::fadedLogo(int width, qreal dpr, bool smooth) const
     const QSize size(int(std::lround(width * dpr)), int(std::lround(width * aspect * dpr)));
     QImage out = source;
     if (size != source.size())
-        out =
-            source.scaled(size, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+        out = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.setDevicePixelRatio(dpr);
     return out;
 }
@@ -149,21 +148,24 @@ void SplashScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(theme::kPageBackground));
-    const int l = logoWidth();
-    const qreal dpr = devicePixelRatioF();
-    if (m_fadedCacheWidth != l || m_fadedCacheDpr != dpr || !m_fadedCacheSmooth) {
-        // The first frame shows a quickly scaled logo; the next frame (the
-        // dots turn at once) brings the smoothly scaled one.
-        m_fadedCacheSmooth = m_painted;
-        m_fadedCache = QPixmap::fromImage(fadedLogo(l, dpr, m_fadedCacheSmooth));
-        m_fadedCacheWidth = l;
-        m_fadedCacheDpr = dpr;
-        if (!m_fadedCacheSmooth)
-            update();
-    }
     const QRectF logo = logoRect();
-    if (!m_fadedCache.isNull())
-        painter.drawPixmap(logo.topLeft(), m_fadedCache);
+    if (!m_painted) {
+        // The first frame scales the stored logo as it draws it: no copy of
+        // it, no scaled image to allocate. The next frame (the dots turn at
+        // once) brings the smoothly scaled one.
+        if (!m_logo.isNull())
+            painter.drawImage(logo, m_logo);
+    } else {
+        const int l = logoWidth();
+        const qreal dpr = devicePixelRatioF();
+        if (m_fadedCacheWidth != l || m_fadedCacheDpr != dpr) {
+            m_fadedCache = QPixmap::fromImage(fadedLogo(l, dpr));
+            m_fadedCacheWidth = l;
+            m_fadedCacheDpr = dpr;
+        }
+        if (!m_fadedCache.isNull())
+            painter.drawPixmap(logo.topLeft(), m_fadedCache);
+    }
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

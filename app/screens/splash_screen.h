@@ -59,10 +59,9 @@ public:
     // The logo's rectangle and the dot centres, in widget coordinates.
     QRectF logoRect() const;
     std::array<QPointF, 4> dotCentres() const;
-    // The logo faded by the radial mask, at the given width and pixel ratio.
-    // `smooth` false gives a quick nearest-pixel version, used for the very
-    // first frame only.
-    QImage fadedLogo(int width, qreal dpr, bool smooth = true) const;
+    // The logo faded by the radial mask, smoothly scaled to the given width
+    // and pixel ratio.
+    QImage fadedLogo(int width, qreal dpr) const;
 
 Q_SIGNALS:
     // The three seconds are over while the splash is shown.
@@ -82,7 +81,6 @@ private:
     QPixmap m_fadedCache;
     int m_fadedCacheWidth = -1;
     qreal m_fadedCacheDpr = 0;
-    bool m_fadedCacheSmooth = false;
     QTimer m_frameTicker;
     qint64 m_startedAt = -1;
     Scheduler::TaskId m_timer = 0;

@@ -23,7 +23,10 @@ QByteArray encodeRawImage(const QImage& image)
     return out;
 }
 
-QImage decodeRawImage(const uchar* data, qsizetype size)
+namespace {
+
+// The size in the header, when `data` holds a whole raw image.
+QSize rawImageSize(const uchar* data, qsizetype size)
 {
     if (!data || size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0)
         return {};
@@ -31,19 +34,43 @@ QImage decodeRawImage(const uchar* data, qsizetype size)
     const quint32 h = qFromLittleEndian<quint32>(data + 12);
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || size != kHeaderSize + qsizetype(w) * h * 4)
         return {};
-    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    return QSize(int(w), int(h));
+}
+
+} // namespace
+
+QImage decodeRawImage(const uchar* data, qsizetype size)
+{
+    const QSize pixels = rawImageSize(data, size);
+    if (pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    for (quint32 y = 0; y < h; ++y)
-        std::memcpy(image.scanLine(int(y)), data + kHeaderSize + qsizetype(y) * w * 4, size_t(w) * 4);
+    const size_t rowBytes = size_t(pixels.width()) * 4;
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(image.scanLine(y), data + kHeaderSize + qsizetype(y) * qsizetype(rowBytes), rowBytes);
     return image;
+}
+
+QImage viewRawImage(const uchar* data, qsizetype size)
+{
+    const QSize pixels = rawImageSize(data, size);
+    if (pixels.isEmpty())
+        return {};
+    const uchar* rows = data + kHeaderSize;
+    if (reinterpret_cast<quintptr>(rows) % alignof(quint32) != 0)
+        return decodeRawImage(data, size);
+    // The const constructor: Qt copies the rows before any write.
+    return QImage(rows, pixels.width(), pixels.height(), qsizetype(pixels.width()) * 4,
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage loadRawImage(const QString& path)
 {
     const QResource resource(path);
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
-        return decodeRawImage(resource.data(), resource.size());
+        return viewRawImage(resource.data(), resource.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
