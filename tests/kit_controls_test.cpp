@@ -15,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // A shown, active window holding the controls, so that they can take the focus.
@@ -92,6 +94,37 @@ TEST(ColorSwatch, KeysChooseItAndOnlyKeyboardFocusDrawsTheAccentRing)
         first->setCloseToBackground(false);
         EXPECT_EQ(first->toolTip(), "#336699");
     }
+}
+
+TEST(ChoiceButton, ArrowKeysMoveAlongTheRowAndStopAtItsEnds)
+{
+    Window window;
+    std::vector<ChoiceTile*> tiles;
+    for (const char* label : {"Paisagem", "Retrato", "Oculto", "Quadrado"}) {
+        auto* tile = new ChoiceTile(
+            QString::fromUtf8(label), [](QPainter&, const QRectF&, const QColor&) {}, ChoiceTile::Look{});
+        window.row->addWidget(tile);
+        tiles.push_back(tile);
+    }
+    tiles[2]->setVisible(false); // skipped, as a disabled one would be
+    window.show();
+    QSignalSpy clicks(tiles[0], &QAbstractButton::clicked);
+
+    tiles[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tiles[0], Qt::Key_Right);
+    EXPECT_TRUE(tiles[1]->hasFocus());
+    EXPECT_TRUE(tiles[1]->showsFocusRing());
+    QTest::keyClick(tiles[1], Qt::Key_Down);
+    EXPECT_TRUE(tiles[3]->hasFocus());
+    QTest::keyClick(tiles[3], Qt::Key_Right); // the last one: the focus stays
+    EXPECT_TRUE(tiles[3]->hasFocus());
+    QTest::keyClick(tiles[3], Qt::Key_Left);
+    QTest::keyClick(tiles[1], Qt::Key_Up);
+    EXPECT_TRUE(tiles[0]->hasFocus());
+    QTest::keyClick(tiles[0], Qt::Key_Left); // the first one: the focus stays
+    EXPECT_TRUE(tiles[0]->hasFocus());
+    EXPECT_EQ(clicks.count(), 0); // moving chooses nothing
+    EXPECT_FALSE(tiles[0]->isSelected());
 }
 
 TEST(ChoiceTile, SelectionAndAKeyboardFocusRingApartFromTheFace)

@@ -2,8 +2,12 @@
 
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariant>
+
+#include <algorithm>
+#include <vector>
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : KeyButton(parent)
 {
@@ -46,4 +50,41 @@ void ChoiceButton::setSelected(bool selected)
         return;
     setProperty("selected", selected);
     update();
+}
+
+void ChoiceButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+    if ((!back && !forward) || event->modifiers() != Qt::NoModifier || !parentWidget()) {
+        KeyButton::keyPressEvent(event);
+        return;
+    }
+    // The choices beside this one that can take the focus, in reading order.
+    std::vector<ChoiceButton*> row;
+    for (ChoiceButton* choice : parentWidget()->findChildren<ChoiceButton*>(Qt::FindDirectChildrenOnly)) {
+        if (choice == this ||
+            (choice->isVisibleTo(parentWidget()) && choice->isEnabled() && (choice->focusPolicy() & Qt::TabFocus)))
+            row.push_back(choice);
+    }
+    std::sort(row.begin(), row.end(), [](const ChoiceButton* a, const ChoiceButton* b) {
+        const QPoint pa = a->pos();
+        const QPoint pb = b->pos();
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    const auto at = std::find(row.begin(), row.end(), this);
+    ChoiceButton* next = nullptr;
+    if (back && at != row.begin())
+        next = *(at - 1);
+    else if (forward && at + 1 != row.end())
+        next = *(at + 1);
+    if (!next) {
+        // At the end of the row the key goes on to the parent (a list may
+        // scroll with it).
+        event->ignore();
+        return;
+    }
+    next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    event->accept();
 }

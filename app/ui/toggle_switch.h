@@ -14,7 +14,9 @@ protected:
 };
 
 // One of a row of choices; the chosen one is "selected" (a dynamic property,
-// so that style sheets and painters can tell).
+// so that style sheets and painters can tell). The arrow keys move the focus
+// to the previous or next choice beside it (its siblings, in reading order),
+// as in a group of radio buttons; Space or Enter then chooses.
 class ChoiceButton : public KeyButton {
     Q_OBJECT
 public:
@@ -22,4 +24,7 @@ public:
 
     bool isSelected() const;
     void setSelected(bool selected);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
