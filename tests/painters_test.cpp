@@ -467,6 +467,27 @@ TEST(Scene, PartsChooseWhatIsDrawn)
     EXPECT_EQ(mapped.pixel(295, 50), 0xFF000000u);
 }
 
+TEST(Scene, MarkersPerBandCountsTheBandsEachMarkerMayReach)
+{
+    Scene scene;
+    scene.shapes = {
+        shape(ShapeType::square, 10, 0, 10),         // device rows 0-20: bands 0-1 with the margin
+        shape(ShapeType::circle, 10, 50, 20),        // rows 100-140: bands 4-7
+        shape(ShapeType::cross, 10, 30, 10),         // hidden: none
+        shape(ShapeType::filledCircle, 10, 150, 10), // below the picture: none
+        shape(ShapeType::x, std::numeric_limits<double>::quiet_NaN(), 0, 10), // unbounded: all
+    };
+    scene.shapes[2].isHidden = true;
+    SceneLayout layout{QSizeF(100, 100), std::nullopt, false};
+    layout.placed = true;
+    const std::vector<int> counts =
+        scene_painter::markersPerBand(scene, layout, QTransform::fromScale(2, 2), 200, 20);
+    EXPECT_EQ(counts, (std::vector<int>{2, 2, 1, 1, 2, 2, 2, 2, 1, 1}));
+    // A last band shorter than the rest, and nothing to count.
+    EXPECT_EQ(scene_painter::markersPerBand(scene, layout, QTransform::fromScale(2, 2), 190, 40).size(), 5u);
+    EXPECT_TRUE(scene_painter::markersPerBand(scene, layout, QTransform(), 0, 20).empty());
+}
+
 TEST(SelectionOverlay, FrameHandlesAndDeleteButton)
 {
     // Marker square (60, 60)-(160, 160); delete button (144, 48)-(172, 76).

@@ -229,6 +229,12 @@ bool SceneBandRenderer::render(QImage& band, int top) const
     return true;
 }
 
+std::vector<int> SceneBandRenderer::markersPerBand(int bandRows) const
+{
+    return scene_painter::markersPerBand(m_scene, SceneLayout{m_layout, m_reference, false}, m_transform,
+                                         m_output.height(), bandRows);
+}
+
 bool SceneBandRenderer::backgroundFailed() const
 {
     return m_streamed && m_streamed->failed();

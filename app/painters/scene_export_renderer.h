@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class StreamedBackground;
 
@@ -81,6 +82,10 @@ public:
     // (Format_RGB32, as wide as the output). Returns false when the painter
     // cannot work on it.
     bool render(QImage& band, int top) const;
+
+    // How many markers each band of `bandRows` rows draws (the last band
+    // may be shorter).
+    std::vector<int> markersPerBand(int bandRows) const;
 
     // Whether the background is read row by row as the bands are drawn (see
     // above), and whether reading it failed part way (render then fails).

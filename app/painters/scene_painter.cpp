@@ -264,6 +264,40 @@ void paintScene(QPainter& painter, const Scene& scene, const QImage& background,
     }
 }
 
+std::vector<int> markersPerBand(const Scene& scene, const SceneLayout& layout, const QTransform& toDevice,
+                                int rows, int bandRows)
+{
+    if (rows <= 0 || bandRows <= 0)
+        return {};
+    const int bands = (rows + bandRows - 1) / bandRows;
+    // +1 where a marker's rows begin, -1 after they end.
+    std::vector<int> steps(size_t(bands) + 1, 0);
+    for (const ShapeItem& shape : scene.shapes) {
+        const auto square = markerSquare(shape, layout, false);
+        if (!square)
+            continue;
+        const QRectF device = toDevice.mapRect(QRectF(square->topLeft, QSizeF(square->side, square->side)));
+        // Geometry too wild to bound may reach every band (as for mayReach).
+        int first = 0;
+        int last = rows - 1;
+        const double edges[] = {device.left(), device.right(), device.top(), device.bottom()};
+        if (std::all_of(std::begin(edges), std::end(edges),
+                        [](double edge) { return std::isfinite(edge) && std::abs(edge) < 1e9; })) {
+            first = std::max(first, static_cast<int>(std::floor(device.top())) - kMarkerPixelMargin);
+            last = std::min(last, static_cast<int>(std::ceil(device.bottom())) + kMarkerPixelMargin);
+        }
+        if (first > last)
+            continue;
+        ++steps[size_t(first / bandRows)];
+        --steps[size_t(last / bandRows) + 1];
+    }
+    std::vector<int> counts(size_t(bands), 0);
+    int running = 0;
+    for (int band = 0; band < bands; ++band)
+        counts[size_t(band)] = running += steps[size_t(band)];
+    return counts;
+}
+
 void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
                 bool drawGrid)
 {

@@ -105,6 +105,12 @@ void paintMarkers(QPainter& painter, const std::vector<ShapeItem>& shapes, const
 void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
                 const SceneParts& parts);
 
+// For each band of `bandRows` device rows of a picture `rows` high, drawn
+// under `toDevice`: how many of the scene's markers paintScene may draw into
+// it (as it culls them for SceneParts::devicePixels).
+std::vector<int> markersPerBand(const Scene& scene, const SceneLayout& layout, const QTransform& toDevice,
+                                int rows, int bandRows);
+
 // The whole scene, the grid only when `drawGrid`; nothing of the selection.
 void paintScene(QPainter& painter, const Scene& scene, const QImage& background, const SceneLayout& layout,
                 bool drawGrid);

@@ -265,38 +265,52 @@ std::optional<Palette> coloursOf(const QImage& pixels)
     return colours;
 }
 
-// The palette's pass begins with the first band alone: a picture with
+// The palette's pass begins with one band alone: a picture with
 // anti-aliased markers mostly holds more colours than a palette there, and
-// that band, drawn already, is then the file's first run (RGB) instead of
-// being drawn again with the rest.
+// that band, drawn already, is then one of the file's runs (RGB) instead of
+// being drawn again with the rest. The band with the most markers is the one
+// most likely to tell; over a streamed background (read top down) it is the
+// first.
 struct FirstBand {
+    int index = 0;
     std::optional<Palette> colours;  // when they fit a palette
     std::optional<DeflatedRows> rgb; // otherwise: the band packed and compressed
 };
+
+int telltaleBand(const SceneBandRenderer& renderer, int bandRows)
+{
+    if (renderer.backgroundStreamed())
+        return 0;
+    const std::vector<int> markers = renderer.markersPerBand(bandRows);
+    const auto most = std::max_element(markers.begin(), markers.end());
+    return most == markers.end() ? 0 : static_cast<int>(most - markers.begin());
+}
 
 FirstBand probeFirstBand(const SceneBandRenderer& renderer, WorkerPool& pool)
 {
     const QSize size = renderer.outputSize();
     const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
-    const Band band = bandAt(0, bandRows, size.height());
+    FirstBand first;
+    first.index = std::clamp(telltaleBand(renderer, bandRows), 0, bands - 1);
+    const Band band = bandAt(first.index, bandRows, size.height());
     const auto handle = pool.take(nullptr);
     BandWorker& worker = **handle;
-    FirstBand first;
     first.colours = coloursOf(worker.draw(renderer, band.top, band.count));
     if (!first.colours) {
         worker.pack();
-        first.rgb =
-            worker.compressor().compress(worker.packed.get(), worker.rowBytes, band.count, nullptr, bands == 1);
+        first.rgb = worker.compressor().compress(worker.packed.get(), worker.rowBytes, band.count, nullptr,
+                                                 first.index + 1 == bands);
     }
     return first;
 }
 
-// The sorted colours of the bands' pixels from band `start` on, merged into
-// `all` (the colours of the bands before), or nothing as soon as there are
-// more than a palette holds. Bands are drawn on the workers as for the file.
+// The sorted colours of every band's pixels but band `skip`'s (drawn
+// already; its colours are in `all`), merged into `all`, or nothing as soon
+// as there are more than a palette holds. Bands are drawn on the workers as
+// for the file.
 std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPool& pool, ExportControl* control,
-                                    Stop& stop, int start, Palette all, int& probed)
+                                    Stop& stop, int skip, Palette all, int& probed)
 {
     const QSize size = renderer.outputSize();
     const int bandRows = bandRowsFor(size);
@@ -314,17 +328,19 @@ std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPoo
         }
         return true;
     };
-    probed = start;
+    probed = 0;
     if (!report())
         return std::nullopt;
     runBandsInOrder<WorkerPool::Handle, std::optional<Palette>>(
-        bands - start, workerCount(), workerCount() + 2, [&] { return pool.take(nullptr); },
+        bands, workerCount(), workerCount() + 2, [&] { return pool.take(nullptr); },
         [&](WorkerPool::Handle& worker, int index) -> std::optional<Palette> {
-            const Band band = bandAt(start + index, bandRows, size.height());
+            if (index == skip)
+                return Palette{};
+            const Band band = bandAt(index, bandRows, size.height());
             return coloursOf(worker->draw(renderer, band.top, band.count));
         },
         [&](int index, std::optional<Palette>& colours) {
-            probed = start + index + 1;
+            probed = index + 1;
             if (!report())
                 return false;
             if (colours) {
@@ -340,30 +356,28 @@ std::optional<Palette> probePalette(const SceneBandRenderer& renderer, WorkerPoo
     return all;
 }
 
+// One band's run made before the file's pass (by the palette's probe).
+struct HeldRun {
+    int index = 0;
+    DeflatedRows run;
+};
+
 // The PNG or PDF: every band filtered and compressed on its own worker, the
 // runs joined in order into one stream.
 bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palette, WorkerPool& pool,
                         const std::function<bool(const DeflatedRows&)>& add, ExportControl* control, int before,
-                        const std::optional<DeflatedRows>& firstRun, Stop& stop)
+                        std::optional<HeldRun> held, Stop& stop)
 {
     const QSize size = renderer.outputSize();
     const int bandRows = bandRowsFor(size);
     const int bands = (size.height() + bandRows - 1) / bandRows;
-    // The first band's run, when the palette's pass made it already.
-    const int start = firstRun ? 1 : 0;
-    if (firstRun) {
-        if (!add(*firstRun)) {
-            stop.sinkFailed = true;
-            return false;
-        }
-        if (!bandWritten(control, before, 0, bands, stop))
-            return false;
-    }
     return runBandsInOrder<WorkerPool::Handle, DeflatedRows>(
-        bands - start, workerCount(), workerCount() + 2, [&] { return pool.take(palette); },
-        [&](WorkerPool::Handle& handle, int offset) {
+        bands, workerCount(), workerCount() + 2, [&] { return pool.take(palette); },
+        [&](WorkerPool::Handle& handle, int index) {
+            // Each index is produced once: the held run is taken by one worker.
+            if (held && held->index == index)
+                return std::move(held->run);
             BandWorker& worker = *handle;
-            const int index = start + offset;
             const Band band = bandAt(index, bandRows, size.height());
             // The band's first row is filtered without the row above (None or
             // Sub): a decoder rebuilds it from the previous band's last row,
@@ -374,12 +388,12 @@ bool writeDeflatedBands(const SceneBandRenderer& renderer, const Palette* palett
             return worker.compressor().compress(worker.packed.get(), worker.rowBytes, band.count, nullptr,
                                                 index + 1 == bands);
         },
-        [&](int offset, DeflatedRows& piece) {
+        [&](int index, DeflatedRows& piece) {
             if (!add(piece)) {
                 stop.sinkFailed = true;
                 return false;
             }
-            return bandWritten(control, before, start + offset, bands, stop);
+            return bandWritten(control, before, index, bands, stop);
         });
 }
 
@@ -519,14 +533,15 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
         // A streamed background keeps the rows of the bands in flight.
         renderer->keepBackgroundRows((workerCount() + 3) * bandRowsFor(*output));
         std::optional<Palette> palette;
-        std::optional<DeflatedRows> firstRun;
+        std::optional<HeldRun> firstRun;
         int probed = 0;
         if (options.format != ExportFormat::jpeg) {
             FirstBand first = probeFirstBand(*renderer, pool);
             if (first.colours)
-                palette = probePalette(*renderer, pool, control, stop, 1, std::move(*first.colours), probed);
+                palette =
+                    probePalette(*renderer, pool, control, stop, first.index, std::move(*first.colours), probed);
             else
-                firstRun = std::move(first.rgb);
+                firstRun = HeldRun{first.index, std::move(*first.rgb)};
             if (stop.cancelled)
                 return Outcome::failure(kCancelled);
         }
@@ -535,22 +550,22 @@ Result<ExportedFile> exportSceneTo(const Scene& scene, const ExportCanvas& canva
         switch (options.format) {
         case ExportFormat::png: {
             PngStreamWriter png(counted);
-            complete =
-                png.begin(*output, colours) &&
-                writeDeflatedBands(
-                    *renderer, palette ? &*palette : nullptr, pool,
-                    [&](const DeflatedRows& piece) { return png.add(piece); }, control, probed, firstRun, stop) &&
-                png.finish();
+            complete = png.begin(*output, colours) &&
+                       writeDeflatedBands(
+                           *renderer, palette ? &*palette : nullptr, pool,
+                           [&](const DeflatedRows& piece) { return png.add(piece); }, control, probed,
+                           std::move(firstRun), stop) &&
+                       png.finish();
             break;
         }
         case ExportFormat::pdf: {
             PdfStreamWriter pdf(counted);
-            complete =
-                pdf.begin(*output, pdfPagePlacement(*output, options.page, options.landscape), colours) &&
-                writeDeflatedBands(
-                    *renderer, palette ? &*palette : nullptr, pool,
-                    [&](const DeflatedRows& piece) { return pdf.add(piece); }, control, probed, firstRun, stop) &&
-                pdf.finish();
+            complete = pdf.begin(*output, pdfPagePlacement(*output, options.page, options.landscape), colours) &&
+                       writeDeflatedBands(
+                           *renderer, palette ? &*palette : nullptr, pool,
+                           [&](const DeflatedRows& piece) { return pdf.add(piece); }, control, probed,
+                           std::move(firstRun), stop) &&
+                       pdf.finish();
             break;
         }
         case ExportFormat::jpeg: {
