@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +39,8 @@ struct ProcessRun {
 };
 
 // Runs the program to its end without a shell; its wall time and peak memory.
+// posix_spawn starts it without copying this process's memory map first (as
+// fork would), so the time is the program's own.
 ProcessRun runProcess(const QString& program, const QStringList& arguments)
 {
     std::vector<QByteArray> storage{QFile::encodeName(program)};
@@ -48,19 +52,17 @@ ProcessRun runProcess(const QString& program, const QStringList& arguments)
     argv.push_back(nullptr);
 
     ProcessRun run;
+    // The program's own messages are not part of the measurement.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return run;
-    if (pid == 0) {
-        // The program's own messages are not part of the measurement.
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-            dup2(fileno(null), STDOUT_FILENO);
-            dup2(fileno(null), STDERR_FILENO);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
