@@ -377,15 +377,21 @@ TEST_F(SingleInstanceServerTest, KeepsAFileThatIsNoSocketAndRemovesItsOwnSocketW
     kept.close();
     ASSERT_TRUE(QFile::remove(m_name));
 
+    QLocalSocket stillOpen;
     {
         SingleInstanceServer server;
         ASSERT_TRUE(server.start(m_name));
+        stillOpen.connectToServer(m_name);
+        ASSERT_TRUE(stillOpen.waitForConnected(kWaitMs));
+        ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 1; }));
         EXPECT_EQ(server.fullServerName(), m_name);
         EXPECT_EQ(QFileInfo(m_name).permissions() &
                       (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                   QFile::Permissions());
     }
     EXPECT_FALSE(QFileInfo::exists(m_name));
+    // A connection still being served is closed with its listener.
+    EXPECT_TRUE(stillOpen.state() == QLocalSocket::UnconnectedState || stillOpen.waitForDisconnected(kWaitMs));
     EXPECT_TRUE(m_server.start(m_name));
 }
 

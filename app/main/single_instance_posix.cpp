@@ -140,9 +140,17 @@ SingleInstanceServer::~SingleInstanceServer()
 
 void SingleInstanceServer::stop()
 {
+    // Each notifier left is one of this listener's open sockets (the
+    // listening one and the connections being served): it lets go of its
+    // socket before the socket closes.
+    for (QSocketNotifier* notifier : findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly)) {
+        const int descriptor = int(notifier->socket());
+        delete notifier;
+        ::close(descriptor);
+    }
+    m_connections = 0;
     if (m_listener < 0)
         return;
-    ::close(m_listener);
     m_listener = -1;
     // The socket file goes with its listener, unless another one has taken
     // its place since.
@@ -246,6 +254,8 @@ void SingleInstanceServer::serve(int descriptor)
         --m_connections;
         notifier->setEnabled(false);
         notifier->disconnect(this);
+        // No longer one of the open sockets stop() closes.
+        notifier->setParent(nullptr);
         notifier->deleteLater();
         ::close(descriptor);
     };
