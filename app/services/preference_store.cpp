@@ -1,5 +1,7 @@
 #include "services/preference_store.h"
 
+#include "services/sqlite_statement.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace {
 
@@ -15,14 +16,6 @@ const char* typeName(int type)
 {
     static const char* const names[] = {"int", "bool", "double", "string"};
     return names[type];
-}
-
-// The file is not a database, or not a sound one. An SQL error while the
-// file is checked means another program's table.
-bool isDamage(int code)
-{
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_ERROR;
 }
 
 QByteArray nativePath(const QString& path)
@@ -34,46 +27,10 @@ QByteArray nativePath(const QString& path)
 #endif
 }
 
-// One prepared statement, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        if (db)
-            m_code = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool prepared() const { return m_statement && m_code == SQLITE_OK; }
-    sqlite3_stmt* get() const { return m_statement; }
-    int code() const { return m_code; }
-
-    void bindText(int index, const QByteArray& utf8)
-    {
-        // The bytes outlive the statement's use of them: no copy.
-        sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
-                            SQLITE_UTF8);
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step()
-    {
-        m_code = sqlite3_step(m_statement);
-        return m_code;
-    }
-    QString text(int column) const
-    {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        return QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column));
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    int m_code = SQLITE_MISUSE;
-};
-
 } // namespace
+
+using sqlitestore::isDamage;
+using sqlitestore::Statement;
 
 PreferenceStore::PreferenceStore(QString folder) : m_folder(std::move(folder)) {}
 
@@ -585,104 +542,6 @@ Status PreferenceStore::inTransaction(const std::function<Status()>& work)
     if (!done.ok() && !sqlite3_get_autocommit(m_db))
         run("ROLLBACK");
     return done;
-}
-
-QString PreferenceStore::photoKey(const QByteArray& base64)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(base64, QCryptographicHash::Sha256).toHex());
-}
-
-Result<QSet<QString>> PreferenceStore::photoKeys() const
-{
-    QSet<QString> keys;
-    if (!isOpen() || !m_hasPhotos)
-        return Result<QSet<QString>>::success(keys);
-    Statement query(m_db, "SELECT key FROM photos");
-    if (!query.prepared())
-        return Result<QSet<QString>>::failure(lastError());
-    int code;
-    while ((code = query.step()) == SQLITE_ROW)
-        keys.insert(query.text(0));
-    if (code != SQLITE_DONE)
-        return Result<QSet<QString>>::failure(lastError());
-    return Result<QSet<QString>>::success(keys);
-}
-
-Result<QByteArray> PreferenceStore::readPhoto(const QString& key) const
-{
-    using R = Result<QByteArray>;
-    if (!isOpen())
-        return R::failure(QStringLiteral("as configurações não estão abertas"));
-    const QString missing = QStringLiteral("a foto %1 não está guardada").arg(key.left(12));
-    if (!m_hasPhotos)
-        return R::failure(missing);
-    Statement query(m_db, "SELECT typeof(base64), rowid FROM photos WHERE key = ?");
-    if (!query.prepared())
-        return R::failure(lastError());
-    const QByteArray utf8Key = key.toUtf8();
-    query.bindText(1, utf8Key);
-    const int stepped = query.step();
-    if (stepped == SQLITE_DONE)
-        return R::failure(missing);
-    const QString damaged = QStringLiteral("a foto %1 está danificada").arg(key.left(12));
-    if (stepped != SQLITE_ROW)
-        return R::failure(isDamage(stepped) ? damaged : lastError());
-    if (query.text(0) != QLatin1String("blob"))
-        return R::failure(damaged);
-    // Straight into one buffer: a photo runs to megabytes.
-    sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(m_db, "main", "photos", "base64", sqlite3_column_int64(query.get(), 1), 0, &blob) !=
-        SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(m_db);
-        sqlite3_blob_close(blob);
-        return R::failure(isDamage(code) ? damaged : lastError());
-    }
-    QByteArray bytes(sqlite3_blob_bytes(blob), Qt::Uninitialized);
-    const int code = sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
-    sqlite3_blob_close(blob);
-    if (code != SQLITE_OK)
-        return R::failure(isDamage(code) ? damaged : lastError());
-    if (bytes.isEmpty() || bytes.size() % 4 != 0)
-        return R::failure(damaged);
-    return R::success(bytes);
-}
-
-Result<QString> PreferenceStore::writePhoto(const QByteArray& base64)
-{
-    using R = Result<QString>;
-    if (!isOpen())
-        return R::failure(QStringLiteral("as configurações não estão abertas"));
-    if (m_readOnly)
-        return R::failure(cannotWriteText());
-    const QString key = photoKey(base64);
-    Statement query(m_db, "INSERT INTO photos(key, base64) VALUES(?, ?) ON CONFLICT(key) DO NOTHING");
-    if (!query.prepared())
-        return R::failure(lastError());
-    const QByteArray utf8Key = key.toUtf8();
-    query.bindText(1, utf8Key);
-    sqlite3_bind_blob64(query.get(), 2, base64.constData(), sqlite3_uint64(base64.size()), SQLITE_STATIC);
-    if (query.step() != SQLITE_DONE)
-        return R::failure(QStringLiteral("não foi possível gravar a foto: %1").arg(lastError()));
-    return R::success(key);
-}
-
-Status PreferenceStore::removePhotosExcept(const QSet<QString>& keep)
-{
-    const Result<QSet<QString>> held = photoKeys();
-    if (!held)
-        return Status::failure(held.error());
-    for (const QString& key : held.value()) {
-        if (keep.contains(key))
-            continue;
-        Statement query(m_db, "DELETE FROM photos WHERE key = ?");
-        const QByteArray utf8Key = key.toUtf8();
-        if (query.prepared())
-            query.bindText(1, utf8Key);
-        if (!query.prepared() || query.step() != SQLITE_DONE)
-            return Status::failure(
-                QStringLiteral("não foi possível remover a foto %1: %2").arg(key.left(12), lastError()));
-    }
-    return Status::success();
 }
 
 Status PreferenceStore::compact()
