@@ -154,10 +154,11 @@ void SingleInstanceServer::stop()
     m_listener = -1;
     // The socket file goes with its listener, unless another one has taken
     // its place since.
+    const QByteArray path = QFile::encodeName(m_path);
     struct stat file {};
-    if (::lstat(QFile::encodeName(m_path).constData(), &file) == 0 && S_ISSOCK(file.st_mode) &&
-        file.st_ino == m_inode && file.st_dev == m_device)
-        ::unlink(QFile::encodeName(m_path).constData());
+    if (::lstat(path.constData(), &file) == 0 && S_ISSOCK(file.st_mode) && file.st_ino == m_inode &&
+        file.st_dev == m_device)
+        ::unlink(path.constData());
 }
 
 bool SingleInstanceServer::start(const QString& socketName)
